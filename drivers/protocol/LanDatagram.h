@@ -1,0 +1,26 @@
+#pragma once
+
+#include "drivers/protocol/KvMessage.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// The LAN converter's datagram: a sequence number that pairs a reply with its request, then the
+// Vexlink-2 frame (docs/protocol.md). Pure functions, no I/O.
+namespace LanDatagram {
+
+std::vector<std::uint8_t> EncodeRequest(std::uint16_t sequence, const KvMessage &message);
+std::vector<std::uint8_t> EncodeReply(std::uint16_t sequence, const KvMessage &message);
+
+struct Decoded {
+    std::uint16_t Sequence = 0;
+    bool IsReply = false;
+    KvMessage Message;
+};
+
+// Empty for a datagram that is not exactly one well-formed frame with a good checksum.
+std::optional<Decoded> Decode(std::span<const std::uint8_t> datagram);
+
+} // namespace LanDatagram

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <filesystem>
+
+// The folder of the running executable (from /proc/self/exe).
+std::filesystem::path ExecutableFolder();
