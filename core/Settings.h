@@ -4,8 +4,24 @@
 
 #include <filesystem>
 
-// "Ostracfg.ini" beside the executable, or in the user's configuration folder when that
-// folder is not writable.
+inline constexpr const char *SettingsFileName = "Ostracfg.ini";
+
+// Where the settings are read from and written to. They differ only for a system-wide install
+// whose default file beside the executable is read until the user saves a file of their own.
+struct SettingsFiles {
+    std::filesystem::path Load;
+    std::filesystem::path Save;
+};
+
+// "Ostracfg.ini" beside the executable when that folder is writable, otherwise in the user's
+// configuration folder, falling back for reading to the file beside the executable.
+SettingsFiles ChooseSettingsFiles(const std::filesystem::path &executableFolder,
+                                  bool executableFolderWritable,
+                                  const std::filesystem::path &userConfigFolder);
+// $XDG_CONFIG_HOME/Ostracfg, or ~/.config/Ostracfg.
+std::filesystem::path UserConfigFolder();
+SettingsFiles CurrentSettingsFiles();
+// The file that SaveSettings writes.
 std::filesystem::path SettingsFilePath();
 
 // Overlays the settings file onto the record; false for a null record or a file without
@@ -13,6 +29,9 @@ std::filesystem::path SettingsFilePath();
 bool LoadSettings(TData *data);
 bool LoadSettings(TData *data, const std::filesystem::path &file);
 
-// Writes the connection settings; false only for a null record.
+// Writes the connection settings; false for a null record or when the file cannot be written.
 bool SaveSettings(const TData *data);
 bool SaveSettings(const TData *data, const std::filesystem::path &file);
+// A first save to files.Save builds on files.Load, so that a user's own file keeps what the
+// system-wide default held for the other interface kinds.
+bool SaveSettings(const TData *data, const SettingsFiles &files);

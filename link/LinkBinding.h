@@ -10,17 +10,18 @@ using TReplyBuffer = std::array<std::int32_t, KV_REPLY_BUFFER_ENTRIES>;
 
 // Result codes of the binding itself; the driver's own codes 0..99 pass through.
 inline constexpr std::int32_t LinkNotBound = 10;
-inline constexpr std::int32_t LinkLibraryNotLoadable = 100;  // + kind
-inline constexpr std::int32_t LinkLibraryIncomplete = 110;   // + kind
+inline constexpr std::int32_t LinkLibraryNotLoadable = 100; // + kind
+inline constexpr std::int32_t LinkLibraryIncomplete = 110;  // + kind
 
 std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock block);
 std::int32_t LinkSetConfig(std::uint8_t kind, std::int32_t handle, std::int32_t baud, std::int32_t timeoutMs,
                            std::int32_t mode, std::int32_t parity);
-std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t *request, TReplyBuffer &reply,
-                      std::int32_t &status, std::int32_t &error);
+std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t *request,
+                      TReplyBuffer &reply, std::int32_t &status, std::int32_t &error);
 std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle);
 std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &text);
 
-// Folder searched first for the driver libraries; the executable's folder unless a test sets it.
+// Folder searched first for the driver libraries; the executable's folder unless a test sets
+// another one. An empty folder restores the default.
 std::filesystem::path DriverFolder();
 void SetDriverFolder(const std::filesystem::path &folder);

@@ -38,7 +38,7 @@ inline constexpr std::uint8_t CalibrationHigh = 31; // AIN4..AIN7
 
 // Addresses in block 0.
 namespace SettingsAddress {
-inline constexpr std::uint8_t FirstAinRange = 0; // + input 0..7
+inline constexpr std::uint8_t FirstAinRange = 0;  // + input 0..7
 inline constexpr std::uint8_t DigitalGroups = 32; // byte j of the masks at 32 + 3j ...
 inline constexpr std::uint8_t DoutInitialOffset = 0;
 inline constexpr std::uint8_t DinNegationOffset = 1;
@@ -46,10 +46,22 @@ inline constexpr std::uint8_t DoutNegationOffset = 2;
 inline constexpr std::uint8_t BaudCode = 62;
 inline constexpr std::uint8_t Address = 63;
 
-constexpr std::uint8_t AinRange(int input) { return static_cast<std::uint8_t>(FirstAinRange + input); }
-constexpr std::uint8_t DoutInitial(int byte) { return static_cast<std::uint8_t>(DigitalGroups + 3 * byte + DoutInitialOffset); }
-constexpr std::uint8_t DinNegation(int byte) { return static_cast<std::uint8_t>(DigitalGroups + 3 * byte + DinNegationOffset); }
-constexpr std::uint8_t DoutNegation(int byte) { return static_cast<std::uint8_t>(DigitalGroups + 3 * byte + DoutNegationOffset); }
+constexpr std::uint8_t AinRange(int input)
+{
+    return static_cast<std::uint8_t>(FirstAinRange + input);
+}
+constexpr std::uint8_t DoutInitial(int byte)
+{
+    return static_cast<std::uint8_t>(DigitalGroups + 3 * byte + DoutInitialOffset);
+}
+constexpr std::uint8_t DinNegation(int byte)
+{
+    return static_cast<std::uint8_t>(DigitalGroups + 3 * byte + DinNegationOffset);
+}
+constexpr std::uint8_t DoutNegation(int byte)
+{
+    return static_cast<std::uint8_t>(DigitalGroups + 3 * byte + DoutNegationOffset);
+}
 } // namespace SettingsAddress
 
 // Calibration records: 8 bytes per input and range, 64 bytes per input, four inputs per block.
@@ -59,7 +71,10 @@ inline constexpr int WrittenBytes = 7;
 inline constexpr int BytesPerInput = 64;
 inline constexpr int InputsPerBlock = 4;
 
-constexpr std::uint8_t Block(int input) { return static_cast<std::uint8_t>(MemoryBlock::CalibrationLow + input / InputsPerBlock); }
+constexpr std::uint8_t Block(int input)
+{
+    return static_cast<std::uint8_t>(MemoryBlock::CalibrationLow + input / InputsPerBlock);
+}
 constexpr std::uint8_t BaseAddress(int input, int rangeCode)
 {
     return static_cast<std::uint8_t>((input % InputsPerBlock) * BytesPerInput + rangeCode * RecordSize);

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Windows-1250, the code page of the module texts, the driver texts and legacy settings files.
-std::string Cp1250ToUtf8(const std::string &bytes);
-// Characters without a Windows-1250 code become '?'.
-std::string Utf8ToCp1250(const std::string &utf8);
-bool IsValidUtf8(const std::string &bytes);
+std::string Cp1250ToUtf8(std::string_view bytes);
+// Characters without a Windows-1250 code, and bytes that are not UTF-8, become '?'.
+std::string Utf8ToCp1250(std::string_view utf8);
+bool IsValidUtf8(std::string_view bytes);
+
+// Lower-case form for case-insensitive comparison of names. Covers the Latin, Greek and
+// Cyrillic letters that the Windows code pages hold; bytes that are not UTF-8 pass unchanged.
+std::string FoldCaseUtf8(std::string_view utf8);

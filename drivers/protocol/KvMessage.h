@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The eight bytes of a module request or reply, as they travel inside every framing.
@@ -13,3 +14,18 @@ struct KvMessage {
 
     bool operator==(const KvMessage &) const = default;
 };
+
+inline constexpr std::size_t KvMessageSize = 8;
+
+// Wire order: address, command, parameter, status, D1..D4.
+inline std::array<std::uint8_t, KvMessageSize> ToBytes(const KvMessage &message)
+{
+    return {message.Address, message.Command, message.Parameter, message.Status,
+            message.Data[0], message.Data[1], message.Data[2],   message.Data[3]};
+}
+
+// bytes points to eight bytes in wire order.
+inline KvMessage FromBytes(const std::uint8_t *bytes)
+{
+    return {bytes[0], bytes[1], bytes[2], bytes[3], {bytes[4], bytes[5], bytes[6], bytes[7]}};
+}

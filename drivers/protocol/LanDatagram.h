@@ -1,7 +1,9 @@
 #pragma once
 
 #include "drivers/protocol/KvMessage.h"
+#include "drivers/protocol/Vexlink2Frame.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,12 +13,17 @@
 // Vexlink-2 frame (docs/protocol.md). Pure functions, no I/O.
 namespace LanDatagram {
 
+inline constexpr std::size_t Size = 2 + Vexlink2::FrameSize;
+
 std::vector<std::uint8_t> EncodeRequest(std::uint16_t sequence, const KvMessage &message);
 std::vector<std::uint8_t> EncodeReply(std::uint16_t sequence, const KvMessage &message);
+std::vector<std::uint8_t> EncodeRefusal(std::uint16_t sequence, const KvMessage &request,
+                                        Vexlink2::RefusalReason reason);
 
 struct Decoded {
     std::uint16_t Sequence = 0;
-    bool IsReply = false;
+    bool IsReply = false;   // a reply frame
+    bool IsRefusal = false; // a refusal frame; both false for a request
     KvMessage Message;
 };
 

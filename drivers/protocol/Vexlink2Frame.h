@@ -15,15 +15,32 @@ namespace Vexlink2 {
 inline constexpr std::size_t FrameSize = 11;
 using Frame = std::array<std::uint8_t, FrameSize>;
 
+inline constexpr std::uint8_t RequestStart = 0xA5;
+inline constexpr std::uint8_t ReplyStart = 0x5A;
+inline constexpr std::uint8_t RefusalStart = 0xC3;
+
+// Why a module refuses a request; carried in the status byte of a refusal frame.
+enum class RefusalReason : std::uint8_t { UnknownCommand = 1, InvalidParameter = 2, Failure = 3 };
+
+// CRC-16/CCITT-FALSE: polynomial 0x1021, initial value 0xFFFF, not reflected.
+std::uint16_t Crc16(std::span<const std::uint8_t> bytes);
+
 Frame EncodeRequest(const KvMessage &message);
 Frame EncodeReply(const KvMessage &message);
+// Answers a request that the module cannot serve: the request's address, command and
+// parameter, the reason in the status byte, zero data.
+Frame EncodeRefusal(const KvMessage &request, RefusalReason reason);
 
-enum class FrameKind { Request, Reply };
+enum class FrameKind { Request, Reply, Refusal };
 
 struct DecodedFrame {
     FrameKind Kind;
     KvMessage Message;
 };
+
+// Decodes exactly one frame; empty unless bytes is FrameSize long, begins with a start byte and
+// carries a good checksum.
+std::optional<DecodedFrame> Decode(std::span<const std::uint8_t> bytes);
 
 // Turns a byte stream into frames: skips noise, resynchronises after a bad checksum,
 // keeps a partial frame until the rest arrives.

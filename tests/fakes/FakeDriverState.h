@@ -12,10 +12,14 @@
 namespace FakeDriver {
 
 struct Call {
-    std::string Prefix;             // export prefix of the variant, e.g. "KCOM310"
-    std::string Entry;              // "Init", "SetConfig", "Send", "Done", "Error"
-    std::vector<std::int64_t> Args; // scalar arguments in order; Init block entries for kinds 4 and 6
+    std::string Prefix; // export prefix of the variant, e.g. "KCOM310"
+    std::string Entry;  // "Version", "Init", "SetConfig", "GetConfig", "Send", "Done", "Error"
+    // Scalar arguments in order. Init: 1 when the handle pointer is non-null, then entry 0 by value
+    // (kinds 0, 1, 5) or the 16 block entries (kinds 4, 6). Send: the handle, and for the Modbus
+    // form the count. Done: the value of the handle variable.
+    std::vector<std::int64_t> Args;
     std::vector<std::int32_t> Request; // Send: the request entries (8, or 12 for Modbus)
+    std::string InitText;              // Init of kind 4: the text that block entry 0 points to
 };
 
 struct Reply {
@@ -26,6 +30,10 @@ struct Reply {
     std::int32_t ModbusByteCount = 8; // Modbus form: byte count placed in entries 2 and 3
 };
 
+// Entries 12..1023 of the Modbus reply work array hold their own index, so a test can see how
+// far the binding copied.
+inline constexpr std::int32_t FirstModbusFillerEntry = 12;
+
 // The request's eight bytes (address, command, parameter, status, D1..D4), whatever the form.
 using Responder = std::function<Reply(const std::array<std::uint8_t, 8> &request)>;
 
@@ -33,9 +41,9 @@ void Reset(); // clears the log and every script; Send then answers Result 0 wit
 void SetInitResult(std::int32_t result);
 void SetIssuedHandle(std::int32_t handle); // stored by Init into the handle variable (default 1)
 void SetSetConfigResult(std::int32_t result);
-void SetDoneResult(std::int32_t result);
-void QueueReply(const Reply &reply);    // used by Send before the responder, first in first out
-void SetResponder(Responder responder); // answers Send when no queued reply is left
+void SetDoneResult(std::int32_t result); // Done also sets the handle variable to 0
+void QueueReply(const Reply &reply);     // used by Send before the responder, first in first out
+void SetResponder(Responder responder);  // answers Send when no queued reply is left
 void SetErrorText(std::int32_t code, const std::string &utf8Text); // default "chyba <code>"
 
 const std::vector<Call> &Calls();
@@ -49,5 +57,6 @@ std::int32_t IssuedHandle();
 std::int32_t SetConfigResult();
 std::int32_t DoneResult();
 std::string ErrorText(std::int32_t code);
+std::string ErrorTextCp1250(std::int32_t code); // as the driver hands it over
 
 } // namespace FakeDriver

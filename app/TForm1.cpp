@@ -1,0 +1,184 @@
+#include "app/TForm1.h"
+
+#include "app/ProgramInfo.h"
+#include "app/TFormOProgramu.h"
+#include "link/LinkBinding.h"
+#include "platform/DesktopOpen.h"
+#include "platform/ExecutablePath.h"
+#include "ui/config/TForm12.h"
+#include "ui/connection/TFormPripojeni.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+
+#include <new>
+
+namespace {
+constexpr std::array<int, 4> PanelWidths{140, 80, 120, 50};
+}
+
+TForm1::DataAllocator TForm1::DefaultAllocator()
+{
+    return [] { return std::unique_ptr<TData>(new (std::nothrow) TData{}); };
+}
+
+TForm1::TForm1(SettingsFiles settingsFiles, DataAllocator allocate, QWidget *parent)
+    : QMainWindow(parent), Settings(std::move(settingsFiles))
+{
+    setObjectName("Form1");
+    setWindowTitle(QString::fromUtf8(MainWindowCaption));
+    resize(600, 400);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    BuildMenu();
+    BuildStatusBar();
+    FormCreate(allocate);
+}
+
+TForm1::~TForm1()
+{
+    FormClose();
+}
+
+void TForm1::BuildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    auto addAction = [this](QMenu *menu, QAction *&action, const char *name, const char *caption) {
+        action = menu ? menu->addAction(QString::fromUtf8(caption)) : menuBar()->addAction(QString::fromUtf8(caption));
+        action->setObjectName(name);
+    };
+    auto addMenu = [bar](QMenu *&menu, const char *name, const char *caption) {
+        menu = bar->addMenu(QString::fromUtf8(caption));
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(name);
+    };
+
+    addAction(nullptr, Pipojen1, "Pipojen1", "&Připojení");
+    addMenu(Nastaven1, "Nastaven1", "&Nastavení");
+    addAction(Nastaven1, AdresaRychlost1, "AdresaRychlost1", "Adresa, rychlost");
+    addAction(Nastaven1, NastavAIN1, "NastavAIN1", "Analogové vstupy");
+    addAction(Nastaven1, NastavDIO1, "NastavDIO1", "Digitální vstupy/výstupy");
+    addAction(Nastaven1, Kalibracevstup1, "Kalibracevstup1", "Kalibrace vstupů");
+    addMenu(Okamithodnoty1, "Okamithodnoty1", "&Okamžité hodnoty");
+    addAction(Okamithodnoty1, OkamAIN2, "OkamAIN2", "Analogové vstupy");
+    addAction(Okamithodnoty1, OkamDIN2, "OkamDIN2", "Digitální vstupy");
+    addAction(Okamithodnoty1, OkamDOUT1, "OkamDOUT1", "Digitální výstupy");
+    addAction(Okamithodnoty1, Statusregistr1, "Statusregistr1", "Status registr");
+    addAction(nullptr, Konec2, "Konec2", "&Konec");
+    // The help menu stands last, at the right end; it is built but kept hidden.
+    addMenu(Npovda1, "Npovda1", "Nápověda");
+    addAction(Npovda1, Oprogramu1, "Oprogramu1", "O programu");
+    addAction(Npovda1, Npovda2, "Npovda2", "Nápověda");
+
+    for (QAction *hidden : {NastavDIO1, OkamDIN2, OkamDOUT1, Npovda1->menuAction()})
+        hidden->setVisible(false);
+    // Dialogs not yet part of the program: present in the menu, but they open nothing.
+    for (QAction *pending : {NastavAIN1, Kalibracevstup1, OkamAIN2, Statusregistr1, NastavDIO1, OkamDIN2, OkamDOUT1})
+        pending->setEnabled(false);
+
+    connect(Pipojen1, &QAction::triggered, this, &TForm1::Pipojen1Click);
+    connect(AdresaRychlost1, &QAction::triggered, this, &TForm1::AdresaRychlost1Click);
+    connect(Konec2, &QAction::triggered, this, &TForm1::Konec2Click);
+    connect(Oprogramu1, &QAction::triggered, this, &TForm1::Oprogramu1Click);
+    connect(Npovda2, &QAction::triggered, this, &TForm1::Npovda2Click);
+}
+
+void TForm1::BuildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName("StatusBar1");
+    bar->setSizeGripEnabled(false);
+    const std::array<const char *, 4> initialTexts{" Modul", " Adresa", " Rychlost", ""};
+    for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
+        auto *panel = new QLabel(QString::fromUtf8(initialTexts[i]), bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        // The widths are a minimum: a longer module name must not be cut off.
+        panel->setMinimumWidth(PanelWidths[i]);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(panel);
+        StatusPanels[i] = panel;
+    }
+}
+
+void TForm1::FormCreate(const DataAllocator &allocate)
+{
+    Data_ = allocate();
+    if (!Data_) {
+        StatusPanels[3]->setText(QString::fromUtf8(" Nelze vytvořit datové struktury programu"));
+        return;
+    }
+    SetDataDefaults(Data_.get());
+    LoadSettings(Data_.get(), Settings.Load);
+}
+
+void TForm1::FormClose()
+{
+    if (Closed)
+        return;
+    Closed = true;
+    if (Data_) {
+        SaveSettings(Data_.get(), Settings);
+        if (Data_->Connected && Data_->LinkHandle != 0) {
+            std::int32_t handle = Data_->LinkHandle;
+            LinkClose(Data_->InterfaceKind, handle);
+        }
+    }
+    Data_.reset();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+template <typename Dialog> void TForm1::OpenDialog()
+{
+    if (!Data_)
+        return;
+    Dialog dialog(this);
+    dialog.Data = Data_.get();
+    dialog.exec();
+}
+
+void TForm1::Pipojen1Click()
+{
+    if (!Data_)
+        return;
+    OpenDialog<TFormPripojeni>();
+    RefreshConnectionPanels();
+}
+
+void TForm1::RefreshConnectionPanels()
+{
+    StatusPanels[0]->setText(QString::fromUtf8(" Modul  ") + QString::fromStdString(Data_->ModuleName));
+    StatusPanels[1]->setText(QString::fromUtf8(" Adresa  ") + QString::number(Data_->ModuleAddress));
+    StatusPanels[2]->setText(QString::fromUtf8(" Rychlost  ") + QString::number(Data_->BaudRate) + "Bd");
+}
+
+void TForm1::AdresaRychlost1Click()
+{
+    OpenDialog<TForm12>();
+}
+
+void TForm1::Konec2Click()
+{
+    close();
+}
+
+void TForm1::Oprogramu1Click()
+{
+    TFormOProgramu about(this);
+    about.exec();
+}
+
+void TForm1::Npovda2Click()
+{
+    // The desktop's handler shows the help; a missing file or handler is not reported.
+    OpenWithDesktop(ExecutableFolder() / HelpFileName);
+}

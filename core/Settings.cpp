@@ -1,0 +1,180 @@
+#include "core/Settings.h"
+
+#include "platform/ExecutablePath.h"
+#include "platform/IniFile.h"
+
+#include <array>
+#include <cstdlib>
+#include <pwd.h>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view ConnectionSection = "Připojení";
+constexpr std::string_view ComSection = "COMx";
+constexpr std::string_view IsaSection = "ISX-310";
+constexpr std::string_view LanSection = "LX-3310";
+constexpr std::string_view MultiCardSection = "PCX-3314Q";
+
+// "Rozhraní" of a file that never had one; it also marks the file as absent if written literally.
+constexpr std::string_view MissingInterfaceText = "jkl";
+
+constexpr std::array<std::string_view, InterfaceKindCount> InterfaceTexts = {
+    "COMx", "ISX-310", "PCX-3310", "USX-3310", "LX-3310", "Modbus COMx", "PCX-3314Q",
+};
+
+std::filesystem::path HomeFolder()
+{
+    if (const char *home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return home;
+    }
+    if (const passwd *entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return {};
+}
+
+bool FileExists(const std::filesystem::path &file)
+{
+    std::error_code error;
+    return std::filesystem::exists(file, error);
+}
+
+} // namespace
+
+SettingsFiles ChooseSettingsFiles(const std::filesystem::path &executableFolder,
+                                  bool executableFolderWritable,
+                                  const std::filesystem::path &userConfigFolder)
+{
+    const auto besideExecutable = executableFolder / SettingsFileName;
+    if (executableFolderWritable) {
+        return {besideExecutable, besideExecutable};
+    }
+    const auto userFile = userConfigFolder / SettingsFileName;
+    const bool readSystemDefault =
+        !executableFolder.empty() && !FileExists(userFile) && FileExists(besideExecutable);
+    return {readSystemDefault ? besideExecutable : userFile, userFile};
+}
+
+std::filesystem::path UserConfigFolder()
+{
+    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    std::filesystem::path base;
+    if (const char *configHome = std::getenv("XDG_CONFIG_HOME"); configHome != nullptr) {
+        base = configHome;
+    }
+    if (!base.is_absolute()) {
+        base = HomeFolder() / ".config";
+    }
+    return base / "Ostracfg";
+}
+
+SettingsFiles CurrentSettingsFiles()
+{
+    const auto executableFolder = ExecutableFolder();
+    const bool writable = !executableFolder.empty() && ::access(executableFolder.c_str(), W_OK) == 0;
+    return ChooseSettingsFiles(executableFolder, writable, UserConfigFolder());
+}
+
+std::filesystem::path SettingsFilePath()
+{
+    return CurrentSettingsFiles().Save;
+}
+
+bool LoadSettings(TData *data)
+{
+    return LoadSettings(data, CurrentSettingsFiles().Load);
+}
+
+bool LoadSettings(TData *data, const std::filesystem::path &file)
+{
+    if (data == nullptr) {
+        return false;
+    }
+    const IniFile ini(file);
+    const auto interfaceText = ini.ReadString(ConnectionSection, "Rozhraní", MissingInterfaceText);
+    if (interfaceText == MissingInterfaceText) {
+        return false;
+    }
+    // Every key is read whatever the kind, so the parameters of the other kinds carry over.
+    // Integers keep the width of their field.
+    data->ModuleAddress =
+        static_cast<std::uint8_t>(ini.ReadInteger(ConnectionSection, "Adresa", data->ModuleAddress));
+    data->BaudRate = static_cast<std::uint32_t>(
+        ini.ReadInteger(ConnectionSection, "Rychlost", static_cast<std::int32_t>(data->BaudRate)));
+    data->Parity = static_cast<std::uint8_t>(ini.ReadInteger(ConnectionSection, "Parita", data->Parity));
+    data->IsaBaseAddress =
+        static_cast<std::uint16_t>(ini.ReadInteger(IsaSection, "Bázová adresa", data->IsaBaseAddress));
+    data->ComPortNumber =
+        static_cast<std::uint8_t>(ini.ReadInteger(ComSection, "Číslo portu", data->ComPortNumber));
+    data->IpAddress = ini.ReadString(LanSection, "IP adresa", data->IpAddress);
+    data->UdpPort = ini.ReadInteger(LanSection, "UDP port", data->UdpPort);
+    data->UdpTimeout = static_cast<std::uint32_t>(
+        ini.ReadInteger(LanSection, "UDP timeout", static_cast<std::int32_t>(data->UdpTimeout)));
+    data->EuartIndex = ini.ReadInteger(MultiCardSection, "Řadič EUART", data->EuartIndex);
+
+    for (std::size_t kind = 0; kind < InterfaceTexts.size(); ++kind) {
+        if (interfaceText == InterfaceTexts[kind]) {
+            data->InterfaceKind = static_cast<std::uint8_t>(kind);
+            break;
+        }
+    }
+    if (data->IpVersion != 6) {
+        data->IpVersion = 4;
+    }
+    return true;
+}
+
+bool SaveSettings(const TData *data)
+{
+    return SaveSettings(data, CurrentSettingsFiles());
+}
+
+bool SaveSettings(const TData *data, const std::filesystem::path &file)
+{
+    return SaveSettings(data, SettingsFiles{file, file});
+}
+
+bool SaveSettings(const TData *data, const SettingsFiles &files)
+{
+    if (data == nullptr) {
+        return false;
+    }
+    if (files.Save.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(files.Save.parent_path(), error);
+    }
+    IniFile ini(FileExists(files.Save) ? files.Save : files.Load);
+    const std::uint8_t kind =
+        data->InterfaceKind < InterfaceKindCount ? data->InterfaceKind : std::uint8_t{ikComPort};
+    bool written = ini.WriteString(ConnectionSection, "Rozhraní", InterfaceTexts[kind]);
+    switch (kind) {
+    case ikComPort:
+        written = ini.WriteInteger(ComSection, "Číslo portu", data->ComPortNumber) && written;
+        break;
+    case ikIsaCard:
+        written = ini.WriteInteger(IsaSection, "Bázová adresa", data->IsaBaseAddress) && written;
+        break;
+    case ikLanConverter:
+        written = ini.WriteString(LanSection, "IP adresa", data->IpAddress) && written;
+        written = ini.WriteInteger(LanSection, "UDP port", data->UdpPort) && written;
+        written = ini.WriteInteger(LanSection, "UDP timeout", static_cast<std::int32_t>(data->UdpTimeout)) &&
+                  written;
+        break;
+    case ikModbusCom:
+        written = ini.WriteInteger(ComSection, "Číslo portu", data->ComPortNumber) && written;
+        written = ini.WriteInteger(ConnectionSection, "Parita", data->Parity) && written;
+        break;
+    case ikPciMultiCard:
+        written = ini.WriteInteger(MultiCardSection, "Řadič EUART", data->EuartIndex) && written;
+        break;
+    default:
+        break;
+    }
+    written = ini.WriteInteger(ConnectionSection, "Adresa", data->ModuleAddress) && written;
+    written =
+        ini.WriteInteger(ConnectionSection, "Rychlost", static_cast<std::int32_t>(data->BaudRate)) && written;
+    return ini.SaveAs(files.Save) && written;
+}

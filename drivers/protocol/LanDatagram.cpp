@@ -1,0 +1,47 @@
+#include "drivers/protocol/LanDatagram.h"
+
+namespace LanDatagram {
+namespace {
+
+std::vector<std::uint8_t> Wrap(std::uint16_t sequence, const Vexlink2::Frame &frame)
+{
+    std::vector<std::uint8_t> datagram{static_cast<std::uint8_t>(sequence >> 8),
+                                       static_cast<std::uint8_t>(sequence & 0xFF)};
+    datagram.insert(datagram.end(), frame.begin(), frame.end());
+    return datagram;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodeRequest(std::uint16_t sequence, const KvMessage &message)
+{
+    return Wrap(sequence, Vexlink2::EncodeRequest(message));
+}
+
+std::vector<std::uint8_t> EncodeReply(std::uint16_t sequence, const KvMessage &message)
+{
+    return Wrap(sequence, Vexlink2::EncodeReply(message));
+}
+
+std::vector<std::uint8_t> EncodeRefusal(std::uint16_t sequence, const KvMessage &request,
+                                        Vexlink2::RefusalReason reason)
+{
+    return Wrap(sequence, Vexlink2::EncodeRefusal(request, reason));
+}
+
+std::optional<Decoded> Decode(std::span<const std::uint8_t> datagram)
+{
+    if (datagram.size() != Size)
+        return std::nullopt;
+    const auto frame = Vexlink2::Decode(datagram.subspan(2));
+    if (!frame)
+        return std::nullopt;
+    Decoded decoded;
+    decoded.Sequence = static_cast<std::uint16_t>(datagram[0] << 8 | datagram[1]);
+    decoded.IsReply = frame->Kind == Vexlink2::FrameKind::Reply;
+    decoded.IsRefusal = frame->Kind == Vexlink2::FrameKind::Refusal;
+    decoded.Message = frame->Message;
+    return decoded;
+}
+
+} // namespace LanDatagram

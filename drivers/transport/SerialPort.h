@@ -1,0 +1,55 @@
+#pragma once
+
+#include "drivers/transport/Deadline.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class Parity { None, Even, Odd };
+
+struct SerialSettings {
+    std::int32_t Baud = 9600;
+    Parity ParityMode = Parity::None;
+    bool TwoStopBits = false;
+};
+
+// True for the speeds the system can set (600 Bd and up).
+bool IsSupportedSpeed(std::int32_t baud);
+
+// Bits one character takes on the line with these settings.
+int BitsPerCharacter(const SerialSettings &settings);
+
+// Time the bytes take on the line, rounded up to whole milliseconds.
+std::chrono::milliseconds TransmissionTime(std::size_t bytes, const SerialSettings &settings);
+
+// A serial device in raw mode, 8 data bits, held exclusively (a lock that also holds for root,
+// and TIOCEXCL), never blocking. Every operation returns a driver code.
+class SerialPort {
+public:
+    // Opens and sets 9600 Bd, no parity.
+    static std::int32_t Open(const std::string &path, std::unique_ptr<SerialPort> &port);
+    ~SerialPort();
+    SerialPort(const SerialPort &) = delete;
+    SerialPort &operator=(const SerialPort &) = delete;
+
+    std::int32_t Configure(const SerialSettings &settings);
+    const SerialSettings &Settings() const { return settings_; }
+
+    // Drops what arrived and was not read, such as a late reply to an earlier request.
+    std::int32_t FlushInput();
+    std::int32_t Write(std::span<const std::uint8_t> bytes, const Deadline &deadline);
+    // Waits until bytes arrive or the deadline passes; appends what arrived (Ok), or returns
+    // Timeout, DeviceGone or ReadFailed.
+    std::int32_t Read(std::vector<std::uint8_t> &bytes, const Deadline &deadline);
+
+private:
+    explicit SerialPort(int descriptor) : descriptor_(descriptor) {}
+
+    int descriptor_;
+    SerialSettings settings_;
+};

@@ -1,0 +1,120 @@
+#include "drivers/transport/UdpEndpoint.h"
+
+#include "drivers/transport/DriverCode.h"
+
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// Larger than any datagram of the converter, so that an oversized one is seen as such.
+constexpr std::size_t ReceiveBufferSize = 512;
+// Enough for every late reply; a flood of datagrams must not keep the driver here.
+constexpr int MaxDiscarded = 256;
+
+} // namespace
+
+std::int32_t UdpEndpoint::Open(const std::string &address, std::uint16_t port, int ipVersion,
+                               std::unique_ptr<UdpEndpoint> &endpoint)
+{
+    if (ipVersion != 4 && ipVersion != 6)
+        return DriverCode::InvalidParameter;
+    if (port == 0)
+        return DriverCode::InvalidParameter;
+
+    addrinfo hints{};
+    hints.ai_family = ipVersion == 6 ? AF_INET6 : AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    if (address.empty() || getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return DriverCode::InvalidIpAddress;
+    sockaddr_storage peer{};
+    const socklen_t peerLength = found->ai_addrlen;
+    std::memcpy(&peer, found->ai_addr, peerLength);
+    const int family = found->ai_family;
+    freeaddrinfo(found);
+
+    const int descriptor = socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return DriverCode::NetworkError;
+    endpoint.reset(new UdpEndpoint(descriptor, peer, peerLength));
+    return DriverCode::Ok;
+}
+
+UdpEndpoint::~UdpEndpoint()
+{
+    ::close(descriptor_);
+}
+
+void UdpEndpoint::DiscardPending()
+{
+    std::uint8_t buffer[ReceiveBufferSize];
+    int discarded = 0;
+    while (discarded < MaxDiscarded && recv(descriptor_, buffer, sizeof buffer, 0) >= 0)
+        ++discarded;
+}
+
+std::int32_t UdpEndpoint::Send(std::span<const std::uint8_t> datagram)
+{
+    for (;;) {
+        const ssize_t sent = sendto(descriptor_, datagram.data(), datagram.size(), 0,
+                                    reinterpret_cast<const sockaddr *>(&peer_), peerLength_);
+        if (sent == static_cast<ssize_t>(datagram.size()))
+            return DriverCode::Ok;
+        if (sent < 0 && errno == EINTR)
+            continue;
+        return DriverCode::NetworkError;
+    }
+}
+
+std::int32_t UdpEndpoint::Receive(std::vector<std::uint8_t> &datagram, const Deadline &deadline)
+{
+    for (;;) {
+        pollfd waiting{descriptor_, POLLIN, 0};
+        const int ready = poll(&waiting, 1, deadline.RemainingMs());
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return DriverCode::NetworkError;
+        }
+        if (ready == 0)
+            return DriverCode::Timeout;
+
+        std::uint8_t buffer[ReceiveBufferSize];
+        sockaddr_storage source{};
+        socklen_t sourceLength = sizeof source;
+        const ssize_t received = recvfrom(descriptor_, buffer, sizeof buffer, 0,
+                                          reinterpret_cast<sockaddr *>(&source), &sourceLength);
+        if (received >= 0 && IsPeer(source)) {
+            datagram.assign(buffer, buffer + received);
+            return DriverCode::Ok;
+        }
+        // Errors queued by ICMP for earlier datagrams say nothing about this exchange.
+        if (received < 0 && errno != EAGAIN && errno != EINTR && errno != ECONNREFUSED)
+            return DriverCode::NetworkError;
+        // A stream of foreign datagrams must not keep the wait going.
+        if (deadline.Expired())
+            return DriverCode::Timeout;
+    }
+}
+
+bool UdpEndpoint::IsPeer(const sockaddr_storage &source) const
+{
+    if (source.ss_family != peer_.ss_family)
+        return false;
+    if (source.ss_family == AF_INET) {
+        const auto &from = reinterpret_cast<const sockaddr_in &>(source);
+        const auto &peer = reinterpret_cast<const sockaddr_in &>(peer_);
+        return from.sin_port == peer.sin_port && from.sin_addr.s_addr == peer.sin_addr.s_addr;
+    }
+    const auto &from = reinterpret_cast<const sockaddr_in6 &>(source);
+    const auto &peer = reinterpret_cast<const sockaddr_in6 &>(peer_);
+    return from.sin6_port == peer.sin6_port &&
+           std::memcmp(&from.sin6_addr, &peer.sin6_addr, sizeof peer.sin6_addr) == 0 &&
+           (peer.sin6_scope_id == 0 || from.sin6_scope_id == peer.sin6_scope_id);
+}

@@ -1,0 +1,56 @@
+#include "drivers/transport/Vexlink2SerialLink.h"
+
+#include "drivers/transport/DriverCode.h"
+#include "drivers/transport/RefusalCode.h"
+
+Vexlink2SerialLink::Vexlink2SerialLink(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
+
+std::int32_t Vexlink2SerialLink::Configure(const LinkSettings &settings)
+{
+    const std::int32_t code = port_->Configure({settings.Baud, Parity::None, false});
+    if (code == DriverCode::Ok)
+        timeoutMs_ = settings.TimeoutMs;
+    return code;
+}
+
+std::int32_t Vexlink2SerialLink::Exchange(const KvMessage &request, KvMessage &reply)
+{
+    if (const std::int32_t code = port_->FlushInput(); code != DriverCode::Ok)
+        return code;
+    receiver_.Clear();
+
+    const Vexlink2::Frame frame = Vexlink2::EncodeRequest(request);
+    const auto lineTime = TransmissionTime(2 * Vexlink2::FrameSize, port_->Settings());
+    const Deadline deadline(lineTime + std::chrono::milliseconds(timeoutMs_));
+    if (const std::int32_t code = port_->Write(frame, deadline); code != DriverCode::Ok)
+        return code;
+
+    bool mismatch = false;
+    std::vector<std::uint8_t> bytes;
+    for (;;) {
+        bytes.clear();
+        const std::int32_t code = port_->Read(bytes, deadline);
+        if (code == DriverCode::Timeout)
+            break;
+        if (code != DriverCode::Ok)
+            return code;
+        for (const auto &received : receiver_.Feed(bytes)) {
+            // A line that echoes shows us our own request.
+            if (received.Kind == Vexlink2::FrameKind::Request)
+                continue;
+            if (!Vexlink2::ReplyMatches(request, received.Message)) {
+                mismatch = true;
+                continue;
+            }
+            if (received.Kind == Vexlink2::FrameKind::Refusal)
+                return RefusalReasonCode(received.Message.Status);
+            reply = received.Message;
+            return DriverCode::Ok;
+        }
+        if (deadline.Expired())
+            break;
+    }
+    if (mismatch)
+        return DriverCode::ReplyMismatch;
+    return receiver_.ChecksumErrors() > 0 ? DriverCode::ChecksumError : DriverCode::Timeout;
+}

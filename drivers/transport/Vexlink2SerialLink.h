@@ -1,0 +1,20 @@
+#pragma once
+
+#include "drivers/protocol/Vexlink2Frame.h"
+#include "drivers/transport/Link.h"
+#include "drivers/transport/SerialPort.h"
+
+#include <memory>
+
+// Vexlink-2 frames over a serial device (kinds 0, 1, 2, 3 and 6).
+class Vexlink2SerialLink final : public Link {
+public:
+    explicit Vexlink2SerialLink(std::unique_ptr<SerialPort> port);
+    std::int32_t Configure(const LinkSettings &settings) override;
+    std::int32_t Exchange(const KvMessage &request, KvMessage &reply) override;
+
+private:
+    std::unique_ptr<SerialPort> port_;
+    Vexlink2::Receiver receiver_;
+    int timeoutMs_ = LinkSettings{}.TimeoutMs;
+};

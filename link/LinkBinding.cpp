@@ -1,0 +1,231 @@
+#include "link/LinkBinding.h"
+
+#include "link/DriverLibraries.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/ExecutablePath.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The one library bound at a time, each entry point in the form of its kind; empty when unbound.
+struct TBinding {
+    TLibraryHandle Library = nullptr;
+    bool Initialised = false; // Init succeeded, so the link is open until Done
+    KvInitValueFn InitValue = nullptr;
+    KvInitPlainFn InitPlain = nullptr;
+    KvInitBlockFn InitBlock = nullptr;
+    KvSetConfigFn SetConfig = nullptr;
+    KvSetConfigModbusFn SetConfigModbus = nullptr;
+    KvSendFn Send = nullptr;
+    KvSendModbusFn SendModbus = nullptr;
+    KvDoneFn Done = nullptr;
+    KvErrorFn Error = nullptr;
+};
+
+TBinding Binding;
+std::filesystem::path DriverFolderOverride;
+
+enum class TInitForm { Value, Plain, Block };
+
+TInitForm InitFormOfKind(std::uint8_t kind)
+{
+    switch (kind) {
+    case ikPciCard:
+    case ikUsbConverter:
+        return TInitForm::Plain;
+    case ikLanConverter:
+    case ikPciMultiCard:
+        return TInitForm::Block;
+    default:
+        return TInitForm::Value;
+    }
+}
+
+bool IsValidKind(std::uint8_t kind)
+{
+    return kind < InterfaceKindCount;
+}
+
+std::string WindowsNameOfKind(std::int32_t kind)
+{
+    return std::string(DriverLibraryOfKind(static_cast<std::uint8_t>(kind))->WindowsName);
+}
+
+// A bare file name makes the loader search the system's library path but never the current
+// directory; a folder is used only when absolute for the same reason.
+TLibraryHandle LoadDriverLibrary(const TDriverLibrary &library)
+{
+    const std::string fileName(library.FileName);
+    const std::filesystem::path folder = DriverFolder();
+    if (folder.is_absolute())
+        if (TLibraryHandle handle = LoadDynamicLibrary((folder / fileName).string()))
+            return handle;
+    return LoadDynamicLibrary(fileName);
+}
+
+template <typename Function>
+bool Resolve(TLibraryHandle library, const std::string &prefix, const char *entry, Function &function)
+{
+    function = FindLibraryFunction<Function>(library, prefix + entry);
+    return function != nullptr;
+}
+
+// Binds the kind's form of every entry point; Version and GetConfig are only required to exist.
+bool BindEntryPoints(std::uint8_t kind, TLibraryHandle library, TBinding &binding)
+{
+    const std::string prefix = std::string(DriverLibraryOfKind(kind)->ExportPrefix) + "_";
+    if (FindLibrarySymbol(library, prefix + "Version") == nullptr ||
+        FindLibrarySymbol(library, prefix + "GetConfig") == nullptr)
+        return false;
+    bool initBound = false;
+    switch (InitFormOfKind(kind)) {
+    case TInitForm::Value:
+        initBound = Resolve(library, prefix, "Init", binding.InitValue);
+        break;
+    case TInitForm::Plain:
+        initBound = Resolve(library, prefix, "Init", binding.InitPlain);
+        break;
+    case TInitForm::Block:
+        initBound = Resolve(library, prefix, "Init", binding.InitBlock);
+        break;
+    }
+    if (!initBound)
+        return false;
+    if (kind == ikModbusCom) {
+        if (!Resolve(library, prefix, "SetConfig", binding.SetConfigModbus) ||
+            !Resolve(library, prefix, "Send", binding.SendModbus))
+            return false;
+    } else if (!Resolve(library, prefix, "SetConfig", binding.SetConfig) ||
+               !Resolve(library, prefix, "Send", binding.Send)) {
+        return false;
+    }
+    return Resolve(library, prefix, "Done", binding.Done) && Resolve(library, prefix, "Error", binding.Error);
+}
+
+std::int32_t CallInit(std::uint8_t kind, std::int32_t &handle, const TDriverInitBlock &block)
+{
+    switch (InitFormOfKind(kind)) {
+    case TInitForm::Value:
+        return Binding.InitValue(&handle, static_cast<std::int32_t>(block[0]));
+    case TInitForm::Plain:
+        return Binding.InitPlain(&handle);
+    case TInitForm::Block:
+        return Binding.InitBlock(&handle, block.data());
+    }
+    return LinkNotBound;
+}
+
+std::int32_t SendModbus(std::int32_t handle, const std::int32_t *request, TReplyBuffer &reply,
+                        std::int32_t &status, std::int32_t &error)
+{
+    constexpr int FirstDataEntry = 8;
+    constexpr int StatusEntry = 7;
+    constexpr int MaximumDataEntries = KV_REPLY_BUFFER_ENTRIES - FirstDataEntry;
+
+    std::array<std::int32_t, KV_MODBUS_REQUEST_ENTRIES> workRequest{};
+    std::copy_n(request, workRequest.size(), workRequest.begin());
+    TReplyBuffer workReply{};
+    std::int32_t unused = 0;
+    std::int32_t driverError = 0;
+    const std::int32_t result = Binding.SendModbus(handle, workRequest.data(), KV_MODBUS_REQUEST_ENTRIES,
+                                                   workReply.data(), &unused, &driverError);
+    status = 0;
+    error = driverError;
+    if (driverError != 0)
+        return result;
+    status = workReply[StatusEntry];
+    // The count comes from the wire; a corrupt one must not reach past the work array.
+    const std::int64_t byteCount = 256 * static_cast<std::int64_t>(workReply[2]) + workReply[3];
+    const auto count = static_cast<int>(std::clamp<std::int64_t>(byteCount, 0, MaximumDataEntries));
+    std::copy_n(workReply.begin() + FirstDataEntry, count, reply.begin());
+    return result;
+}
+
+} // namespace
+
+std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock block)
+{
+    // A library whose Init failed holds no link and is released once the new library is loaded,
+    // so re-opening the same library keeps it in memory. An open link is never pulled from under
+    // its driver: the caller closes it first.
+    const TBinding previous = Binding;
+    Binding = TBinding{};
+    TLibraryHandle library = nullptr;
+    if (IsValidKind(kind))
+        library = LoadDriverLibrary(*DriverLibraryOfKind(kind));
+    if (!previous.Initialised)
+        UnloadDynamicLibrary(previous.Library);
+    if (!IsValidKind(kind))
+        return LinkNotBound;
+    if (library == nullptr)
+        return LinkLibraryNotLoadable + kind;
+    TBinding binding;
+    binding.Library = library;
+    if (!BindEntryPoints(kind, library, binding)) {
+        UnloadDynamicLibrary(library);
+        return LinkLibraryIncomplete + kind;
+    }
+    Binding = binding;
+    const std::int32_t result = CallInit(kind, handle, block);
+    Binding.Initialised = result == 0;
+    return result;
+}
+
+std::int32_t LinkSetConfig(std::uint8_t kind, std::int32_t handle, std::int32_t baud, std::int32_t timeoutMs,
+                           std::int32_t mode, std::int32_t parity)
+{
+    if (!IsValidKind(kind))
+        return LinkNotBound;
+    if (kind == ikModbusCom)
+        return Binding.SetConfigModbus ? Binding.SetConfigModbus(handle, baud, timeoutMs, mode, parity)
+                                       : LinkNotBound;
+    return Binding.SetConfig ? Binding.SetConfig(handle, baud, timeoutMs, mode) : LinkNotBound;
+}
+
+std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t *request,
+                      TReplyBuffer &reply, std::int32_t &status, std::int32_t &error)
+{
+    if (!IsValidKind(kind))
+        return LinkNotBound;
+    if (kind == ikModbusCom)
+        return Binding.SendModbus ? SendModbus(handle, request, reply, status, error) : LinkNotBound;
+    return Binding.Send ? Binding.Send(handle, request, reply.data(), &status, &error) : LinkNotBound;
+}
+
+std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle)
+{
+    if (!IsValidKind(kind) || Binding.Done == nullptr)
+        return LinkNotBound;
+    const std::int32_t result = Binding.Done(&handle);
+    UnloadDynamicLibrary(Binding.Library);
+    Binding = TBinding{};
+    return result;
+}
+
+std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &text)
+{
+    if (code < LinkLibraryNotLoadable) {
+        if (!IsValidKind(kind) || Binding.Error == nullptr)
+            return LinkNotBound;
+        return Binding.Error(code, text.data());
+    }
+    // The text names the library of the code, whatever kind is asked.
+    if (code < LinkLibraryNotLoadable + InterfaceKindCount)
+        return TextToBuffer("chyba inicializace knihovny " + WindowsNameOfKind(code - LinkLibraryNotLoadable),
+                            text);
+    if (code >= LinkLibraryIncomplete && code < LinkLibraryIncomplete + InterfaceKindCount)
+        return TextToBuffer("chybná knihovna " + WindowsNameOfKind(code - LinkLibraryIncomplete), text);
+    return TextToBuffer("neznámý chybový kód", text);
+}
+
+std::filesystem::path DriverFolder()
+{
+    return DriverFolderOverride.empty() ? ExecutableFolder() : DriverFolderOverride;
+}
+
+void SetDriverFolder(const std::filesystem::path &folder)
+{
+    DriverFolderOverride = folder;
+}

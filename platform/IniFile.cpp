@@ -1,0 +1,410 @@
+#include "platform/IniFile.h"
+
+#include "platform/TextEncoding.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view Blanks = " \t";
+
+std::string_view Trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(Blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<std::string_view> SectionName(std::string_view line)
+{
+    const auto trimmed = Trim(line);
+    if (!trimmed.starts_with('[')) {
+        return std::nullopt;
+    }
+    const auto close = trimmed.find(']');
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Trim(trimmed.substr(1, close - 1));
+}
+
+struct KeyLine {
+    std::string_view key;
+    std::string_view value;
+    std::size_t valueStart;
+};
+
+std::optional<KeyLine> ParseKeyLine(std::string_view line)
+{
+    const auto trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.starts_with(';') || trimmed.starts_with('[')) {
+        return std::nullopt;
+    }
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto key = Trim(line.substr(0, equals));
+    if (key.empty()) {
+        return std::nullopt;
+    }
+    auto valueStart = line.find_first_not_of(Blanks, equals + 1);
+    if (valueStart == std::string_view::npos) {
+        valueStart = line.size();
+    }
+    return KeyLine{key, Trim(line.substr(equals + 1)), valueStart};
+}
+
+// The profile functions drop one pair of matching quotes around a value.
+std::string_view Unquote(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view text)
+{
+    bool negative = false;
+    if (text.starts_with('+') || text.starts_with('-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    unsigned base = 10;
+    if (text.starts_with('$')) {
+        base = 16;
+        text.remove_prefix(1);
+    } else if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t magnitude = 0;
+    for (const char c : text) {
+        unsigned digit;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        magnitude = magnitude * base + digit;
+        if (magnitude > 0xFFFFFFFFu) {
+            return std::nullopt;
+        }
+    }
+    if (base == 10 && magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu)) {
+        return std::nullopt;
+    }
+    // Hexadecimal spells the 32-bit pattern, so "$FFFFFFFF" is -1.
+    const auto pattern = static_cast<std::uint32_t>(magnitude);
+    return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+}
+
+bool HoldsLineBreak(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool IsWritableSection(std::string_view section)
+{
+    return !Trim(section).empty() && !HoldsLineBreak(section) && section.find(']') == std::string_view::npos;
+}
+
+bool IsWritableKey(std::string_view key)
+{
+    const auto trimmed = Trim(key);
+    return !trimmed.empty() && !HoldsLineBreak(key) && key.find('=') == std::string_view::npos &&
+           !trimmed.starts_with(';') && !trimmed.starts_with('[');
+}
+
+enum class ReadResult : std::uint8_t { Read, Missing, Failed };
+
+ReadResult ReadWholeFile(const std::filesystem::path &file, std::string &content)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    }
+    char buffer[8192];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0) {
+            break;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return ReadResult::Read;
+}
+
+bool WriteAll(int fd, std::string_view content)
+{
+    while (!content.empty()) {
+        const ssize_t count = ::write(fd, content.data(), content.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// Removes the temporary file unless the save got as far as renaming it.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+    ~TemporaryFile()
+    {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    const std::filesystem::path &Path() const { return path_; }
+    void Release() { path_.clear(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+int CreateTemporaryBeside(const std::filesystem::path &target, std::filesystem::path &temporary)
+{
+    static std::atomic<unsigned> counter{0};
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
+                              std::to_string(counter++));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+void SyncFolder(const std::filesystem::path &target)
+{
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+IniFile::IniFile(std::filesystem::path file) : file_(std::move(file))
+{
+    std::string content;
+    switch (ReadWholeFile(file_, content)) {
+    case ReadResult::Missing:
+        return;
+    case ReadResult::Failed:
+        readable_ = false;
+        return;
+    case ReadResult::Read:
+        break;
+    }
+    if (content.starts_with(Utf8Bom)) {
+        encoding_ = IniFileEncoding::Utf8WithBom;
+        content.erase(0, Utf8Bom.size());
+    } else if (!IsValidUtf8(content)) {
+        encoding_ = IniFileEncoding::Cp1250;
+        content = Cp1250ToUtf8(content);
+    }
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const auto newline = content.find('\n', start);
+        if (newline == std::string::npos) {
+            lines_.push_back({content.substr(start), {}});
+            break;
+        }
+        const bool crlf = newline > start && content[newline - 1] == '\r';
+        const auto textEnd = crlf ? newline - 1 : newline;
+        lines_.push_back({content.substr(start, textEnd - start), crlf ? "\r\n" : "\n"});
+        start = newline + 1;
+    }
+    for (const auto &line : lines_) {
+        if (!line.ending.empty()) {
+            defaultEnding_ = line.ending;
+            break;
+        }
+    }
+}
+
+std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view foldedSection) const
+{
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const auto name = SectionName(lines_[i].text);
+        if (!name || FoldCaseUtf8(*name) != foldedSection) {
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < lines_.size() && !SectionName(lines_[end].text)) {
+            ++end;
+        }
+        return SectionRange{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> IniFile::FindKey(const SectionRange &range, std::string_view foldedKey) const
+{
+    for (std::size_t i = range.header + 1; i < range.end; ++i) {
+        const auto keyLine = ParseKeyLine(lines_[i].text);
+        if (keyLine && FoldCaseUtf8(keyLine->key) == foldedKey) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const
+{
+    const auto range = FindSection(FoldCaseUtf8(section));
+    if (!range) {
+        return std::string(defaultValue);
+    }
+    const auto index = FindKey(*range, FoldCaseUtf8(key));
+    if (!index) {
+        return std::string(defaultValue);
+    }
+    return std::string(Unquote(ParseKeyLine(lines_[*index].text)->value));
+}
+
+std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+                                  std::int32_t defaultValue) const
+{
+    return ParseInteger(ReadString(section, key, {})).value_or(defaultValue);
+}
+
+void IniFile::InsertLine(std::size_t position, std::string text)
+{
+    if (position == lines_.size() && !lines_.empty() && lines_.back().ending.empty()) {
+        lines_.back().ending = defaultEnding_;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(position),
+                  Line{std::move(text), defaultEnding_});
+}
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!IsWritableSection(section) || !IsWritableKey(key) || HoldsLineBreak(value)) {
+        return false;
+    }
+    const auto keyValue = std::string(key) + "=" + std::string(value);
+    const auto range = FindSection(FoldCaseUtf8(section));
+    if (!range) {
+        if (!lines_.empty() && !Trim(lines_.back().text).empty()) {
+            InsertLine(lines_.size(), {});
+        }
+        InsertLine(lines_.size(), "[" + std::string(section) + "]");
+        InsertLine(lines_.size(), keyValue);
+        return true;
+    }
+    if (const auto index = FindKey(*range, FoldCaseUtf8(key))) {
+        // Keep the line's own spelling of the key and its spacing; only the value changes.
+        auto &text = lines_[*index].text;
+        text = text.substr(0, ParseKeyLine(text)->valueStart) + std::string(value);
+        return true;
+    }
+    std::size_t position = range->header + 1;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        if (ParseKeyLine(lines_[i].text)) {
+            position = i + 1;
+        }
+    }
+    InsertLine(position, keyValue);
+    return true;
+}
+
+bool IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
+{
+    return WriteString(section, key, std::to_string(value));
+}
+
+std::string IniFile::Serialise() const
+{
+    std::string content;
+    for (const auto &line : lines_) {
+        content += line.text;
+        content += line.ending;
+    }
+    switch (encoding_) {
+    case IniFileEncoding::Utf8:
+        return content;
+    case IniFileEncoding::Utf8WithBom:
+        return std::string(Utf8Bom) + content;
+    case IniFileEncoding::Cp1250:
+        return Utf8ToCp1250(content);
+    }
+    return content;
+}
+
+bool IniFile::SaveAs(const std::filesystem::path &file) const
+{
+    if (!readable_) {
+        return false;
+    }
+    // Replace what a symbolic link points at, not the link itself.
+    std::error_code error;
+    auto target = file;
+    if (std::filesystem::is_symlink(file, error)) {
+        target = std::filesystem::canonical(file, error);
+        if (error) {
+            return false;
+        }
+    }
+    std::filesystem::path temporaryPath;
+    const int fd = CreateTemporaryBeside(target, temporaryPath);
+    if (fd < 0) {
+        return false;
+    }
+    TemporaryFile temporary(temporaryPath);
+    struct stat original {};
+    bool written = ::stat(target.c_str(), &original) != 0 || ::fchmod(fd, original.st_mode & 07777) == 0;
+    written = written && WriteAll(fd, Serialise()) && ::fsync(fd) == 0;
+    written = (::close(fd) == 0) && written;
+    if (!written) {
+        return false;
+    }
+    if (beforeReplace_ && !beforeReplace_(temporary.Path())) {
+        return false;
+    }
+    if (::rename(temporary.Path().c_str(), target.c_str()) != 0) {
+        return false;
+    }
+    temporary.Release();
+    SyncFolder(target);
+    return true;
+}

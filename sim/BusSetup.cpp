@@ -1,0 +1,54 @@
+#include "sim/BusSetup.h"
+
+#include "sim/MemoryFile.h"
+
+#include <set>
+
+namespace kvsim {
+
+bool SetUpBus(const KvsimOptions &options, SimulatedBus &bus, std::string &error)
+{
+    MemoryImage image;
+    for (std::size_t index = 0; index < options.Modules.size(); ++index) {
+        const ModuleOptions &module = options.Modules[index];
+        image.emplace(index, ConfigMemory(module.Address, InfoOf(module.Model).CurrentOnly));
+    }
+    if (options.MemoryFile && !LoadMemoryFile(*options.MemoryFile, image, error))
+        return false;
+
+    std::set<std::uint8_t> addresses;
+    for (std::size_t index = 0; index < options.Modules.size(); ++index) {
+        const ModuleOptions &settings = options.Modules[index];
+        auto module = std::make_unique<SimulatedModule>(settings.Model, image.at(index));
+        if (!addresses.insert(module->BusAddress()).second) {
+            error = "two modules answer bus address " + std::to_string(module->BusAddress());
+            return false;
+        }
+        if (settings.Version)
+            module->SetVersion(*settings.Version);
+        for (const auto &[input, source] : settings.Sources) {
+            AnalogChannel channel = module->Channel(input);
+            channel.Source = source;
+            module->SetChannel(input, channel);
+        }
+        for (const auto &[input, converterError] : settings.AnalogErrors) {
+            AnalogChannel channel = module->Channel(input);
+            channel.GainError = converterError.first;
+            channel.OffsetCounts = converterError.second;
+            module->SetChannel(input, channel);
+        }
+        if (settings.DigitalInputs)
+            module->SetDigitalInputs(*settings.DigitalInputs);
+        module->RaiseStatusBits(settings.StatusBits);
+        for (const auto &[block, address] : settings.FaultyCells)
+            module->AddFaultyCell(block, address);
+        bus.Add(std::move(module));
+    }
+    if (options.MemoryFile)
+        bus.SetMemoryFile(*options.MemoryFile);
+    for (const FaultRule &rule : options.Faults)
+        bus.Faults().Add(rule);
+    return true;
+}
+
+} // namespace kvsim

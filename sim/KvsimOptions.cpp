@@ -1,0 +1,323 @@
+#include "sim/KvsimOptions.h"
+
+#include <charconv>
+#include <set>
+
+namespace kvsim {
+
+namespace {
+
+template <typename Number>
+std::optional<Number> ParseInteger(std::string_view text, Number lowest, Number highest)
+{
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    unsigned long long value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || failure != std::errc() || end != text.data() + text.size() ||
+        value < static_cast<unsigned long long>(lowest) || value > static_cast<unsigned long long>(highest))
+        return std::nullopt;
+    return static_cast<Number>(value);
+}
+
+std::optional<double> ParseReal(std::string_view text)
+{
+    double value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || failure != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// "left<separator>right"
+std::optional<std::pair<std::string_view, std::string_view>> Split(std::string_view text, char separator)
+{
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return std::pair{text.substr(0, at), text.substr(at + 1)};
+}
+
+class Parser {
+public:
+    Parser(std::span<const std::string_view> arguments, std::string &error)
+        : arguments_(arguments), error_(error)
+    {
+    }
+
+    std::optional<KvsimOptions> Parse()
+    {
+        while (next_ < arguments_.size()) {
+            std::string_view argument = arguments_[next_++];
+            std::optional<std::string_view> inlineValue;
+            if (const auto parts = Split(argument, '='); parts && argument.starts_with("--")) {
+                argument = parts->first;
+                inlineValue = parts->second;
+            }
+            if (!Apply(argument, inlineValue))
+                return std::nullopt;
+        }
+        if (options_.Modules.empty())
+            options_.Modules.push_back({});
+        std::set<std::uint8_t> addresses;
+        for (const ModuleOptions &module : options_.Modules) {
+            if (!addresses.insert(module.Address).second)
+                return Fail("two modules at bus address " + std::to_string(module.Address));
+        }
+        if (options_.Link && options_.Kind == Transport::Udp)
+            return Fail("--link needs a serial transport");
+        return options_;
+    }
+
+private:
+    std::optional<KvsimOptions> Fail(const std::string &message)
+    {
+        error_ = message;
+        return std::nullopt;
+    }
+
+    bool Error(const std::string &message)
+    {
+        error_ = message;
+        return false;
+    }
+
+    std::optional<std::string_view> Value(std::string_view option,
+                                          std::optional<std::string_view> inlineValue)
+    {
+        if (inlineValue)
+            return inlineValue;
+        if (next_ < arguments_.size())
+            return arguments_[next_++];
+        error_ = std::string(option) + " needs a value";
+        return std::nullopt;
+    }
+
+    ModuleOptions *LastModule(std::string_view option)
+    {
+        if (options_.Modules.empty()) {
+            error_ = std::string(option) + " applies to a module: give --module first";
+            return nullptr;
+        }
+        return &options_.Modules.back();
+    }
+
+    bool Apply(std::string_view option, std::optional<std::string_view> inlineValue)
+    {
+        if (option == "--help" || option == "-h") {
+            options_.Help = true;
+            return true;
+        }
+        if (option == "--wire-time") {
+            options_.WireTime = true;
+            return true;
+        }
+        const auto value = Value(option, inlineValue);
+        if (!value)
+            return false;
+        const std::string text(*value);
+        if (option == "--transport") {
+            if (text == "vexlink2")
+                options_.Kind = Transport::Vexlink2;
+            else if (text == "modbus")
+                options_.Kind = Transport::Modbus;
+            else if (text == "udp")
+                options_.Kind = Transport::Udp;
+            else
+                return Error("unknown transport '" + text + "'");
+            return true;
+        }
+        if (option == "--link") {
+            options_.Link = text;
+            return true;
+        }
+        if (option == "--udp-host") {
+            options_.UdpHost = text;
+            return true;
+        }
+        if (option == "--udp-port") {
+            const auto port = ParseInteger<std::uint16_t>(text, 0, 65535);
+            options_.UdpPort = port.value_or(0);
+            return port ? true : Error("bad UDP port '" + text + "'");
+        }
+        if (option == "--memory") {
+            options_.MemoryFile = text;
+            return true;
+        }
+        if (option == "--fault") {
+            const auto rule = ParseFaultRule(text, error_);
+            if (rule)
+                options_.Faults.push_back(*rule);
+            return rule.has_value();
+        }
+        if (option == "--wire-baud") {
+            const auto baud = ParseInteger<unsigned>(text, 50, 4'000'000);
+            options_.WireBaud = baud.value_or(0);
+            return baud ? true : Error("bad speed '" + text + "'");
+        }
+        if (option == "--module")
+            return AddModule(text);
+        return ApplyToModule(option, text);
+    }
+
+    bool AddModule(const std::string &text)
+    {
+        const auto parts = Split(text, ':');
+        const auto model = ParseModuleModel(parts ? parts->first : std::string_view(text));
+        if (!model)
+            return Error("unknown module '" + text + "' (KV-230, KV-232, KV-430 or KV-432)");
+        ModuleOptions module;
+        module.Model = *model;
+        if (parts) {
+            const auto address = ParseInteger<std::uint8_t>(parts->second, 0, 255);
+            if (!address)
+                return Error("bad bus address in '" + text + "'");
+            module.Address = *address;
+        }
+        options_.Modules.push_back(module);
+        return true;
+    }
+
+    bool ApplyToModule(std::string_view option, const std::string &text)
+    {
+        if (option != "--module-version" && option != "--ain" && option != "--ain-error" &&
+            option != "--din" && option != "--status" && option != "--faulty-cell")
+            return Error("unknown option '" + std::string(option) + "'");
+        ModuleOptions *module = LastModule(option);
+        if (module == nullptr)
+            return false;
+        const int inputs = InfoOf(module->Model).AnalogInputs;
+        if (option == "--module-version") {
+            if (text.size() > 4)
+                return Error("the version has at most four characters");
+            module->Version = text;
+            return true;
+        }
+        if (option == "--din" || option == "--status") {
+            const auto bits = ParseInteger<std::uint32_t>(text, 0, 0xFFFFFFFF);
+            if (!bits)
+                return Error("bad bit word '" + text + "'");
+            if (option == "--din")
+                module->DigitalInputs = *bits;
+            else
+                module->StatusBits = *bits;
+            return true;
+        }
+        if (option == "--faulty-cell") {
+            const auto parts = Split(text, ':');
+            const auto block = parts ? ParseInteger<std::uint8_t>(parts->first, 0, 255) : std::nullopt;
+            const auto address = parts ? ParseInteger<std::uint8_t>(parts->second, 0, 255) : std::nullopt;
+            if (!block || !address)
+                return Error("bad memory cell '" + text + "' (BLOCK:ADDRESS)");
+            module->FaultyCells.emplace_back(*block, *address);
+            return true;
+        }
+        const auto parts = Split(text, '=');
+        const auto input = parts ? ParseInteger<int>(parts->first, 0, inputs - 1) : std::nullopt;
+        if (!input)
+            return Error("bad input in '" + text + "' (0.." + std::to_string(inputs - 1) + ")");
+        if (option == "--ain") {
+            const auto source = ParseReal(parts->second);
+            if (!source)
+                return Error("bad value in '" + text + "'");
+            module->Sources.emplace_back(*input, *source);
+            return true;
+        }
+        const auto errors = Split(parts->second, ',');
+        const auto gain = errors ? ParseReal(errors->first) : std::nullopt;
+        const auto offset = errors ? ParseReal(errors->second) : std::nullopt;
+        if (!gain || !offset)
+            return Error("bad error in '" + text + "' (N=GAIN,OFFSET)");
+        module->AnalogErrors.push_back({*input, {*gain, *offset}});
+        return true;
+    }
+
+    std::span<const std::string_view> arguments_;
+    std::size_t next_ = 0;
+    std::string &error_;
+    KvsimOptions options_;
+};
+
+} // namespace
+
+std::optional<KvsimOptions> ParseKvsimOptions(std::span<const std::string_view> arguments, std::string &error)
+{
+    return Parser(arguments, error).Parse();
+}
+
+std::string KvsimHelpText()
+{
+    return R"(Usage: kvsim [OPTIONS]
+
+Simulates KV-230/232/430/432 remote I/O modules on one bus, served over a
+pseudo-terminal (Vexlink-2 or Modbus RTU) or over UDP as the LX-3310 LAN
+converter. Once ready it prints one line on standard output: the path of
+the pseudo-terminal, or the UDP port. It runs until SIGINT or SIGTERM.
+
+Transport:
+  --transport KIND      vexlink2 (default), modbus or udp
+  --link PATH           also reach the pseudo-terminal through this symbolic
+                        link (replaced if it is one, removed on exit)
+  --udp-host ADDRESS    numeric address to serve UDP on (default 127.0.0.1;
+                        ::1 for IPv6)
+  --udp-port PORT       UDP port (default 0: any free port)
+
+Modules (repeatable; a KV-430 at address 1 when none is given):
+  --module MODEL[:ADDRESS]
+                        KV-230, KV-232 (4 inputs), KV-430, KV-432 (8 inputs);
+                        -232/-432 measure current only. Address 0..255,
+                        default 1. The options below apply to the module
+                        given last:
+  --module-version TEXT version reported by command 200 (default 1.05)
+  --ain N=VALUE         value applied to input N, in volts, or milliamperes
+                        on the 0 - 20mA range (defaults 1+N V, or 4+2N mA on
+                        current-only models)
+  --ain-error N=GAIN,OFFSET
+                        converter error of input N: raw = nominal counts x
+                        GAIN + OFFSET counts (every input has a small factory
+                        error; nominal full scale is 30000 counts)
+  --din BITS            levels of DIN0..DIN31 before negation (0x.. or decimal)
+  --status BITS         status register bits raised besides PWR and RST at
+                        power-on (bit 1 FN, 2 PRF, 4 PWR, 5 RST, 6 ERR24)
+  --faulty-cell BLOCK:ADDRESS
+                        a write to this configuration byte stores a value
+                        that differs from the one sent
+
+Memory:
+  --memory FILE         keep the configuration memory of the modules in FILE
+                        (text, saved after every write), so that it survives
+                        a restart. A bus address written to memory is taken
+                        at the next start; until then the module keeps
+                        answering its old address.
+
+Faults (repeatable):
+  --fault KIND[:KEY=VALUE,...]
+      KIND: no-reply, bad-checksum, wrong-address (reply names the next
+            address), noise (garbage before the reply; on UDP a garbage
+            datagram), delay (needs ms=), stale-reply (UDP: the previous
+            reply is sent again first), duplicate-reply (UDP: the reply is
+            sent twice), vanish (the device disappears once a request is in)
+      KEY:  command=C  only requests with command code C
+            address=A  only requests to bus address A
+            skip=N     let the first N matching requests through
+            count=N    affect only N requests (default: all)
+            ms=M       delay in milliseconds
+  e.g. --fault no-reply:command=100,count=1  --fault delay:ms=300
+
+Timing:
+  --wire-time           delay each reply by the time its request and reply
+                        take on the wire: at the speed and character format
+                        the driver set on the pseudo-terminal, or for UDP at
+                        --wire-baud (default 9600 Bd, 10 bits a character)
+
+Examples:
+  kvsim --module KV-430:1 --link /tmp/kv/ttyKV1
+  kvsim --transport modbus --module KV-232:5 --memory kv232.mem
+  kvsim --transport udp --udp-host ::1 --udp-port 5000 --fault stale-reply
+)";
+}
+
+} // namespace kvsim

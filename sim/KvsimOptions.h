@@ -1,0 +1,49 @@
+#pragma once
+
+#include "sim/FaultPlan.h"
+#include "sim/ModuleModel.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kvsim {
+
+enum class Transport { Vexlink2, Modbus, Udp };
+
+struct ModuleOptions {
+    ModuleModel Model = ModuleModel::KV430;
+    std::uint8_t Address = 1;
+    std::optional<std::string> Version;
+    std::vector<std::pair<int, double>> Sources;                         // input, value
+    std::vector<std::pair<int, std::pair<double, double>>> AnalogErrors; // input, gain, offset
+    std::optional<std::uint32_t> DigitalInputs;
+    std::uint32_t StatusBits = 0;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> FaultyCells; // block, address
+};
+
+struct KvsimOptions {
+    bool Help = false;
+    Transport Kind = Transport::Vexlink2;
+    std::optional<std::filesystem::path> Link;
+    std::string UdpHost = "127.0.0.1";
+    std::uint16_t UdpPort = 0;
+    std::vector<ModuleOptions> Modules; // a KV-430 at address 1 when none is given
+    std::optional<std::filesystem::path> MemoryFile;
+    std::vector<FaultRule> Faults;
+    bool WireTime = false;
+    unsigned WireBaud = 9600;
+};
+
+// Empty with a message for a command line kvsim cannot run with.
+std::optional<KvsimOptions> ParseKvsimOptions(std::span<const std::string_view> arguments,
+                                              std::string &error);
+
+std::string KvsimHelpText();
+
+} // namespace kvsim

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "sim/SimulatedBus.h"
+#include "sim/WakePipe.h"
+#include "sim/WireTime.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kvsim {
+
+// Plays the LAN converter: serves a bus over UDP in a thread of its own.
+class UdpServer {
+public:
+    struct Options {
+        std::string Host = "127.0.0.1"; // a numeric IPv4 or IPv6 address
+        std::uint16_t Port = 0;         // 0 = any free port
+        bool EmulateWireTime = false;
+        LineFormat BusLine; // the converter's serial side, for the wire time
+    };
+
+    // Null with a message when the socket cannot be bound.
+    static std::unique_ptr<UdpServer> Open(SimulatedBus &bus, const Options &options, std::string &error);
+    ~UdpServer();
+    UdpServer(const UdpServer &) = delete;
+    UdpServer &operator=(const UdpServer &) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    void Stop();
+
+private:
+    UdpServer(SimulatedBus &bus, int socket, std::uint16_t port, const Options &options);
+    void Run();
+    void Serve(const std::vector<std::uint8_t> &datagram, const void *peer, unsigned peerLength);
+
+    SimulatedBus &bus_;
+    int socket_ = -1;
+    std::uint16_t port_ = 0;
+    Options options_;
+    std::vector<std::uint8_t> lastReply_;
+    WakePipe wake_;
+    std::thread thread_;
+};
+
+} // namespace kvsim

@@ -1,0 +1,47 @@
+#include "drivers/protocol/Vexlink2Frame.h"
+#include "sim/RefusalEncoding.h"
+#include "sim/SerialFraming.h"
+
+namespace kvsim {
+
+namespace {
+
+class Vexlink2Framing final : public SerialFraming {
+public:
+    std::vector<SerialRequest> Feed(std::span<const std::uint8_t> bytes) override
+    {
+        std::vector<SerialRequest> requests;
+        for (const Vexlink2::DecodedFrame &frame : receiver_.Feed(bytes)) {
+            if (frame.Kind == Vexlink2::FrameKind::Request)
+                requests.push_back({frame.Message});
+        }
+        return requests;
+    }
+
+    void Reset() override { receiver_.Clear(); }
+
+    std::vector<std::uint8_t> EncodeAnswer(const ModuleAnswer &answer) const override
+    {
+        const Vexlink2::Frame frame =
+            answer.Refused == Refusal::None
+                ? Vexlink2::EncodeReply(answer.Reply)
+                : Vexlink2::EncodeRefusal(answer.Reply, Vexlink2ReasonOf(answer.Refused));
+        return {frame.begin(), frame.end()};
+    }
+
+    std::vector<std::uint8_t> EncodeException(std::uint8_t, std::uint8_t) const override { return {}; }
+
+    std::size_t RequestSize() const override { return Vexlink2::FrameSize; }
+
+private:
+    Vexlink2::Receiver receiver_;
+};
+
+} // namespace
+
+std::unique_ptr<SerialFraming> MakeVexlink2Framing()
+{
+    return std::make_unique<Vexlink2Framing>();
+}
+
+} // namespace kvsim

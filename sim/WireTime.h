@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace kvsim {
+
+// Character format and speed of a serial line.
+struct LineFormat {
+    unsigned Baud = 9600;
+    unsigned BitsPerCharacter = 10; // start, data, parity and stop bits
+};
+
+// How long the bytes take on the wire.
+std::chrono::microseconds WireTime(std::size_t bytes, const LineFormat &line);
+
+} // namespace kvsim

@@ -1,0 +1,87 @@
+// kvsim: simulated KV modules on a pseudo-terminal or over UDP, until SIGINT or SIGTERM.
+
+#include "sim/BusSetup.h"
+#include "sim/KvsimOptions.h"
+#include "sim/PseudoTerminal.h"
+#include "sim/SerialServer.h"
+#include "sim/UdpServer.h"
+
+#include <csignal>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+int WaitForTermination(const sigset_t &signals)
+{
+    int signal = 0;
+    while (::sigwait(&signals, &signal) != 0) {
+    }
+    return signal;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace kvsim;
+
+    // Blocked before any thread starts, so the servers' threads never take them.
+    sigset_t signals;
+    ::sigemptyset(&signals);
+    ::sigaddset(&signals, SIGINT);
+    ::sigaddset(&signals, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    std::string error;
+    const auto options = ParseKvsimOptions(arguments, error);
+    if (!options) {
+        std::cerr << "kvsim: " << error << "\nTry 'kvsim --help'.\n";
+        return 2;
+    }
+    if (options->Help) {
+        std::cout << KvsimHelpText();
+        return 0;
+    }
+
+    SimulatedBus bus;
+    if (!SetUpBus(*options, bus, error)) {
+        std::cerr << "kvsim: " << error << '\n';
+        return 1;
+    }
+
+    std::unique_ptr<SerialServer> serial;
+    std::unique_ptr<UdpServer> udp;
+    if (options->Kind == Transport::Udp) {
+        UdpServer::Options udpOptions;
+        udpOptions.Host = options->UdpHost;
+        udpOptions.Port = options->UdpPort;
+        udpOptions.EmulateWireTime = options->WireTime;
+        udpOptions.BusLine.Baud = options->WireBaud;
+        udp = UdpServer::Open(bus, udpOptions, error);
+        if (!udp) {
+            std::cerr << "kvsim: " << error << '\n';
+            return 1;
+        }
+        std::cout << udp->Port() << std::endl;
+    } else {
+        auto terminal = PseudoTerminal::Open(error);
+        if (!terminal || (options->Link && !terminal->CreateLink(*options->Link, error))) {
+            std::cerr << "kvsim: " << error << '\n';
+            return 1;
+        }
+        auto framing = options->Kind == Transport::Modbus ? MakeModbusFraming() : MakeVexlink2Framing();
+        serial = std::make_unique<SerialServer>(bus, std::move(terminal), std::move(framing),
+                                                SerialServer::Options{options->WireTime});
+        std::cout << serial->SlavePath() << std::endl;
+    }
+
+    WaitForTermination(signals);
+    // Stopping the servers closes the pseudo-terminal and removes the link.
+    serial.reset();
+    udp.reset();
+    return 0;
+}

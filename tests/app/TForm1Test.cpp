@@ -1,0 +1,137 @@
+#include "app/TForm1.h"
+#include "app/TFormOProgramu.h"
+#include "core/Settings.h"
+#include "link/LinkBinding.h"
+#include "tests/fakes/FakeDriverFolder.h"
+#include "tests/fakes/FakeDriverState.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Closes the modal dialog that the next exec() opens, as a user pressing Cancel would.
+void RejectNextModalDialog()
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
+
+} // namespace
+
+class TForm1Test : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder;
+    std::filesystem::path SettingsFile() const { return std::filesystem::path(folder.path().toStdString()) / "Ostracfg.ini"; }
+    SettingsFiles Files() const { return {SettingsFile(), SettingsFile()}; }
+
+private slots:
+    void init()
+    {
+        std::filesystem::remove(SettingsFile());
+        FakeDriver::Reset();
+        SetDriverFolder(FakeDriver::CompleteFolder());
+    }
+
+    void startsWithoutSettingsFile()
+    {
+        TForm1 form(Files());
+        QCOMPARE(form.windowTitle(), QString::fromUtf8(" KV-230/232/430/432  (v.1.22)  -  nastavení modulu"));
+        QCOMPARE(form.size(), QSize(600, 400));
+        QVERIFY(form.Data() != nullptr);
+        QCOMPARE(form.Data()->InterfaceKind, std::uint8_t{0});
+        QCOMPARE(form.Data()->ModuleAddress, std::uint8_t{1});
+        QCOMPARE(form.Data()->BaudRate, 9600u);
+        const QStringList expected{" Modul", " Adresa", " Rychlost", ""};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(form.StatusPanel(i)->text(), expected[i]);
+    }
+
+    void hiddenItemsCannotBeReached()
+    {
+        TForm1 form(Files());
+        for (QAction *hidden : {form.NastavDIO1, form.OkamDIN2, form.OkamDOUT1, form.Npovda1->menuAction()})
+            QVERIFY(!hidden->isVisible());
+        for (QAction *visible : {form.Pipojen1, form.AdresaRychlost1, form.Konec2, form.Nastaven1->menuAction(),
+                                 form.Okamithodnoty1->menuAction()})
+            QVERIFY(visible->isVisible());
+        QCOMPARE(form.menuBar()->actions().last(), form.Npovda1->menuAction());
+    }
+
+    void connectionDialogRefreshesPanelsEvenWithoutConnecting()
+    {
+        TForm1 form(Files());
+        RejectNextModalDialog();
+        form.Pipojen1Click();
+        QCOMPARE(form.StatusPanel(0)->text(), QString(" Modul  "));
+        QCOMPARE(form.StatusPanel(1)->text(), QString(" Adresa  1"));
+        QCOMPARE(form.StatusPanel(2)->text(), QString(" Rychlost  9600Bd"));
+    }
+
+    void closeWithoutLinkSavesAndCallsNoDriver()
+    {
+        {
+            TForm1 form(Files());
+            form.close();
+        }
+        QVERIFY(FakeDriver::Calls().empty());
+        QVERIFY(ReadFile(SettingsFile()).find("Rozhraní=COMx") != std::string::npos);
+    }
+
+    void closeWithLinkClosesItOnce()
+    {
+        {
+            TForm1 form(Files());
+            std::int32_t handle = 0;
+            QCOMPARE(LinkOpen(ikComPort, handle, TDriverInitBlock{}), 0);
+            form.Data()->Connected = true;
+            form.Data()->LinkHandle = handle;
+            form.close();
+            form.close();
+        }
+        QCOMPARE(FakeDriver::CallsOf("Done").size(), std::size_t{1});
+    }
+
+    void allocationFailureLeavesNoRecord()
+    {
+        TForm1 form(Files(), [] { return std::unique_ptr<TData>(); });
+        QVERIFY(form.Data() == nullptr);
+        QCOMPARE(form.StatusPanel(3)->text(), QString::fromUtf8(" Nelze vytvořit datové struktury programu"));
+        form.Pipojen1Click();
+        form.AdresaRychlost1Click();
+        QCOMPARE(form.StatusPanel(0)->text(), QString(" Modul"));
+        form.close();
+        QVERIFY(!std::filesystem::exists(SettingsFile()));
+    }
+
+    void aboutBoxShowsVersion()
+    {
+        TFormOProgramu about;
+        QCOMPARE(about.windowTitle(), QString(" O programu"));
+        QCOMPARE(about.Label1->text(), QString("KVCONF"));
+        QCOMPARE(about.Label2->text(), QString("Verze  1.22"));
+        QCOMPARE(about.Label1->font().pixelSize(), 19);
+    }
+};
+
+QTEST_MAIN(TForm1Test)
+#include "TForm1Test.moc"

@@ -1,0 +1,107 @@
+#include "core/Settings.h"
+
+#include "platform/ExecutablePath.h"
+#include "tests/platform/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const char *value) : name_(name)
+    {
+        if (const char *old = std::getenv(name)) {
+            old_ = old;
+        }
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+    ~ScopedEnvironment()
+    {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char *name_;
+    std::optional<std::string> old_;
+};
+
+} // namespace
+
+TEST(SettingsFiles, ChoosesBetweenTheExecutableFolderAndTheUserFolder)
+{
+    TemporaryFolder folder;
+    const auto program = folder.Path() / "program";
+    const auto user = folder.Path() / "user";
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(user);
+    const auto besideProgram = program / "Ostracfg.ini";
+    const auto ofUser = user / "Ostracfg.ini";
+
+    struct Case {
+        const char *name;
+        bool writable;
+        bool programFileExists;
+        bool userFileExists;
+        std::filesystem::path load;
+        std::filesystem::path save;
+    };
+    const Case cases[] = {
+        {"writable program folder", true, true, true, besideProgram, besideProgram},
+        {"writable, no files yet", true, false, false, besideProgram, besideProgram},
+        {"read-only, no files", false, false, false, ofUser, ofUser},
+        {"read-only with a system-wide default", false, true, false, besideProgram, ofUser},
+        {"read-only, the user saved before", false, true, true, ofUser, ofUser},
+        {"read-only, only a user file", false, false, true, ofUser, ofUser},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(besideProgram);
+        std::filesystem::remove(ofUser);
+        if (c.programFileExists) {
+            WriteBytes(besideProgram, "");
+        }
+        if (c.userFileExists) {
+            WriteBytes(ofUser, "");
+        }
+        const auto files = ChooseSettingsFiles(program, c.writable, user);
+        EXPECT_EQ(files.Load, c.load) << c.name;
+        EXPECT_EQ(files.Save, c.save) << c.name;
+    }
+}
+
+TEST(SettingsFiles, UserFolderFollowsTheXdgConfigHome)
+{
+    const ScopedEnvironment home("HOME", "/home/technik");
+    {
+        const ScopedEnvironment configHome("XDG_CONFIG_HOME", "/srv/config");
+        EXPECT_EQ(UserConfigFolder(), "/srv/config/Ostracfg");
+    }
+    for (const char *ignored : {static_cast<const char *>(nullptr), "", "relative/config"}) {
+        const ScopedEnvironment configHome("XDG_CONFIG_HOME", ignored);
+        EXPECT_EQ(UserConfigFolder(), "/home/technik/.config/Ostracfg");
+    }
+}
+
+TEST(SettingsFiles, CurrentFileLiesBesideAWritableExecutable)
+{
+    const auto folder = ExecutableFolder();
+    if (::access(folder.c_str(), W_OK) != 0) {
+        GTEST_SKIP() << "the test folder is not writable";
+    }
+    EXPECT_EQ(SettingsFilePath(), folder / "Ostracfg.ini");
+}

@@ -1,0 +1,102 @@
+#include "sim/KvsimOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kvsim {
+namespace {
+
+std::optional<KvsimOptions> Parse(std::vector<std::string_view> arguments, std::string *error = nullptr)
+{
+    std::string message;
+    auto options = ParseKvsimOptions(arguments, message);
+    if (error != nullptr)
+        *error = message;
+    return options;
+}
+
+TEST(KvsimOptions, DefaultsToAKv430AtAddress1OverVexlink2)
+{
+    const auto options = Parse({});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->Kind, Transport::Vexlink2);
+    ASSERT_EQ(options->Modules.size(), 1u);
+    EXPECT_EQ(options->Modules[0].Model, ModuleModel::KV430);
+    EXPECT_EQ(options->Modules[0].Address, 1);
+    EXPECT_FALSE(options->WireTime);
+}
+
+TEST(KvsimOptions, ModuleOptionsApplyToTheModuleGivenLast)
+{
+    std::string error;
+    const auto options = Parse(
+        {"--transport=udp", "--udp-host",    "::1",      "--udp-port",       "5000",        "--module",
+         "kv-232:7",        "--ain",         "2=12.5",   "--module-version", "2.0",         "--module",
+         "KV-430",          "--din",         "0x0201",   "--status",         "64",          "--ain-error",
+         "7=1.01,-12",      "--faulty-cell", "0:63",     "--fault",          "delay:ms=20", "--wire-time",
+         "--wire-baud",     "19200",         "--memory", "/tmp/x.mem"},
+        &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->Kind, Transport::Udp);
+    EXPECT_EQ(options->UdpHost, "::1");
+    EXPECT_EQ(options->UdpPort, 5000);
+    ASSERT_EQ(options->Modules.size(), 2u);
+    const ModuleOptions &first = options->Modules[0];
+    EXPECT_EQ(first.Model, ModuleModel::KV232);
+    EXPECT_EQ(first.Address, 7);
+    EXPECT_EQ(first.Version, "2.0");
+    ASSERT_EQ(first.Sources.size(), 1u);
+    EXPECT_EQ(first.Sources[0], (std::pair<int, double>{2, 12.5}));
+    const ModuleOptions &second = options->Modules[1];
+    EXPECT_EQ(second.Address, 1);
+    EXPECT_EQ(second.DigitalInputs, 0x0201u);
+    EXPECT_EQ(second.StatusBits, 64u);
+    ASSERT_EQ(second.AnalogErrors.size(), 1u);
+    EXPECT_EQ(second.AnalogErrors[0].first, 7);
+    EXPECT_EQ(second.AnalogErrors[0].second, (std::pair<double, double>{1.01, -12.0}));
+    ASSERT_EQ(second.FaultyCells.size(), 1u);
+    EXPECT_EQ(second.FaultyCells[0], (std::pair<std::uint8_t, std::uint8_t>{0, 63}));
+    ASSERT_EQ(options->Faults.size(), 1u);
+    EXPECT_EQ(options->Faults[0].Kind, FaultKind::Delay);
+    EXPECT_TRUE(options->WireTime);
+    EXPECT_EQ(options->WireBaud, 19200u);
+    EXPECT_EQ(options->MemoryFile, std::filesystem::path("/tmp/x.mem"));
+}
+
+TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)
+{
+    const std::vector<std::vector<std::string_view>> cases{
+        {"--bogus"},
+        {"--transport", "rs485"},
+        {"--transport"},
+        {"--module", "KV-431"},
+        {"--module", "KV-430:256"},
+        {"--module", "KV-430:3", "--module", "KV-230:3"},
+        {"--ain", "0=1"},
+        {"--module", "KV-230", "--ain", "4=1"},
+        {"--module", "KV-230", "--ain", "0=volts"},
+        {"--module", "KV-230", "--module-version", "1.2.3"},
+        {"--module", "KV-230", "--faulty-cell", "0"},
+        {"--udp-port", "65536"},
+        {"--fault", "sometimes"},
+        {"--transport", "udp", "--link", "/tmp/x"},
+    };
+    for (const auto &arguments : cases) {
+        std::string error;
+        EXPECT_FALSE(Parse(arguments, &error)) << arguments.front();
+        EXPECT_FALSE(error.empty()) << arguments.front();
+    }
+}
+
+TEST(KvsimOptions, HelpNamesEveryOption)
+{
+    const std::string help = KvsimHelpText();
+    for (const char *option : {"--transport", "--link", "--udp-host", "--udp-port", "--module",
+                               "--module-version", "--ain", "--ain-error", "--din", "--status",
+                               "--faulty-cell", "--memory", "--fault", "--wire-time", "--wire-baud"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+} // namespace
+} // namespace kvsim

@@ -1,0 +1,113 @@
+#include "SimulatedLink.h"
+
+#include "link/ModuleRequest.h"
+#include "link/TextBuffer.h"
+
+#include <stdexcept>
+
+namespace kvsim::test {
+
+namespace {
+
+constexpr std::int32_t ComPort = 1;
+constexpr std::int32_t Attempts = 2;
+constexpr std::int32_t NoParity = 0;
+
+const char *LibraryOf(Wire wire)
+{
+    switch (wire) {
+    case Wire::Vexlink2Pty:
+        return "libkcom310.so";
+    case Wire::ModbusPty:
+        return "libkmcom310.so";
+    default:
+        return "libklx3310.so";
+    }
+}
+
+} // namespace
+
+std::ostream &operator<<(std::ostream &out, Wire wire)
+{
+    switch (wire) {
+    case Wire::Vexlink2Pty:
+        return out << "Vexlink2Pty";
+    case Wire::ModbusPty:
+        return out << "ModbusPty";
+    case Wire::UdpIpv4:
+        return out << "UdpIpv4";
+    case Wire::UdpIpv6:
+        return out << "UdpIpv6";
+    }
+    return out;
+}
+
+bool IsSerial(Wire wire)
+{
+    return wire == Wire::Vexlink2Pty || wire == Wire::ModbusPty;
+}
+
+SimulatedLink::SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options serialOptions)
+    : folder_(LibraryOf(wire))
+{
+    TDriverInitBlock block{};
+    std::string error;
+    if (IsSerial(wire)) {
+        kind_ = wire == Wire::ModbusPty ? ikModbusCom : ikComPort;
+        auto terminal = PseudoTerminal::Open(error);
+        // Through a symbolic link, as a run script would name the port.
+        if (!terminal || !terminal->CreateLink(folder_.Path() / "ttyKV", error))
+            throw std::runtime_error(error);
+        folder_.MapComPort(ComPort, folder_.Path() / "ttyKV");
+        auto framing = wire == Wire::ModbusPty ? MakeModbusFraming() : MakeVexlink2Framing();
+        serial_ = std::make_unique<SerialServer>(bus, std::move(terminal), std::move(framing), serialOptions);
+        block[0] = ComPort;
+    } else {
+        kind_ = ikLanConverter;
+        UdpServer::Options options;
+        options.Host = wire == Wire::UdpIpv6 ? "::1" : "127.0.0.1";
+        udp_ = UdpServer::Open(bus, options, error);
+        if (!udp_)
+            throw std::runtime_error(error);
+        ipText_ = options.Host;
+        block[0] = reinterpret_cast<KvInitEntry>(ipText_.c_str());
+        block[1] = udp_->Port();
+        block[2] = TimeoutMs;
+        block[3] = wire == Wire::UdpIpv6 ? 6 : 4;
+    }
+    openCode_ = LinkOpen(kind_, handle_, block);
+    if (openCode_ == 0)
+        openCode_ = LinkSetConfig(kind_, handle_, 9600, TimeoutMs, Attempts, NoParity);
+}
+
+SimulatedLink::~SimulatedLink()
+{
+    LinkClose(kind_, handle_);
+    serial_.reset();
+    udp_.reset();
+}
+
+SimulatedLink::Reply SimulatedLink::Request(std::uint8_t address, std::uint8_t command,
+                                            std::uint8_t parameter, std::array<std::uint8_t, 4> data)
+{
+    Reply reply;
+    reply.Data = data;
+    TReplyBuffer buffer{};
+    ModuleRequest(kind_, handle_, address, command, parameter, reply.Status, reply.Data[0], reply.Data[1],
+                  reply.Data[2], reply.Data[3], reply.Error, buffer);
+    return reply;
+}
+
+std::string SimulatedLink::ErrorText(std::int32_t code) const
+{
+    TTextBuffer text{};
+    LinkErrorText(kind_, code, text);
+    return TextFromBuffer(text);
+}
+
+std::int32_t SimulatedLink::SetSpeed(std::int32_t baud)
+{
+    return LinkSetConfig(kind_, handle_, baud, TimeoutMs, Attempts, NoParity);
+}
+
+} // namespace kvsim::test

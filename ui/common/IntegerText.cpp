@@ -1,0 +1,76 @@
+#include "ui/common/IntegerText.h"
+
+#include <limits>
+
+namespace {
+
+std::optional<int> DigitValue(char c, int base)
+{
+    int value = -1;
+    if (c >= '0' && c <= '9') {
+        value = c - '0';
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+        value = c - 'a' + 10;
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+        value = c - 'A' + 10;
+    }
+    if (value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::int32_t> ParseDigits(std::string_view digits, int base, bool negative)
+{
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    // The magnitude of INT32_MIN is one more than INT32_MAX.
+    const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0);
+    std::int64_t magnitude = 0;
+    for (char c : digits) {
+        const auto digit = DigitValue(c, base);
+        if (!digit) {
+            return std::nullopt;
+        }
+        magnitude = magnitude * base + *digit;
+        if (magnitude > limit) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+bool StartsWithHexPrefix(std::string_view text, std::size_t &prefixLength)
+{
+    if (text.starts_with('$') || text.starts_with('x') || text.starts_with('X')) {
+        prefixLength = 1;
+        return true;
+    }
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        prefixLength = 2;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<std::int32_t> ParseInteger(std::string_view text)
+{
+    const auto start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text.remove_prefix(start);
+
+    std::size_t prefixLength = 0;
+    if (StartsWithHexPrefix(text, prefixLength)) {
+        return ParseDigits(text.substr(prefixLength), 16, false);
+    }
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) {
+        text.remove_prefix(1);
+    }
+    return ParseDigits(text, 10, negative);
+}

@@ -1,0 +1,428 @@
+#include "ui/connection/TFormPripojeni.h"
+
+#include "link/LinkBinding.h"
+#include "link/ModuleCatalogue.h"
+#include "link/ModuleRequest.h"
+#include "platform/TextEncoding.h"
+#include "ui/common/IntegerText.h"
+#include "ui/common/LinkErrorString.h"
+#include "ui/common/SpeedList.h"
+#include "ui/connection/ConnectionConversions.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+
+namespace {
+
+const char *const InterfaceItems[] = {
+    "Standardní COMx   (protokol Vexlink-2)",       "ISA karta ISX-310   (protokol Vexlink-2)",
+    "PCI karta PCX-3310   (protokol Vexlink-2)",    "USB konvertor USX-3310   (protokol Vexlink-2)",
+    "LAN konvertor LX-3310   (protokol Vexlink-2)", "Standardní COMx   (protokol Modbus RTU)",
+    "PCI karta PCX-3314Q   (protokol Vexlink-2)",
+};
+const char *const ParityItems[] = {"sudá", "lichá", "žádná"};
+const char *const EuartItems[] = {"EUART1", "EUART2", "EUART3", "EUART4"};
+
+const char *const ComPortCaption = "Číslo portu COMx";
+const char *const IsaBaseCaption = "Bázová adresa ISX-310";
+const char *const IpAddressCaption = "IP adresa";
+const char *const UdpPortCaption = "UDP port";
+const char *const UdpTimeoutCaption = "UDP timeout";
+const char *const ParityCaption = "Parita";
+const char *const EuartCaption = "Řadič EUART";
+
+const char *const InitFailedPrefix = "Chyba inicializace připojení - ";
+const char *const ConnectedStatusText = "V pořádku";
+
+constexpr std::int32_t DefaultComPort = 1;
+constexpr std::int32_t DefaultIsaBase = 0x300;
+constexpr std::int32_t MaxUdpValue = 65535;
+constexpr std::int32_t MinUdpTimeoutMs = 1000;
+constexpr std::int32_t IpVersion4 = 4;
+// What the fourth argument of SetConfig selects is the driver's business; the tool always passes 2.
+constexpr std::int32_t SetConfigMode = 2;
+constexpr int EuartBlockEntry = 3;
+
+template <class Widget> Widget *Named(Widget *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+template <std::size_t N> QStringList ItemList(const char *const (&items)[N])
+{
+    QStringList list;
+    for (const char *item : items) {
+        list << QString::fromUtf8(item);
+    }
+    return list;
+}
+
+void Select(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
+QString IsaBaseText(std::uint16_t base)
+{
+    return QString::number(base, 16).toUpper().rightJustified(3, QLatin1Char('0')) + QLatin1Char('h');
+}
+
+std::optional<std::int32_t> EditValue(const QLineEdit *edit)
+{
+    return ParseInteger(edit->text().toStdString());
+}
+
+} // namespace
+
+TFormPripojeni::TFormPripojeni(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FormPripojeni"));
+    setWindowTitle(QStringLiteral(" Připojení modulu"));
+
+    Label5 = Named(new QLabel(QStringLiteral("Komunikační rozhraní"), this), "Label5");
+    ComboBox2 = Named(new QComboBox(this), "ComboBox2");
+    ComboBox2->addItems(ItemList(InterfaceItems));
+
+    Label3 = Named(new QLabel(QString::fromUtf8(ComPortCaption), this), "Label3");
+    Edit2 = Named(new QLineEdit(this), "Edit2");
+    ComboBox4 = Named(new QComboBox(this), "ComboBox4");
+    ComboBox4->addItems(ItemList(EuartItems));
+    Label6 = Named(new QLabel(QString::fromUtf8(UdpPortCaption), this), "Label6");
+    Edit3 = Named(new QLineEdit(this), "Edit3");
+    ComboBox3 = Named(new QComboBox(this), "ComboBox3");
+    ComboBox3->addItems(ItemList(ParityItems));
+    Label7 = Named(new QLabel(QString::fromUtf8(UdpTimeoutCaption), this), "Label7");
+    Edit4 = Named(new QLineEdit(this), "Edit4");
+    // A control that shares its row with another gets its name from the row's current caption.
+    Edit2->setAccessibleName(QString::fromUtf8(ComPortCaption));
+    ComboBox4->setAccessibleName(QString::fromUtf8(EuartCaption));
+    Edit3->setAccessibleName(QString::fromUtf8(UdpPortCaption));
+    ComboBox3->setAccessibleName(QString::fromUtf8(ParityCaption));
+    Edit4->setAccessibleName(QString::fromUtf8(UdpTimeoutCaption));
+    Label3->setBuddy(Edit2);
+    Label6->setBuddy(Edit3);
+    Label7->setBuddy(Edit4);
+
+    RadioButton1 = Named(new QRadioButton(QStringLiteral("IPv4"), this), "RadioButton1");
+    RadioButton2 = Named(new QRadioButton(QStringLiteral("IPv6"), this), "RadioButton2");
+    RadioButton1->setChecked(true);
+    RadioButton1->hide();
+    RadioButton2->hide();
+
+    Label1 = Named(new QLabel(QStringLiteral("Adresa připojeného modulu"), this), "Label1");
+    Edit1 = Named(new QLineEdit(this), "Edit1");
+    Label2 = Named(new QLabel(QStringLiteral("Komunikační rychlost"), this), "Label2");
+    ComboBox1 = Named(new QComboBox(this), "ComboBox1");
+    for (int code = 0; code < ConnectionSpeedCount; ++code) {
+        ComboBox1->addItem(QStringLiteral("%1 Bd").arg(SpeedListBaud[static_cast<std::size_t>(code)]));
+    }
+    Label4 = Named(new QLabel(QStringLiteral("Status připojení"), this), "Label4");
+    Panel1 = Named(new QLabel(this), "Panel1");
+    Panel1->setTextFormat(Qt::PlainText);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setAutoFillBackground(true);
+    QPalette white = Panel1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    Panel1->setPalette(white);
+    Panel1->setMinimumWidth(420);
+    Label5->setBuddy(ComboBox2);
+    Label1->setBuddy(Edit1);
+    Label2->setBuddy(ComboBox1);
+    Label4->setBuddy(Panel1);
+
+    Button1 = Named(new QPushButton(QStringLiteral("Inicializace připojení"), this), "Button1");
+    Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(Label5, 0, 0);
+    grid->addWidget(ComboBox2, 0, 1);
+    grid->addWidget(Label3, 1, 0);
+    grid->addWidget(Edit2, 1, 1);
+    grid->addWidget(ComboBox4, 1, 1);
+    grid->addWidget(Label6, 2, 0);
+    grid->addWidget(Edit3, 2, 1);
+    grid->addWidget(ComboBox3, 2, 1);
+    grid->addWidget(Label7, 3, 0);
+    grid->addWidget(Edit4, 3, 1);
+    auto *ipVersionRow = new QHBoxLayout;
+    ipVersionRow->addWidget(RadioButton1);
+    ipVersionRow->addWidget(RadioButton2);
+    grid->addLayout(ipVersionRow, 4, 1);
+    grid->addWidget(Label1, 5, 0);
+    grid->addWidget(Edit1, 5, 1);
+    grid->addWidget(Label2, 6, 0);
+    grid->addWidget(ComboBox1, 6, 1);
+    grid->addWidget(Label4, 7, 0, 1, 2);
+    grid->addWidget(Panel1, 8, 0, 1, 2);
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(Button1);
+    buttonRow->addWidget(Button2);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttonRow);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(ComboBox2, &QComboBox::activated, this, &TFormPripojeni::ComboBox2Change);
+    connect(Button1, &QPushButton::clicked, this, &TFormPripojeni::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TFormPripojeni::Button2Click);
+}
+
+void TFormPripojeni::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TFormPripojeni::FormShow()
+{
+    if (Data == nullptr) {
+        return;
+    }
+    Edit1->setText(QString::number(Data->ModuleAddress));
+    Select(ComboBox1, BaudToSpeedCode(Data->BaudRate));
+    Data->InterfaceKind &= 7;
+    Select(ComboBox2, Data->InterfaceKind);
+    Select(ComboBox3, Data->Parity);
+    Select(ComboBox4, Data->EuartIndex);
+    RadioButton1->setChecked(true);
+    ShowKindRows(Data->InterfaceKind);
+    SetPanel(QString::fromStdString(Data->StatusText));
+}
+
+void TFormPripojeni::ComboBox2Change()
+{
+    if (Data == nullptr) {
+        return;
+    }
+    const int kind = ComboBox2->currentIndex();
+    ShowKindRows(kind);
+    if (kind < 0) {
+        SetPanel(QStringLiteral("Neznámý typ rozhraní"));
+    }
+}
+
+void TFormPripojeni::ShowKindRows(int kind)
+{
+    for (QWidget *control :
+         {static_cast<QWidget *>(Label3), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(ComboBox4),
+          static_cast<QWidget *>(Label6), static_cast<QWidget *>(Edit3), static_cast<QWidget *>(ComboBox3),
+          static_cast<QWidget *>(Label7), static_cast<QWidget *>(Edit4)}) {
+        control->hide();
+    }
+    if (Data == nullptr) {
+        return;
+    }
+    const auto showRow = [](QLabel *label, const char *caption, QWidget *control) {
+        label->setText(QString::fromUtf8(caption));
+        label->setBuddy(control);
+        control->setAccessibleName(label->text());
+        label->show();
+        control->show();
+    };
+    switch (kind) {
+    case ikComPort:
+    case ikModbusCom:
+        showRow(Label3, ComPortCaption, Edit2);
+        Edit2->setText(QString::number(Data->ComPortNumber));
+        if (kind == ikModbusCom) {
+            showRow(Label6, ParityCaption, ComboBox3);
+        }
+        break;
+    case ikIsaCard:
+        showRow(Label3, IsaBaseCaption, Edit2);
+        Edit2->setText(IsaBaseText(Data->IsaBaseAddress));
+        break;
+    case ikLanConverter:
+        showRow(Label3, IpAddressCaption, Edit2);
+        Edit2->setText(QString::fromStdString(Data->IpAddress));
+        showRow(Label6, UdpPortCaption, Edit3);
+        Edit3->setText(QString::number(Data->UdpPort));
+        showRow(Label7, UdpTimeoutCaption, Edit4);
+        Edit4->setText(QString::number(Data->UdpTimeout));
+        break;
+    case ikPciMultiCard:
+        showRow(Label3, EuartCaption, ComboBox4);
+        Select(ComboBox4, Data->EuartIndex);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormPripojeni::SetPanel(const QString &text)
+{
+    Panel1->setText(text);
+}
+
+void TFormPripojeni::Button1Click()
+{
+    if (Data == nullptr) {
+        return;
+    }
+    std::int32_t handle = Data->LinkHandle;
+    if (Data->Connected && Data->LinkHandle != 0) {
+        LinkClose(Data->InterfaceKind, handle);
+        Data->LinkHandle = handle;
+    }
+    Data->Connected = false;
+
+    SetPanel(QStringLiteral("Probíhá inicializace připojení"));
+    Panel1->repaint();
+
+    const auto address = static_cast<std::uint8_t>(EditValue(Edit1).value_or(0));
+    Edit1->setText(QString::number(address));
+
+    const int speedCode = ComboBox1->currentIndex();
+    const int kind = ComboBox2->currentIndex();
+    const int parity = ComboBox3->currentIndex();
+    const int channel = ComboBox4->currentIndex();
+    Data->InterfaceKind = static_cast<std::uint8_t>(kind);
+    Data->DriverInitBlock.fill(0);
+    if (!ReadKindParameters(kind, channel)) {
+        return;
+    }
+    const std::uint8_t linkKind = Data->InterfaceKind;
+
+    std::int32_t code = LinkOpen(linkKind, handle, Data->DriverInitBlock);
+    std::string text = LinkErrorString(linkKind, code);
+    if (code != 0) {
+        SetPanel(QString::fromUtf8(InitFailedPrefix) + QString::fromStdString(text));
+        Data->Connected = false;
+        return;
+    }
+
+    Data->Connected = true;
+    code = LinkSetConfig(linkKind, handle, SpeedCodeToBaud(speedCode), SpeedCodeToTimeout(speedCode),
+                         SetConfigMode, ParityCodeToDriver(parity));
+    text = LinkErrorString(linkKind, code);
+    if (code != 0) {
+        FailAndClose(InitFailedPrefix + text, handle);
+        return;
+    }
+
+    // The status byte carries over from one identification reply to the next request.
+    std::uint8_t status = 0;
+    std::string identity;
+    TReplyBuffer reply{};
+    for (int part = 0; part < IdentifyPart::Count; ++part) {
+        std::uint8_t d1 = 0, d2 = 0, d3 = 0, d4 = 0, errorCode = 0;
+        ModuleRequest(linkKind, handle, address, Command::Identify, static_cast<std::uint8_t>(part), status,
+                      d1, d2, d3, d4, errorCode, reply);
+        text = LinkErrorString(linkKind, errorCode);
+        if (errorCode != 0) {
+            FailAndClose(text, handle);
+            return;
+        }
+        if (part == IdentifyPart::Version) {
+            identity += " v.";
+        }
+        for (std::uint8_t character : {d1, d2, d3, d4}) {
+            identity += static_cast<char>(character);
+        }
+    }
+    Data->ModuleName = Cp1250ToUtf8(identity);
+    SetPanel(QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   ") +
+             QString::fromStdString(Data->ModuleName));
+    Panel1->repaint();
+
+    Data->ModuleAddress = address;
+    Data->BaudRate = static_cast<std::uint32_t>(SpeedCodeToBaud(speedCode));
+    Data->Parity = static_cast<std::uint8_t>(parity);
+    Data->StatusText = ConnectedStatusText;
+    Data->LinkHandle = handle;
+}
+
+bool TFormPripojeni::ReadKindParameters(int kind, int channel)
+{
+    TDriverInitBlock &block = Data->DriverInitBlock;
+    switch (kind) {
+    case ikComPort:
+    case ikModbusCom: {
+        const auto port = static_cast<std::uint16_t>(EditValue(Edit2).value_or(DefaultComPort));
+        Edit2->setText(QString::number(port));
+        Data->ComPortNumber = static_cast<std::uint8_t>(port);
+        block[0] = port;
+        return true;
+    }
+    case ikIsaCard: {
+        // Only the form "2A0h" is read; anything else falls back to the usual base.
+        const QString typed = Edit2->text();
+        const QString hexText = typed.size() == 4 ? QLatin1Char('$') + typed.left(3) : QStringLiteral("$300");
+        const auto base =
+            static_cast<std::uint16_t>(ParseInteger(hexText.toStdString()).value_or(DefaultIsaBase));
+        Edit2->setText(IsaBaseText(base));
+        Data->IsaBaseAddress = base;
+        block[0] = base;
+        return true;
+    }
+    case ikPciCard:
+    case ikUsbConverter:
+        return true;
+    case ikLanConverter: {
+        if (Edit2->text().isEmpty()) {
+            SetPanel(QStringLiteral("Neplatná IP adresa"));
+            return false;
+        }
+        Data->IpAddress = Edit2->text().toStdString();
+        const auto port = EditValue(Edit3);
+        if (!port || *port < 0 || *port > MaxUdpValue) {
+            SetPanel(QStringLiteral("Neplatný UDP port"));
+            return false;
+        }
+        Data->UdpPort = *port;
+        const auto timeout = EditValue(Edit4);
+        if (!timeout || *timeout < 0 || *timeout > MaxUdpValue) {
+            SetPanel(QStringLiteral("Neplatný UDP timeout"));
+            return false;
+        }
+        Data->UdpTimeout = static_cast<std::uint32_t>(std::max(*timeout, MinUdpTimeoutMs));
+        Data->IpVersion = IpVersion4;
+        // The driver copies the text during Init; the block entries are wide enough for its address.
+        block[0] = reinterpret_cast<KvInitEntry>(Data->IpAddress.c_str());
+        block[1] = Data->UdpPort;
+        block[2] = Data->UdpTimeout;
+        block[3] = Data->IpVersion;
+        return true;
+    }
+    case ikPciMultiCard:
+        Data->EuartIndex = channel;
+        block[EuartBlockEntry] = channel;
+        return true;
+    default:
+        SetPanel(QStringLiteral("Neznámý typ rozhraní"));
+        return false;
+    }
+}
+
+void TFormPripojeni::FailAndClose(const std::string &text, std::int32_t &handle)
+{
+    SetPanel(QString::fromStdString(text));
+    LinkClose(Data->InterfaceKind, handle);
+    Data->LinkHandle = handle;
+    Data->Connected = false;
+}
+
+void TFormPripojeni::Button2Click()
+{
+    reject();
+}
