@@ -255,14 +255,15 @@ std::string KvsimHelpText()
 Simulates KV-230/232/430/432 remote I/O modules on one bus, served over a
 pseudo-terminal (Vexlink-2 or Modbus RTU) or over UDP as the LX-3310 LAN
 converter. Once ready it prints one line on standard output: the path of
-the pseudo-terminal, or the UDP port. It runs until SIGINT or SIGTERM.
+the pseudo-terminal, or the UDP port. It runs until SIGINT, SIGTERM or
+SIGHUP.
 
 Transport:
   --transport KIND      vexlink2 (default), modbus or udp
   --link PATH           also reach the pseudo-terminal through this symbolic
                         link (replaced if it is one, removed on exit)
-  --udp-host ADDRESS    numeric address to serve UDP on (default 127.0.0.1;
-                        ::1 for IPv6)
+  --udp-host ADDRESS    numeric loopback address to serve UDP on (default
+                        127.0.0.1; ::1 for IPv6)
   --udp-port PORT       UDP port (default 0: any free port)
 
 Modules (repeatable; a KV-430 at address 1 when none is given):

@@ -39,6 +39,13 @@ std::unique_ptr<UdpServer> UdpServer::Open(SimulatedBus &bus, const Options &opt
         error = "not a numeric IP address: " + options.Host;
         return nullptr;
     }
+    // A simulated module has no business on a real network.
+    const bool loopback = address.ss_family == AF_INET ? (ntohl(v4->sin_addr.s_addr) >> 24) == IN_LOOPBACKNET
+                                                       : IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
+    if (!loopback) {
+        error = "not a loopback address: " + options.Host;
+        return nullptr;
+    }
     const int socket = ::socket(address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
         ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {

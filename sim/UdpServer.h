@@ -16,13 +16,13 @@ namespace kvsim {
 class UdpServer {
 public:
     struct Options {
-        std::string Host = "127.0.0.1"; // a numeric IPv4 or IPv6 address
+        std::string Host = "127.0.0.1"; // a numeric IPv4 or IPv6 loopback address
         std::uint16_t Port = 0;         // 0 = any free port
         bool EmulateWireTime = false;
         LineFormat BusLine; // the converter's serial side, for the wire time
     };
 
-    // Null with a message when the socket cannot be bound.
+    // Null with a message for an address that is not loopback or a socket that cannot be bound.
     static std::unique_ptr<UdpServer> Open(SimulatedBus &bus, const Options &options, std::string &error);
     ~UdpServer();
     UdpServer(const UdpServer &) = delete;

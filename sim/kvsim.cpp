@@ -1,4 +1,4 @@
-// kvsim: simulated KV modules on a pseudo-terminal or over UDP, until SIGINT or SIGTERM.
+// kvsim: simulated KV modules on a pseudo-terminal or over UDP, until SIGINT, SIGTERM or SIGHUP.
 
 #include "sim/BusSetup.h"
 #include "sim/KvsimOptions.h"
@@ -13,12 +13,11 @@
 
 namespace {
 
-int WaitForTermination(const sigset_t &signals)
+void WaitForTermination(const sigset_t &signals)
 {
     int signal = 0;
     while (::sigwait(&signals, &signal) != 0) {
     }
-    return signal;
 }
 
 } // namespace
@@ -32,6 +31,7 @@ int main(int argc, char **argv)
     ::sigemptyset(&signals);
     ::sigaddset(&signals, SIGINT);
     ::sigaddset(&signals, SIGTERM);
+    ::sigaddset(&signals, SIGHUP);
     ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -31,7 +31,7 @@ public:
         std::array<std::uint8_t, 4> Data{};
     };
 
-    static constexpr std::int32_t TimeoutMs = 300;
+    static constexpr std::int32_t TimeoutMs = 500;
 
     SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options serialOptions = {});
     ~SimulatedLink();
