@@ -49,6 +49,7 @@ TConfigDialog::TConfigDialog(const QString &caption, std::vector<TConfigStep> st
     StatusPanel = new QLabel(QStringLiteral(" "), StatusBar1);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel->setTextFormat(Qt::PlainText);
+    StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusBar1->addWidget(StatusPanel, 1);
 
     Content = new QVBoxLayout;
@@ -65,7 +66,7 @@ TConfigDialog::TConfigDialog(const QString &caption, std::vector<TConfigStep> st
     layout->addLayout(body);
     layout->addWidget(StatusBar1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    body->setContentsMargins(11, 11, 11, 0);
+    body->setContentsMargins(11, 11, 11, 6);
 
     connect(Button1, &QPushButton::clicked, this, &TConfigDialog::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TConfigDialog::Button2Click);
@@ -176,6 +177,12 @@ void TConfigDialog::RunTransfer(const std::function<void(const TTransferUi &)> &
 
 void TConfigDialog::SetStatus(const QString &text)
 {
+    // The status bar does not grow with its text: widen the panel, and so the dialog, instead of
+    // cutting a long message off.
+    const int needed = StatusPanel->fontMetrics().horizontalAdvance(text) + 2 * StatusPanel->frameWidth() +
+                       2 * StatusPanel->margin() + StatusPanel->indent() + 4;
+    if (needed > StatusPanel->minimumWidth())
+        StatusPanel->setMinimumWidth(needed);
     StatusPanel->setText(text);
     StatusPanel->repaint();
 }
