@@ -151,7 +151,9 @@ void TForm1::Pipojen1Click()
     if (!Data_)
         return;
     OpenDialog<TFormPripojeni>();
-    RefreshConnectionPanels();
+    // A quit of the whole application may have closed the main window meanwhile.
+    if (Data_)
+        RefreshConnectionPanels();
 }
 
 void TForm1::RefreshConnectionPanels()

@@ -60,7 +60,7 @@ SettingsFiles ChooseSettingsFiles(const std::filesystem::path &executableFolder,
 
 std::filesystem::path UserConfigFolder()
 {
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // A relative XDG_CONFIG_HOME is to be ignored, as the XDG base directory rules say.
     std::filesystem::path base;
     if (const char *configHome = std::getenv("XDG_CONFIG_HOME"); configHome != nullptr) {
         base = configHome;

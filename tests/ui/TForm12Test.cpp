@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,16 @@ TEST_F(TForm12Test, OkStoresAddressAndSpeedWithoutTraffic)
     EXPECT_EQ(Data.ModuleConfig.AinRange[3], 2);
     EXPECT_EQ(Data.ModuleConfig.DinNegation[1], 0x0F);
     EXPECT_TRUE(FakeDriver::Calls().empty());
+}
+
+TEST_F(TForm12Test, EnterInTheAddressBoxWritesNothing)
+{
+    Connect();
+    Open();
+    Dialog.Edit1->setText(QStringLiteral("9"));
+    QTest::keyClick(Dialog.Edit1, Qt::Key_Return);
+
+    EXPECT_TRUE(FakeDriver::CallsOf("Send").empty());
 }
 
 TEST_F(TForm12Test, TransfersNeedAnInitialisedLink)

@@ -29,6 +29,8 @@ TEST(ParseInteger, AcceptsDecimalAndTheThreeHexNotations)
         {"2147483647", 2147483647},
         {"-2147483648", -2147483647 - 1},
         {"$7FFFFFFF", 2147483647},
+        {"$80000000", -2147483647 - 1},
+        {"$FFFFFFFF", -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Text);
@@ -40,7 +42,7 @@ TEST(ParseInteger, RejectsEverythingElse)
 {
     for (const std::string text :
          {"",   "   ",  "12 ",   "1 2", "abc", "12a",        "-",           "+",         "- 5", "$", "x",
-          "0x", "-$10", "+0x10", "$G",  "1.5", "2147483648", "-2147483649", "$80000000", "\t5", "５"}) {
+          "0x", "-$10", "+0x10", "$G",  "1.5", "2147483648", "-2147483649", "$100000000", "\t5", "５"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(ParseInteger(text), std::nullopt);
     }

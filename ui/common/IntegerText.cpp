@@ -20,13 +20,11 @@ std::optional<int> DigitValue(char c, int base)
     return value;
 }
 
-std::optional<std::int32_t> ParseDigits(std::string_view digits, int base, bool negative)
+std::optional<std::int64_t> ParseDigits(std::string_view digits, int base, std::int64_t limit)
 {
     if (digits.empty()) {
         return std::nullopt;
     }
-    // The magnitude of INT32_MIN is one more than INT32_MAX.
-    const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0);
     std::int64_t magnitude = 0;
     for (char c : digits) {
         const auto digit = DigitValue(c, base);
@@ -38,7 +36,7 @@ std::optional<std::int32_t> ParseDigits(std::string_view digits, int base, bool 
             return std::nullopt;
         }
     }
-    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return magnitude;
 }
 
 bool StartsWithHexPrefix(std::string_view text, std::size_t &prefixLength)
@@ -66,11 +64,22 @@ std::optional<std::int32_t> ParseInteger(std::string_view text)
 
     std::size_t prefixLength = 0;
     if (StartsWithHexPrefix(text, prefixLength)) {
-        return ParseDigits(text.substr(prefixLength), 16, false);
+        // Hexadecimal gives the 32-bit pattern, so $FFFFFFFF is -1.
+        const auto pattern = ParseDigits(text.substr(prefixLength), 16, std::numeric_limits<std::uint32_t>::max());
+        if (!pattern) {
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(*pattern));
     }
     const bool negative = text.starts_with('-');
     if (negative || text.starts_with('+')) {
         text.remove_prefix(1);
     }
-    return ParseDigits(text, 10, negative);
+    // The magnitude of INT32_MIN is one more than INT32_MAX.
+    const auto magnitude =
+        ParseDigits(text, 10, std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0));
+    if (!magnitude) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(negative ? -*magnitude : *magnitude);
 }

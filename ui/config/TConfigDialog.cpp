@@ -42,6 +42,9 @@ TConfigDialog::TConfigDialog(const QString &caption, std::vector<TConfigStep> st
     Button2 = NamedButton(QStringLiteral("Přečíst"), "Button2", this);
     Button3 = NamedButton(QStringLiteral("Ok"), "Button3", this);
     Button4 = NamedButton(QStringLiteral("Cancel"), "Button4", this);
+    // Enter in an edit box must not press "Zapsat" and write to the module.
+    for (QPushButton *button : {Button1, Button2, Button3, Button4})
+        button->setAutoDefault(false);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
