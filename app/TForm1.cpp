@@ -5,6 +5,7 @@
 #include "link/LinkBinding.h"
 #include "platform/DesktopOpen.h"
 #include "platform/ExecutablePath.h"
+#include "ui/common/StatusPanel.h"
 #include "ui/config/TForm12.h"
 #include "ui/connection/TFormPripojeni.h"
 
@@ -95,13 +96,9 @@ void TForm1::BuildStatusBar()
     bar->setSizeGripEnabled(false);
     const std::array<const char *, 4> initialTexts{" Modul", " Adresa", " Rychlost", ""};
     for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
-        auto *panel = new QLabel(QString::fromUtf8(initialTexts[i]), bar);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         // The widths are a minimum: a longer module name must not be cut off.
-        panel->setMinimumWidth(PanelWidths[i]);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        bar->addWidget(panel);
-        StatusPanels[i] = panel;
+        StatusPanels[i] = AddStatusPanel(bar, QStringLiteral("StatusPanel%1").arg(i), QString::fromUtf8(initialTexts[i]),
+                                         PanelWidths[i]);
     }
 }
 

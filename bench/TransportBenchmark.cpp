@@ -3,12 +3,13 @@
 // kind of pseudo-terminal and a bare UDP round trip on loopback.
 
 #include "link/LinkBinding.h"
-#include "link/ModuleRequest.h"
+#include "module/DriverInitBlock.h"
+#include "module/ModuleExchange.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SerialServer.h"
 #include "sim/SimulatedBus.h"
 #include "sim/UdpServer.h"
-#include "tests/sim/TestDriverFolder.h"
+#include "tests/support/TestDriverFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,10 +43,7 @@ void CountExchanges(benchmark::State &state)
 void Exchange(benchmark::State &state, std::uint8_t kind, std::int32_t handle)
 {
     for (auto _ : state) {
-        std::uint8_t status = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, code = 0;
-        TReplyBuffer reply{};
-        ModuleRequest(kind, handle, ModuleAddress, 0, 0, status, d1, d2, d3, d4, code, reply);
-        if (code != 0) {
+        if (RequestModule({kind, handle, ModuleAddress}, 0, 0).ErrorCode != 0) {
             state.SkipWithError("exchange failed");
             break;
         }
@@ -67,10 +65,8 @@ void SerialTransport(benchmark::State &state, bool modbus)
     folder.MapComPort(1, terminal->SlavePath());
     SerialServer server(bus, std::move(terminal), modbus ? MakeModbusFraming() : MakeVexlink2Framing(), {});
     const std::uint8_t kind = modbus ? ikModbusCom : ikComPort;
-    TDriverInitBlock block{};
-    block[0] = 1;
     std::int32_t handle = 0;
-    if (LinkOpen(kind, handle, block) != 0 || LinkSetConfig(kind, handle, Baud, TimeoutMs, 1, 0) != 0) {
+    if (LinkOpen(kind, handle, ComPortInitBlock(1)) != 0 || LinkSetConfig(kind, handle, Baud, TimeoutMs, 1, 0) != 0) {
         state.SkipWithError("link not opened");
         return;
     }
@@ -99,13 +95,8 @@ void BM_LanConverterOverUdp(benchmark::State &state)
     }
     TestDriverFolder folder("libklx3310.so");
     const std::string ip = "127.0.0.1";
-    TDriverInitBlock block{};
-    block[0] = reinterpret_cast<KvInitEntry>(ip.c_str());
-    block[1] = server->Port();
-    block[2] = TimeoutMs;
-    block[3] = 4;
     std::int32_t handle = 0;
-    if (LinkOpen(ikLanConverter, handle, block) != 0) {
+    if (LinkOpen(ikLanConverter, handle, LanInitBlock(ip, server->Port(), TimeoutMs, 4)) != 0) {
         state.SkipWithError("link not opened");
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TModuleConfig.h"
-#include "link/DriverAbi.h"
+#include "abi/DriverAbi.h"
 
 #include <array>
 #include <cstdint>

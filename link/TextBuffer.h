@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/DriverAbi.h"
+#include "abi/DriverAbi.h"
 
 #include <array>
 #include <cstdint>

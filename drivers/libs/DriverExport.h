@@ -2,7 +2,7 @@
 
 #include "drivers/transport/DriverEntry.h"
 #include "drivers/transport/KindInit.h"
-#include "link/DriverAbi.h"
+#include "abi/DriverAbi.h"
 
 #include <type_traits>
 

@@ -6,7 +6,7 @@
 #include "drivers/transport/LinkTable.h"
 #include "drivers/transport/SerialPort.h"
 
-#include "link/DriverAbi.h"
+#include "abi/DriverAbi.h"
 
 #include <algorithm>
 #include <optional>

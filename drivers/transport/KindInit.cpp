@@ -69,12 +69,12 @@ std::int32_t LanConverter(std::int32_t *handle, const KvInitEntry *block)
 {
     if (block == nullptr)
         return Reject(handle, DriverCode::InvalidParameter);
-    const auto *ipText = reinterpret_cast<const char *>(static_cast<std::intptr_t>(block[IpTextEntry]));
+    const auto *ipText = reinterpret_cast<const char *>(static_cast<std::intptr_t>(block[KV_INIT_LAN_IP_TEXT]));
     if (ipText == nullptr || strnlen(ipText, MaxIpTextLength + 1) > MaxIpTextLength)
         return Reject(handle, DriverCode::InvalidIpAddress);
-    const KvInitEntry port = block[UdpPortEntry];
-    const KvInitEntry timeoutMs = block[UdpTimeoutEntry];
-    const KvInitEntry ipVersion = block[IpVersionEntry];
+    const KvInitEntry port = block[KV_INIT_LAN_UDP_PORT];
+    const KvInitEntry timeoutMs = block[KV_INIT_LAN_UDP_TIMEOUT];
+    const KvInitEntry ipVersion = block[KV_INIT_LAN_IP_VERSION];
     if (port < 1 || port > 0xFFFF || timeoutMs < 1 || timeoutMs > DriverEntry::MaxTimeoutMs ||
         (ipVersion != 4 && ipVersion != 6))
         return Reject(handle, DriverCode::InvalidParameter);
@@ -102,7 +102,7 @@ std::int32_t MultiCardChannel(std::int32_t *handle, const KvInitEntry *block)
 {
     if (block == nullptr)
         return Reject(handle, DriverCode::InvalidParameter);
-    const KvInitEntry channel = block[ChannelEntry];
+    const KvInitEntry channel = block[KV_INIT_MULTI_CARD_CHANNEL];
     if (channel < 0 || channel > 3)
         return Reject(handle, DriverCode::InvalidParameter);
     return InitSerial<Vexlink2SerialLink>(handle, MultiCardChannelDevice(static_cast<int>(channel)));

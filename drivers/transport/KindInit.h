@@ -1,19 +1,11 @@
 #pragma once
 
-#include "link/DriverAbi.h"
+#include "abi/DriverAbi.h"
 
 #include <cstdint>
 
 // Init of each interface kind: finds the kind's device, opens the link and stores its handle.
 namespace KindInit {
-
-// Entries of the Init block of the LAN kind.
-inline constexpr int IpTextEntry = 0;
-inline constexpr int UdpPortEntry = 1;
-inline constexpr int UdpTimeoutEntry = 2;
-inline constexpr int IpVersionEntry = 3;
-// Entry of the Init block of the multi-port card.
-inline constexpr int ChannelEntry = 3;
 
 inline constexpr int MaxComPort = 256;
 // Longer than any numeric IPv6 address with a scope name.

@@ -4,7 +4,7 @@
 #include "drivers/transport/DeviceMap.h"
 #include "drivers/transport/DriverCode.h"
 #include "drivers/transport/Windows1250.h"
-#include "link/DriverAbi.h"
+#include "abi/DriverAbi.h"
 
 #include "PtyPeer.h"
 #include "TemporaryFolder.h"

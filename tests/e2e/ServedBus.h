@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/sim/TestDriverFolder.h"
+#include "tests/support/TestDriverFolder.h"
 
 #include "sim/PseudoTerminal.h"
 #include "sim/SerialServer.h"

@@ -4,7 +4,7 @@
 // (KV_FAKE_INIT_TEXT_IN_ENTRY0), and may leave one entry point out (KV_FAKE_WITHOUT_<Entry>).
 // Everything is recorded in, and scripted by, the shared FakeDriverState.
 
-#include "link/DriverAbi.h"
+#include "abi/DriverAbi.h"
 #include "tests/fakes/FakeDriverState.h"
 
 #include <algorithm>

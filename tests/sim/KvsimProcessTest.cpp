@@ -2,10 +2,12 @@
 // by a signal.
 
 #include "ChildProcess.h"
-#include "TestDriverFolder.h"
+#include "tests/support/TestDriverFolder.h"
 
 #include "link/LinkBinding.h"
-#include "link/ModuleRequest.h"
+#include "module/ConfigMemory.h"
+#include "module/DriverInitBlock.h"
+#include "module/ModuleExchange.h"
 
 #include <gtest/gtest.h>
 
@@ -38,23 +40,13 @@ std::string Identify(std::uint8_t kind, std::int32_t handle, std::uint8_t addres
 {
     std::string identity;
     for (std::uint8_t part = 0; part < 3; ++part) {
-        std::uint8_t status = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, code = 0;
-        TReplyBuffer reply{};
-        ModuleRequest(kind, handle, address, 200, part, status, d1, d2, d3, d4, code, reply);
-        if (code != 0)
-            return "code " + std::to_string(code);
-        identity += {char(d1), char(d2), char(d3), char(d4)};
+        const TModuleReply reply = RequestModule({kind, handle, address}, 200, part);
+        if (reply.ErrorCode != 0)
+            return "code " + std::to_string(reply.ErrorCode);
+        for (const std::uint8_t character : reply.Data)
+            identity += char(character);
     }
     return identity;
-}
-
-std::uint8_t WriteConfigByte(std::uint8_t kind, std::int32_t handle, std::uint8_t address,
-                             std::uint8_t memory, std::uint8_t value)
-{
-    std::uint8_t status = 0, d1 = memory, d2 = memory, d3 = value, d4 = value, code = 0;
-    TReplyBuffer reply{};
-    ModuleRequest(kind, handle, address, 103, 0, status, d1, d2, d3, d4, code, reply);
-    return code;
 }
 
 TEST(KvsimProgram, HelpExplainsItsOptions)
@@ -84,11 +76,7 @@ TEST(KvsimProgram, ServesUdpUntilTerminated)
 
     TestDriverFolder folder("libklx3310.so");
     const std::string ip = "::1";
-    TDriverInitBlock block{};
-    block[0] = reinterpret_cast<KvInitEntry>(ip.c_str());
-    block[1] = std::stoi(*port);
-    block[2] = 500;
-    block[3] = 6;
+    const TDriverInitBlock block = LanInitBlock(ip, std::stoi(*port), 500, 6);
     std::int32_t handle = 0;
     ASSERT_EQ(LinkOpen(ikLanConverter, handle, block), 0);
     EXPECT_EQ(Identify(ikLanConverter, handle, 4), "KV-232  1.05");
@@ -107,8 +95,7 @@ TEST(KvsimProgram, ServesAComPortThroughItsLinkAndKeepsItsMemory)
     const auto memory = scratch.Path() / "kv430.mem";
     TestDriverFolder folder("libkcom310.so");
     folder.MapComPort(1, link);
-    TDriverInitBlock block{};
-    block[0] = 1;
+    const TDriverInitBlock block = ComPortInitBlock(1);
     const std::vector<std::string> command{KVSIM_PATH,    "--module", "KV-430:1",     "--link",
                                            link.string(), "--memory", memory.string()};
     {
@@ -122,7 +109,7 @@ TEST(KvsimProgram, ServesAComPortThroughItsLinkAndKeepsItsMemory)
         ASSERT_EQ(LinkOpen(ikComPort, handle, block), 0);
         ASSERT_EQ(LinkSetConfig(ikComPort, handle, 9600, 500, 2, 0), 0);
         EXPECT_EQ(Identify(ikComPort, handle, 1), "KV-430  1.05");
-        EXPECT_EQ(WriteConfigByte(ikComPort, handle, 1, 63, 5), 0);
+        EXPECT_EQ(WriteMemoryByte({ikComPort, handle, 1}, 0, 63, 5), 0);
         LinkClose(ikComPort, handle);
 
         kvsim.Signal(SIGINT);

@@ -2,7 +2,8 @@
 
 #include "SimulatedLink.h"
 
-#include "link/ModuleRequest.h"
+#include "module/DriverInitBlock.h"
+#include "module/ModuleExchange.h"
 #include "sim/PseudoTerminal.h"
 
 #include <gtest/gtest.h>
@@ -118,16 +119,11 @@ TEST_F(ModbusAgainstPymodbus, TheDriverSendsTheFramePymodbusBuilds)
     TestDriverFolder folder("libkmcom310.so");
     folder.MapComPort(1, tap->SlavePath());
     std::int32_t handle = 0;
-    TDriverInitBlock block{};
-    block[0] = 1;
-    ASSERT_EQ(LinkOpen(ikModbusCom, handle, block), 0);
+    ASSERT_EQ(LinkOpen(ikModbusCom, handle, ComPortInitBlock(1)), 0);
     ASSERT_EQ(LinkSetConfig(ikModbusCom, handle, 9600, 200, 1, 0), 0);
 
-    std::uint8_t status = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, code = 0;
-    std::thread request([&] {
-        TReplyBuffer reply{};
-        ModuleRequest(ikModbusCom, handle, 7, 0, 19, status, d1, d2, d3, d4, code, reply);
-    });
+    std::uint8_t code = 0;
+    std::thread request([&] { code = RequestModule({ikModbusCom, handle, 7}, 0, 19).ErrorCode; });
     const std::vector<std::uint8_t> sent = ReadBytes(tap->MasterFd(), 14);
     request.join();
     LinkClose(ikModbusCom, handle);

@@ -1,7 +1,8 @@
 #include "SimulatedLink.h"
 
-#include "link/ModuleRequest.h"
-#include "link/TextBuffer.h"
+#include "link/LinkErrorString.h"
+#include "module/DriverInitBlock.h"
+#include "module/ModuleExchange.h"
 
 #include <stdexcept>
 
@@ -50,7 +51,7 @@ bool IsSerial(Wire wire)
 SimulatedLink::SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options serialOptions)
     : folder_(LibraryOf(wire))
 {
-    TDriverInitBlock block{};
+    TDriverInitBlock block;
     std::string error;
     if (IsSerial(wire)) {
         kind_ = wire == Wire::ModbusPty ? ikModbusCom : ikComPort;
@@ -61,7 +62,7 @@ SimulatedLink::SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options
         folder_.MapComPort(ComPort, folder_.Path() / "ttyKV");
         auto framing = wire == Wire::ModbusPty ? MakeModbusFraming() : MakeVexlink2Framing();
         serial_ = std::make_unique<SerialServer>(bus, std::move(terminal), std::move(framing), serialOptions);
-        block[0] = ComPort;
+        block = ComPortInitBlock(ComPort);
     } else {
         kind_ = ikLanConverter;
         UdpServer::Options options;
@@ -70,10 +71,7 @@ SimulatedLink::SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options
         if (!udp_)
             throw std::runtime_error(error);
         ipText_ = options.Host;
-        block[0] = reinterpret_cast<KvInitEntry>(ipText_.c_str());
-        block[1] = udp_->Port();
-        block[2] = TimeoutMs;
-        block[3] = wire == Wire::UdpIpv6 ? 6 : 4;
+        block = LanInitBlock(ipText_, udp_->Port(), TimeoutMs, wire == Wire::UdpIpv6 ? 6 : 4);
     }
     openCode_ = LinkOpen(kind_, handle_, block);
     if (openCode_ == 0)
@@ -90,19 +88,13 @@ SimulatedLink::~SimulatedLink()
 SimulatedLink::Reply SimulatedLink::Request(std::uint8_t address, std::uint8_t command,
                                             std::uint8_t parameter, std::array<std::uint8_t, 4> data)
 {
-    Reply reply;
-    reply.Data = data;
-    TReplyBuffer buffer{};
-    ModuleRequest(kind_, handle_, address, command, parameter, reply.Status, reply.Data[0], reply.Data[1],
-                  reply.Data[2], reply.Data[3], reply.Error, buffer);
-    return reply;
+    const TModuleReply reply = RequestModule({kind_, handle_, address}, command, parameter, data);
+    return {reply.ErrorCode, reply.Status, reply.Data};
 }
 
 std::string SimulatedLink::ErrorText(std::int32_t code) const
 {
-    TTextBuffer text{};
-    LinkErrorText(kind_, code, text);
-    return TextFromBuffer(text);
+    return LinkErrorString(kind_, code);
 }
 
 std::int32_t SimulatedLink::SetSpeed(std::int32_t baud)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestDriverFolder.h"
+#include "tests/support/TestDriverFolder.h"
 
 #include "link/LinkBinding.h"
 #include "sim/SerialServer.h"

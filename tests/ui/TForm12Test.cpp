@@ -1,4 +1,4 @@
-#include "tests/ui/FakeModule.h"
+#include "tests/fakes/FakeModule.h"
 
 #include "ui/config/TForm12.h"
 

@@ -1,6 +1,6 @@
-#include "ui/common/IntegerText.h"
+#include "platform/IntegerText.h"
 #include "ui/config/ParseByteInRange.h"
-#include "ui/connection/ConnectionConversions.h"
+#include "module/ConnectionConversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/config/ParseByteInRange.h"
 
-#include "ui/common/IntegerText.h"
+#include "platform/IntegerText.h"
 
 std::optional<std::uint8_t> ParseByteInRange(std::string_view text, std::int32_t lo, std::int32_t hi)
 {

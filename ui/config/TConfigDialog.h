@@ -1,39 +1,32 @@
 #pragma once
 
-#include "core/TData.h"
 #include "core/TModuleConfig.h"
-#include "ui/config/ConfigTransfer.h"
-
-#include <QDialog>
+#include "module/ConfigTransfer.h"
+#include "ui/common/TModuleWindow.h"
 
 #include <functional>
 #include <vector>
 
-class QLabel;
 class QPushButton;
-class QStatusBar;
 class QVBoxLayout;
 
-// The frame shared by the configuration dialogs: a working copy of the module settings, the
-// buttons "Zapsat", "Přečíst", "Ok" and "Cancel", and a status bar with one panel. A dialog
-// supplies its controls, its list of steps, PrectiOkno and ZapisOkno.
+// The frame shared by the configuration dialogs: a working copy of the module settings and the
+// buttons "Zapsat", "Přečíst", "Ok" and "Cancel". A dialog supplies its controls, its list of
+// steps, PrectiOkno and ZapisOkno.
 //
 // While a transfer runs the window keeps processing events, so the four buttons are disabled
 // and requests to close are ignored until it ends; a handler called during a transfer returns
 // at once instead of starting a second transfer inside the first.
-class TConfigDialog : public QDialog {
+class TConfigDialog : public TModuleWindow {
     Q_OBJECT
 
 public:
-    TData *Data = nullptr; // not owned
-
     QPushButton *Button1; // "Zapsat"
     QPushButton *Button2; // "Přečíst"
     QPushButton *Button3; // "Ok"
     QPushButton *Button4; // "Cancel"
-    QStatusBar *StatusBar1;
 
-    void FormShow();
+    void FormShow() override;
     void Button1Click();
     void Button2Click();
     void Button3Click();
@@ -45,7 +38,6 @@ public:
     virtual bool PrectiOkno(TModuleConfig &config) = 0;
     virtual void ZapisOkno(const TModuleConfig &config) = 0;
 
-    QString StatusPanelText() const;
     const TModuleConfig &WorkingCopy() const { return Working; }
     bool TransferRunning() const { return Busy; }
     // Runs between the exchanges of a transfer. By default it lets the window repaint and
@@ -57,22 +49,18 @@ protected:
 
     // The dialog's own controls go here, above the buttons.
     QVBoxLayout *ContentLayout() const { return Content; }
-    void SetStatus(const QString &text);
     // For controls that depend on the module model: runs in FormShow once the working copy
     // is filled, before ZapisOkno.
     virtual void AdaptToModule() {}
 
-    void showEvent(QShowEvent *event) override;
     void done(int result) override;
 
 private:
     void RunTransfer(const std::function<void(const TTransferUi &)> &transfer);
-    bool ReportMissingLink();
 
     std::vector<TConfigStep> Steps;
     TModuleConfig Working;
     QVBoxLayout *Content;
-    QLabel *StatusPanel;
     std::function<void()> Pause;
     bool Busy = false;
 };

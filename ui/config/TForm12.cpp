@@ -1,7 +1,7 @@
 #include "ui/config/TForm12.h"
 
 #include "link/ModuleCatalogue.h"
-#include "ui/common/SpeedList.h"
+#include "module/SpeedList.h"
 #include "ui/config/ParseByteInRange.h"
 
 #include <QComboBox>

@@ -1,13 +1,12 @@
 #include "ui/connection/TFormPripojeni.h"
 
 #include "link/LinkBinding.h"
-#include "link/ModuleCatalogue.h"
-#include "link/ModuleRequest.h"
-#include "platform/TextEncoding.h"
-#include "ui/common/IntegerText.h"
-#include "ui/common/LinkErrorString.h"
-#include "ui/common/SpeedList.h"
-#include "ui/connection/ConnectionConversions.h"
+#include "module/ConnectionConversions.h"
+#include "module/DriverInitBlock.h"
+#include "module/LinkStartUp.h"
+#include "module/SpeedList.h"
+#include "platform/IntegerText.h"
+#include "ui/common/WidgetNaming.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -50,15 +49,6 @@ constexpr std::int32_t DefaultIsaBase = 0x300;
 constexpr std::int32_t MaxUdpValue = 65535;
 constexpr std::int32_t MinUdpTimeoutMs = 1000;
 constexpr std::int32_t IpVersion4 = 4;
-// What the fourth argument of SetConfig selects is the driver's business; the tool always passes 2.
-constexpr std::int32_t SetConfigMode = 2;
-constexpr int EuartBlockEntry = 3;
-
-template <class Widget> Widget *Named(Widget *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 template <std::size_t N> QStringList ItemList(const char *const (&items)[N])
 {
@@ -303,44 +293,20 @@ void TFormPripojeni::Button1Click()
     }
     const std::uint8_t linkKind = Data->InterfaceKind;
 
-    std::int32_t code = LinkOpen(linkKind, handle, Data->DriverInitBlock);
-    std::string text = LinkErrorString(linkKind, code);
-    if (code != 0) {
-        SetPanel(QString::fromUtf8(InitFailedPrefix) + QString::fromStdString(text));
+    const TLinkStartResult started =
+        StartLink({linkKind, Data->DriverInitBlock, SpeedCodeToBaud(speedCode), SpeedCodeToTimeout(speedCode),
+                   ParityCodeToDriver(parity), address});
+    if (started.Code != 0) {
+        const bool linkStage = started.Step != TStartStep::Identify;
+        SetPanel((linkStage ? QString::fromUtf8(InitFailedPrefix) : QString()) + QString::fromStdString(started.Text));
+        if (started.Step != TStartStep::Open) {
+            Data->LinkHandle = started.Handle;
+        }
         Data->Connected = false;
         return;
     }
-
     Data->Connected = true;
-    code = LinkSetConfig(linkKind, handle, SpeedCodeToBaud(speedCode), SpeedCodeToTimeout(speedCode),
-                         SetConfigMode, ParityCodeToDriver(parity));
-    text = LinkErrorString(linkKind, code);
-    if (code != 0) {
-        FailAndClose(InitFailedPrefix + text, handle);
-        return;
-    }
-
-    // The status byte carries over from one identification reply to the next request.
-    std::uint8_t status = 0;
-    std::string identity;
-    TReplyBuffer reply{};
-    for (int part = 0; part < IdentifyPart::Count; ++part) {
-        std::uint8_t d1 = 0, d2 = 0, d3 = 0, d4 = 0, errorCode = 0;
-        ModuleRequest(linkKind, handle, address, Command::Identify, static_cast<std::uint8_t>(part), status,
-                      d1, d2, d3, d4, errorCode, reply);
-        text = LinkErrorString(linkKind, errorCode);
-        if (errorCode != 0) {
-            FailAndClose(text, handle);
-            return;
-        }
-        if (part == IdentifyPart::Version) {
-            identity += " v.";
-        }
-        for (std::uint8_t character : {d1, d2, d3, d4}) {
-            identity += static_cast<char>(character);
-        }
-    }
-    Data->ModuleName = Cp1250ToUtf8(identity);
+    Data->ModuleName = started.ModuleName;
     SetPanel(QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   ") +
              QString::fromStdString(Data->ModuleName));
     Panel1->repaint();
@@ -349,7 +315,7 @@ void TFormPripojeni::Button1Click()
     Data->BaudRate = static_cast<std::uint32_t>(SpeedCodeToBaud(speedCode));
     Data->Parity = static_cast<std::uint8_t>(parity);
     Data->StatusText = ConnectedStatusText;
-    Data->LinkHandle = handle;
+    Data->LinkHandle = started.Handle;
 }
 
 bool TFormPripojeni::ReadKindParameters(int kind, int channel)
@@ -361,7 +327,7 @@ bool TFormPripojeni::ReadKindParameters(int kind, int channel)
         const auto port = static_cast<std::uint16_t>(EditValue(Edit2).value_or(DefaultComPort));
         Edit2->setText(QString::number(port));
         Data->ComPortNumber = static_cast<std::uint8_t>(port);
-        block[0] = port;
+        block = ComPortInitBlock(port);
         return true;
     }
     case ikIsaCard: {
@@ -372,7 +338,7 @@ bool TFormPripojeni::ReadKindParameters(int kind, int channel)
             static_cast<std::uint16_t>(ParseInteger(hexText.toStdString()).value_or(DefaultIsaBase));
         Edit2->setText(IsaBaseText(base));
         Data->IsaBaseAddress = base;
-        block[0] = base;
+        block = IsaCardInitBlock(base);
         return true;
     }
     case ikPciCard:
@@ -397,29 +363,18 @@ bool TFormPripojeni::ReadKindParameters(int kind, int channel)
         }
         Data->UdpTimeout = static_cast<std::uint32_t>(std::max(*timeout, MinUdpTimeoutMs));
         Data->IpVersion = IpVersion4;
-        // The driver copies the text during Init; the block entries are wide enough for its address.
-        block[0] = reinterpret_cast<KvInitEntry>(Data->IpAddress.c_str());
-        block[1] = Data->UdpPort;
-        block[2] = Data->UdpTimeout;
-        block[3] = Data->IpVersion;
+        // The driver copies the text during Init.
+        block = LanInitBlock(Data->IpAddress, Data->UdpPort, Data->UdpTimeout, Data->IpVersion);
         return true;
     }
     case ikPciMultiCard:
         Data->EuartIndex = channel;
-        block[EuartBlockEntry] = channel;
+        block = MultiCardInitBlock(channel);
         return true;
     default:
         SetPanel(QStringLiteral("Neznámý typ rozhraní"));
         return false;
     }
-}
-
-void TFormPripojeni::FailAndClose(const std::string &text, std::int32_t &handle)
-{
-    SetPanel(QString::fromStdString(text));
-    LinkClose(Data->InterfaceKind, handle);
-    Data->LinkHandle = handle;
-    Data->Connected = false;
 }
 
 void TFormPripojeni::Button2Click()

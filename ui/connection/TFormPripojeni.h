@@ -53,5 +53,4 @@ private:
     void ShowKindRows(int kind);
     void SetPanel(const QString &text);
     bool ReadKindParameters(int kind, int channel);
-    void FailAndClose(const std::string &text, std::int32_t &handle);
 };

@@ -1,7 +1,7 @@
-#include "tests/ui/FakeModule.h"
+#include "tests/fakes/FakeModule.h"
 
-#include "ui/config/ConfigMemory.h"
-#include "ui/config/ConfigTransfer.h"
+#include "module/ConfigMemory.h"
+#include "module/ConfigTransfer.h"
 
 #include <gtest/gtest.h>
 

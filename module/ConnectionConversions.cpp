@@ -1,6 +1,6 @@
-#include "ui/connection/ConnectionConversions.h"
+#include "module/ConnectionConversions.h"
 
-#include "ui/common/SpeedList.h"
+#include "module/SpeedList.h"
 
 namespace {
 constexpr int DefaultSpeedCode = 4;

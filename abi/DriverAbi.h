@@ -23,6 +23,16 @@ extern "C" {
 
 typedef int64_t KvInitEntry;
 
+/* What each entry of the Init block carries, by kind. Kinds 0, 1 and 5 receive entry 0 by value
+ * (COM port number, ISA base address); kinds 2 and 3 receive nothing. */
+#define KV_INIT_COM_PORT 0
+#define KV_INIT_ISA_BASE 0
+#define KV_INIT_LAN_IP_TEXT 0 /* address of a zero-terminated text, copied during Init */
+#define KV_INIT_LAN_UDP_PORT 1
+#define KV_INIT_LAN_UDP_TIMEOUT 2
+#define KV_INIT_LAN_IP_VERSION 3 /* 4 or 6 */
+#define KV_INIT_MULTI_CARD_CHANNEL 3
+
 typedef int32_t (*KvVersionFn)(void);
 /* Kinds 0, 1 and 5: entry 0 of the Init block by value. */
 typedef int32_t (*KvInitValueFn)(int32_t *handle, int32_t entry0);

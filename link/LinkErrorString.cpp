@@ -1,4 +1,4 @@
-#include "ui/common/LinkErrorString.h"
+#include "link/LinkErrorString.h"
 
 #include "link/LinkBinding.h"
 #include "link/TextBuffer.h"

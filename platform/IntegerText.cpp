@@ -1,4 +1,4 @@
-#include "ui/common/IntegerText.h"
+#include "platform/IntegerText.h"
 
 #include <limits>
 

@@ -1,8 +1,9 @@
-#include "ui/config/ConfigTransfer.h"
+#include "module/ConfigTransfer.h"
 
-#include "ui/common/LinkErrorString.h"
-#include "ui/common/LinkReady.h"
-#include "ui/config/ConfigMemory.h"
+#include "link/LinkErrorString.h"
+#include "link/ModuleCatalogue.h"
+#include "module/ConfigMemory.h"
+#include "module/LinkReady.h"
 
 #include <type_traits>
 
@@ -69,20 +70,13 @@ TTransferOutcome WriteConfiguration(const TData *data, std::span<const TConfigSt
     ui.ShowStatus(WriteProgress(0));
     for (std::size_t k = 1; k <= steps.size(); ++k) {
         const TConfigStep &step = steps[k - 1];
-        const std::uint8_t value = RecordByte(config, step);
-        std::uint8_t errorCode = WriteConfigByte(*data, step.MemoryAddress, value);
-        if (errorCode != 0) {
-            ui.ShowStatus(ErrorStatus(*data, errorCode));
+        const TVerifiedWrite write = WriteMemoryByteVerified(TargetOf(*data), MemoryBlock::Settings,
+                                                             step.MemoryAddress, RecordByte(config, step), ui.Pause);
+        if (write.ErrorCode != 0) {
+            ui.ShowStatus(ErrorStatus(*data, write.ErrorCode));
             return TTransferOutcome::LinkError;
         }
-        ui.Pause();
-        std::uint8_t readBack = 0;
-        errorCode = ReadConfigByte(*data, step.MemoryAddress, readBack);
-        if (errorCode != 0) {
-            ui.ShowStatus(ErrorStatus(*data, errorCode));
-            return TTransferOutcome::LinkError;
-        }
-        if (readBack != value) {
+        if (write.Mismatch) {
             ui.ShowStatus(" Chyba zápisu dat.");
             return TTransferOutcome::Mismatch;
         }

@@ -1,4 +1,4 @@
-#include "TestDriverFolder.h"
+#include "tests/support/TestDriverFolder.h"
 
 #include "link/LinkBinding.h"
 

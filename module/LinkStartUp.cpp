@@ -1,0 +1,72 @@
+#include "module/LinkStartUp.h"
+
+#include "link/LinkBinding.h"
+#include "link/LinkErrorString.h"
+#include "link/ModuleCatalogue.h"
+#include "platform/TextEncoding.h"
+
+namespace {
+// What the fourth argument of SetConfig selects is the driver's business; the tool always passes 2.
+constexpr std::int32_t SetConfigMode = 2;
+} // namespace
+
+TIdentity IdentifyModule(const TModuleTarget &target)
+{
+    TIdentity identity;
+    std::uint8_t status = 0;
+    std::string codes;
+    for (int part = 0; part < IdentifyPart::Count; ++part) {
+        const TModuleReply reply =
+            RequestModule(target, Command::Identify, static_cast<std::uint8_t>(part), {}, status);
+        identity.ErrorCode = reply.ErrorCode;
+        identity.Text = LinkErrorString(target.Kind, reply.ErrorCode);
+        if (reply.ErrorCode != 0) {
+            return identity;
+        }
+        status = reply.Status;
+        if (part == IdentifyPart::Version) {
+            codes += " v.";
+        }
+        for (std::uint8_t character : reply.Data) {
+            codes += static_cast<char>(character);
+        }
+    }
+    identity.ModuleName = Cp1250ToUtf8(codes);
+    return identity;
+}
+
+TLinkStartResult StartLink(const TLinkStart &start)
+{
+    TLinkStartResult result;
+    std::int32_t handle = 0;
+    result.Code = LinkOpen(start.Kind, handle, start.InitBlock);
+    result.Text = LinkErrorString(start.Kind, result.Code);
+    if (result.Code != 0) {
+        return result;
+    }
+    const auto fail = [&](TStartStep step, std::int32_t code, std::string text) {
+        result.Step = step;
+        result.Code = code;
+        result.Text = std::move(text);
+        LinkClose(start.Kind, handle);
+        result.Handle = handle;
+        return result;
+    };
+
+    const std::int32_t configured =
+        LinkSetConfig(start.Kind, handle, start.Baud, start.TimeoutMs, SetConfigMode, start.DriverParity);
+    std::string text = LinkErrorString(start.Kind, configured);
+    if (configured != 0) {
+        return fail(TStartStep::Configure, configured, std::move(text));
+    }
+
+    TIdentity identity = IdentifyModule({start.Kind, handle, start.Address});
+    if (identity.ErrorCode != 0) {
+        return fail(TStartStep::Identify, identity.ErrorCode, std::move(identity.Text));
+    }
+    result.Step = TStartStep::Identify;
+    result.Text = std::move(identity.Text);
+    result.Handle = handle;
+    result.ModuleName = std::move(identity.ModuleName);
+    return result;
+}

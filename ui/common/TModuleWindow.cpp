@@ -1,0 +1,102 @@
+#include "ui/common/TModuleWindow.h"
+
+#include "module/LinkReady.h"
+#include "ui/common/InitialFocus.h"
+#include "ui/common/StatusPanel.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TModuleWindow::TModuleWindow(const QString &caption, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(caption);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel = AddStatusPanel(StatusBar1, QStringLiteral("StatusPanel0"), QStringLiteral(" "), 0, 1);
+
+    Body = new QVBoxLayout;
+    Body->setContentsMargins(11, 11, 11, 6);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(Body);
+    layout->addWidget(StatusBar1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TModuleWindow::~TModuleWindow()
+{
+    if (Timer1 != nullptr)
+        Timer1->stop();
+}
+
+QString TModuleWindow::StatusPanelText() const
+{
+    return StatusPanel->text();
+}
+
+void TModuleWindow::SetStatus(const QString &text)
+{
+    ShowStatusText(StatusPanel, text);
+}
+
+bool TModuleWindow::ReportMissingLink()
+{
+    if (LinkReady(Data))
+        return false;
+    SetStatus(QStringLiteral(" Připojení k modulu není inicializováno."));
+    return true;
+}
+
+void TModuleWindow::StartPolling(int intervalMs)
+{
+    if (Timer1 == nullptr) {
+        Timer1 = new QTimer(this);
+        Timer1->setObjectName(QStringLiteral("Timer1"));
+        connect(Timer1, &QTimer::timeout, this, &TModuleWindow::RunTick);
+    }
+    Timer1->start(intervalMs);
+}
+
+void TModuleWindow::RunTick()
+{
+    if (InTick)
+        return;
+    InTick = true;
+    Timer1Timer();
+    InTick = false;
+    if (CloseAfterTick) {
+        const int result = *CloseAfterTick;
+        CloseAfterTick.reset();
+        done(result);
+    }
+}
+
+void TModuleWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QScreen *shownOn = screen())
+        move(shownOn->availableGeometry().center() - rect().center());
+    FormShow();
+    FocusFirstInput(this);
+}
+
+void TModuleWindow::done(int result)
+{
+    if (InTick) {
+        CloseAfterTick = result;
+        return;
+    }
+    if (Timer1 != nullptr)
+        Timer1->stop();
+    QDialog::done(result);
+}

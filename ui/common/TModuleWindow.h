@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/TData.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QLabel;
+class QStatusBar;
+class QTimer;
+class QVBoxLayout;
+
+// The frame of every window that talks to the module: the window's body above a status bar of
+// one panel, the check of the link, and an optional polling timer.
+//
+// The timer Timer1 calls Timer1Timer. It never fires inside a running tick, even when the tick
+// lets pending events run, and it stops before the window closes. A close asked for during a
+// tick takes effect when the tick returns, so the window is never destroyed inside a tick.
+class TModuleWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    TData *Data = nullptr; // not owned
+
+    QStatusBar *StatusBar1;
+    QTimer *Timer1 = nullptr; // only in the windows that poll
+
+    QString StatusPanelText() const;
+    bool TickRunning() const { return InTick; }
+
+protected:
+    TModuleWindow(const QString &caption, QWidget *parent);
+    ~TModuleWindow() override;
+
+    // The window's controls and buttons go here.
+    QVBoxLayout *BodyLayout() const { return Body; }
+    void SetStatus(const QString &text);
+    // True, with the text " Připojení k modulu není inicializováno." shown, when there is no link.
+    bool ReportMissingLink();
+    // Creates Timer1, running from now on with the given interval.
+    void StartPolling(int intervalMs);
+
+    // Runs each time the window is shown, once its controls are in place.
+    virtual void FormShow() {}
+    virtual void Timer1Timer() {}
+
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    void RunTick();
+
+    QVBoxLayout *Body;
+    QLabel *StatusPanel;
+    bool InTick = false;
+    std::optional<int> CloseAfterTick;
+};
