@@ -2,14 +2,9 @@
 // library to the simulated module, beside the floor of the medium: a bare echo over the same
 // kind of pseudo-terminal and a bare UDP round trip on loopback.
 
-#include "link/LinkBinding.h"
-#include "module/DriverInitBlock.h"
+#include "bench/ServedLink.h"
 #include "module/ModuleExchange.h"
 #include "sim/PseudoTerminal.h"
-#include "sim/SerialServer.h"
-#include "sim/SimulatedBus.h"
-#include "sim/UdpServer.h"
-#include "tests/support/TestDriverFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,11 +22,8 @@
 namespace {
 
 using namespace kvsim;
-using kvsim::test::TestDriverFolder;
+using TTransport = ServedLink::TTransport;
 
-constexpr std::uint8_t ModuleAddress = 1;
-constexpr std::int32_t Baud = 115200;
-constexpr std::int32_t TimeoutMs = 500;
 constexpr std::size_t FrameBytes = 11; // a Vexlink-2 frame
 
 void CountExchanges(benchmark::State &state)
@@ -40,10 +32,15 @@ void CountExchanges(benchmark::State &state)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void Exchange(benchmark::State &state, std::uint8_t kind, std::int32_t handle)
+void Exchange(benchmark::State &state, TTransport transport)
 {
+    const ServedLink link(transport);
+    if (!link.Error().empty()) {
+        state.SkipWithError(link.Error().c_str());
+        return;
+    }
     for (auto _ : state) {
-        if (RequestModule({kind, handle, ModuleAddress}, 0, 0).ErrorCode != 0) {
+        if (RequestModule(link.Target(), 0, 0).ErrorCode != 0) {
             state.SkipWithError("exchange failed");
             break;
         }
@@ -51,57 +48,17 @@ void Exchange(benchmark::State &state, std::uint8_t kind, std::int32_t handle)
     CountExchanges(state);
 }
 
-void SerialTransport(benchmark::State &state, bool modbus)
-{
-    SimulatedBus bus;
-    bus.Add(std::make_unique<SimulatedModule>(ModuleModel::KV430, ModuleAddress));
-    std::string error;
-    auto terminal = PseudoTerminal::Open(error);
-    if (!terminal) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    TestDriverFolder folder(modbus ? "libkmcom310.so" : "libkcom310.so");
-    folder.MapComPort(1, terminal->SlavePath());
-    SerialServer server(bus, std::move(terminal), modbus ? MakeModbusFraming() : MakeVexlink2Framing(), {});
-    const std::uint8_t kind = modbus ? ikModbusCom : ikComPort;
-    std::int32_t handle = 0;
-    if (LinkOpen(kind, handle, ComPortInitBlock(1)) != 0 || LinkSetConfig(kind, handle, Baud, TimeoutMs, 1, 0) != 0) {
-        state.SkipWithError("link not opened");
-        return;
-    }
-    Exchange(state, kind, handle);
-    LinkClose(kind, handle);
-}
-
 void BM_Vexlink2OverPty(benchmark::State &state)
 {
-    SerialTransport(state, false);
+    Exchange(state, TTransport::Vexlink2OverPty);
 }
 void BM_ModbusRtuOverPty(benchmark::State &state)
 {
-    SerialTransport(state, true);
+    Exchange(state, TTransport::ModbusRtuOverPty);
 }
-
 void BM_LanConverterOverUdp(benchmark::State &state)
 {
-    SimulatedBus bus;
-    bus.Add(std::make_unique<SimulatedModule>(ModuleModel::KV430, ModuleAddress));
-    std::string error;
-    auto server = UdpServer::Open(bus, {}, error);
-    if (!server) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    TestDriverFolder folder("libklx3310.so");
-    const std::string ip = "127.0.0.1";
-    std::int32_t handle = 0;
-    if (LinkOpen(ikLanConverter, handle, LanInitBlock(ip, server->Port(), TimeoutMs, 4)) != 0) {
-        state.SkipWithError("link not opened");
-        return;
-    }
-    Exchange(state, ikLanConverter, handle);
-    LinkClose(ikLanConverter, handle);
+    Exchange(state, TTransport::LanConverterOverUdp);
 }
 
 bool ReadExactly(int fd, std::uint8_t *bytes, std::size_t count)

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int SignificantDigits = 5;
 constexpr int MaxDecimals = 18;
 
 // The exact decimal digits of a positive finite value: value = 0.Digits × 10^Exponent.
@@ -54,9 +53,9 @@ TDecimal RoundToDigits(const TDecimal &exact, int kept)
     return rounded;
 }
 
-std::string ScientificText(const TDecimal &exact, bool negative, char separator)
+std::string ScientificText(const TDecimal &exact, bool negative, char separator, int significantDigits)
 {
-    const TDecimal rounded = RoundToDigits(exact, SignificantDigits);
+    const TDecimal rounded = RoundToDigits(exact, significantDigits);
     std::string fraction = rounded.Digits.substr(1);
     fraction.erase(fraction.find_last_not_of('0') + 1);
     std::string text = negative ? "-" : "";
@@ -68,7 +67,7 @@ std::string ScientificText(const TDecimal &exact, bool negative, char separator)
 
 } // namespace
 
-std::string ValueText(double value, int decimals, char decimalSeparator)
+std::string ValueText(double value, int decimals, char decimalSeparator, int significantDigits)
 {
     decimals = std::clamp(decimals, 0, MaxDecimals);
     const bool negative = std::signbit(value);
@@ -76,11 +75,11 @@ std::string ValueText(double value, int decimals, char decimalSeparator)
     TDecimal exact;
     if (value != 0) {
         exact = ExactDecimal(std::fabs(value));
-        const int places = std::min(decimals, SignificantDigits - exact.Exponent);
+        const int places = std::min(decimals, significantDigits - exact.Exponent);
         rounded = RoundToDigits(exact, exact.Exponent + places);
     }
-    if (rounded.Exponent > SignificantDigits)
-        return ScientificText(exact, negative, decimalSeparator);
+    if (rounded.Exponent > significantDigits)
+        return ScientificText(exact, negative, decimalSeparator, significantDigits);
 
     // value = 0.Digits × 10^Exponent: the first Exponent digits stand before the separator.
     const std::string &r = rounded.Digits;

@@ -4,6 +4,7 @@
 #include "link/LinkBinding.h"
 #include "tests/fakes/FakeDriverFolder.h"
 #include "tests/fakes/FakeDriverState.h"
+#include "ui/calibration/TForm6.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +86,27 @@ private slots:
         QCOMPARE(form.StatusPanel(0)->text(), QString(" Modul  "));
         QCOMPARE(form.StatusPanel(1)->text(), QString(" Adresa  1"));
         QCOMPARE(form.StatusPanel(2)->text(), QString(" Rychlost  9600Bd"));
+    }
+
+    void calibrationItemOpensTheCalibrationDialog()
+    {
+        TForm1 form(Files());
+        QVERIFY(form.Kalibracevstup1->isVisible());
+        QVERIFY(form.Kalibracevstup1->isEnabled());
+        QString caption;
+        const TData *handed = nullptr;
+        QTimer::singleShot(0, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<TForm6 *>(modal)) {
+                caption = dialog->windowTitle();
+                handed = dialog->Data;
+            }
+            if (modal != nullptr)
+                modal->close();
+        });
+        form.Kalibracevstup1->trigger();
+        QCOMPARE(caption, QString::fromUtf8("Kalibrace vstupů"));
+        QCOMPARE(handed, form.Data());
     }
 
     void closeWithoutLinkSavesAndCallsNoDriver()

@@ -18,22 +18,45 @@
 #include <vector>
 
 struct FakeModule {
-    std::array<std::uint8_t, 256> Memory{};
-    std::map<std::uint8_t, std::uint8_t> ReadsBackAs; // address -> value returned by every read
-    int FailingSend = 0;                              // 1-based; 0 = none
+    std::array<std::uint8_t, 256> Memory{};                            // block 0, the settings
+    std::map<std::uint8_t, std::array<std::uint8_t, 256>> OtherBlocks; // e.g. the calibration blocks 30, 31
+    std::map<std::uint8_t, std::uint8_t> ReadsBackAs; // address -> value returned by every read, in any block
+    std::map<std::uint8_t, std::array<std::uint8_t, 4>> Values; // command 0: parameter -> D1..D4
+    int FailingSend = 0;                                        // 1-based; 0 = none
     std::int32_t FailingError = 0;
     int Sends = 0;
-    std::vector<std::string> *Trace = nullptr; // "write 63=5" / "read 63" appended per exchange
+    // Appended per exchange: "write 63=5", "read 63", in another block "write 30:2=5", "read 30:2",
+    // and "value 16" for command 0.
+    std::vector<std::string> *Trace = nullptr;
+
+    // Command 0 with this parameter answers scaled ÷ 10^places as a module number.
+    void SetReading(std::uint8_t parameter, std::int32_t scaled, std::uint8_t places = 0)
+    {
+        const std::uint32_t magnitude = static_cast<std::uint32_t>(scaled < 0 ? -scaled : scaled);
+        Values[parameter] = {static_cast<std::uint8_t>(magnitude), static_cast<std::uint8_t>(magnitude >> 8),
+                             static_cast<std::uint8_t>(((magnitude >> 16) & 0x7F) | (scaled < 0 ? 0x80 : 0)),
+                             places};
+    }
+
+    std::array<std::uint8_t, 256> &Block(std::uint8_t block)
+    {
+        return block == MemoryBlock::Settings ? Memory : OtherBlocks[block];
+    }
 
     FakeDriver::Reply Answer(const std::array<std::uint8_t, 8> &request)
     {
         ++Sends;
         const std::uint8_t command = request[1];
+        const std::uint8_t parameter = request[2];
         const std::uint8_t address = request[4];
         if (Trace != nullptr) {
-            Trace->push_back(command == Command::WriteConfigByte
-                                 ? "write " + std::to_string(address) + "=" + std::to_string(request[6])
-                                 : "read " + std::to_string(address));
+            const std::string cell =
+                (parameter == MemoryBlock::Settings ? "" : std::to_string(parameter) + ":") +
+                std::to_string(address);
+            Trace->push_back(command == Command::ReadValue ? "value " + std::to_string(parameter)
+                             : command == Command::WriteConfigByte
+                                 ? "write " + cell + "=" + std::to_string(request[6])
+                                 : "read " + cell);
         }
         FakeDriver::Reply reply;
         if (Sends == FailingSend) {
@@ -41,10 +64,15 @@ struct FakeModule {
             return reply;
         }
         if (command == Command::WriteConfigByte) {
-            Memory[address] = request[6];
+            Block(parameter)[address] = request[6];
         } else if (command == Command::ReadConfigByte) {
             const auto stuck = ReadsBackAs.find(address);
-            reply.Data = {address, address, stuck != ReadsBackAs.end() ? stuck->second : Memory[address], 0};
+            reply.Data = {address, address,
+                          stuck != ReadsBackAs.end() ? stuck->second : Block(parameter)[address], 0};
+        } else if (command == Command::ReadValue) {
+            const auto value = Values.find(parameter);
+            if (value != Values.end())
+                reply.Data = {value->second[0], value->second[1], value->second[2], value->second[3]};
         }
         return reply;
     }

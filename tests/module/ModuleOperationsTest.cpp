@@ -55,7 +55,7 @@ TEST_F(ModuleOperationsTest, VerifiedWriteReachesAnyBlockAndReadsTheByteBack)
     const TVerifiedWrite written =
         WriteMemoryByteVerified(TargetOf(Data), 31, 94, 0x84, [&] { trace.push_back("between"); });
     EXPECT_TRUE(written.Written());
-    EXPECT_EQ(trace, (std::vector<std::string>{"write 94=132", "between", "read 94"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"write 31:94=132", "between", "read 31:94"}));
     EXPECT_EQ(SendRequest(0), (std::vector<std::int32_t>{3, 103, 31, 0, 94, 94, 0x84, 0x84}));
     EXPECT_EQ(SendRequest(1), (std::vector<std::int32_t>{3, 102, 31, 0, 94, 94, 0, 0}));
 

@@ -60,4 +60,24 @@ TEST(ValueText, ShowsModuleNumbersAsTheMonitorDoes)
     EXPECT_EQ(ValueText(amperes * 1000.0f, 3, ','), "12,340");
 }
 
+TEST(ValueText, TakesMoreSignificantDigitsWhenAsked)
+{
+    const struct {
+        double Value;
+        int Decimals;
+        const char *Text;
+    } cases[] = {
+        {1234567.5, 3, "1234567,500"}, // five digits would give 1,2346E6
+        {12.3456789, 6, "12,345679"},
+        {9999999999.4, 0, "9999999999"},
+        {9999999999.5, 0, "1E10"},
+        {123456789012.0, 0, "1,23456789E11"},
+        {0.012345f, 6, "0,012345"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(ValueText(c.Value, c.Decimals, ',', 10), c.Text);
+    }
+}
+
 } // namespace

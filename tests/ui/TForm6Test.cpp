@@ -1,0 +1,596 @@
+#include "tests/fakes/FakeModule.h"
+
+#include "platform/DecimalSeparator.h"
+#include "ui/calibration/TForm6.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using TStep = TForm6::TStep;
+
+const QString Rule(57, QLatin1Char('_'));
+const QString Choose = QStringLiteral("Vyber kalibrovaný vstup a rozsah, stiskni tlačítko Kalibrace.");
+const QString NoLink = QStringLiteral(" Připojení k modulu není inicializováno.");
+const QString BadMeasurement =
+    QStringLiteral("Chyba naměřených hodnot. Zkontroluj připojení vstupu a proveď znovu kalibraci.");
+const QString ApplyVoltage = QStringLiteral(
+    "Připoj na vstup napětí 80-100% rozsahu, zadej hodnotu napětí a stiskni tlačítko Potvrzení.");
+const QString ApplyCurrent = QStringLiteral(
+    "Připoj na vstup proud 80-100% rozsahu, zadej hodnotu proudu a stiskni tlačítko Potvrzení.");
+
+QStringList Header(int input, const char *rangeLabel)
+{
+    return {QString(),
+            Rule + QStringLiteral(" Kalibrace vstupu AIN%1").arg(input) + QString::fromUtf8(rangeLabel),
+            QString(), QStringLiteral("Zkratuj vstup a stiskni tlačítko Potvrzení.")};
+}
+
+QStringList Closing(const QString &result)
+{
+    return {QString(), result, QString(), Rule + QLatin1Char(' '), QString(), Choose};
+}
+
+const QStringList Cancelled = Closing(QStringLiteral("Kalibrace vstupu zrušena !"));
+const QStringList Calibrated = Closing(QStringLiteral("Vstup zkalibrován."));
+
+class TForm6Test : public FakeLinkTest {
+protected:
+    void SetUp() override
+    {
+        FakeLinkTest::SetUp();
+        SetDecimalSeparator(',');
+    }
+
+    void TearDown() override
+    {
+        SetDecimalSeparator(std::nullopt);
+        FakeLinkTest::TearDown();
+    }
+
+    // The dialog shown for a connected module of this name.
+    void Open(const char *moduleName = "KV-430   v.1.05")
+    {
+        Data.ModuleName = moduleName;
+        Connect();
+        FakeDriver::SetErrorText(9, "modul neodpovídá");
+        Show();
+    }
+
+    void Show()
+    {
+        Dialog.Data = &Data;
+        Dialog.SetReadingWait([](std::chrono::milliseconds) {});
+        Dialog.show();
+    }
+
+    void Start(int input, int rangeItem)
+    {
+        Dialog.ComboBox2->setCurrentIndex(input);
+        Dialog.ComboBox1->setCurrentIndex(rangeItem);
+        Dialog.Button1->click();
+    }
+
+    // Presses "Potvrzení" with this raw reading of the calibrated input.
+    void Confirm(std::int32_t raw)
+    {
+        Module.SetReading(static_cast<std::uint8_t>(16 + Dialog.InputIndex()), raw);
+        Dialog.Button2->click();
+    }
+
+    // A calibration of AIN0 in 0 - 10V (or the current range of a current-only model) brought to
+    // its span step with a zero of 10 counts.
+    void ToSpanStep()
+    {
+        Start(0, 0);
+        Confirm(10);
+        ASSERT_TRUE(Dialog.Step() == TStep::VoltageSpan || Dialog.Step() == TStep::CurrentSpan);
+    }
+
+    void FailNextSend(int inExchanges, std::int32_t error = 9)
+    {
+        Module.Sends = 0;
+        Module.FailingSend = inExchanges;
+        Module.FailingError = error;
+    }
+
+    QStringList Log() const { return Dialog.Memo1->toPlainText().split(QLatin1Char('\n')); }
+    QString Status() const { return Dialog.StatusPanelText(); }
+
+    TForm6 Dialog;
+};
+
+QStringList Items(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+TEST_F(TForm6Test, ShowsItsControlsAndAdaptsThemToTheModel)
+{
+    const QStringList allInputs{"AIN0", "AIN1", "AIN2", "AIN3", "AIN4", "AIN5", "AIN6", "AIN7"};
+    const QStringList fourInputs{"AIN0", "AIN1", "AIN2", "AIN3"};
+    const QStringList voltage{"0 - 10V", "0 - 5V", "0 - 2V", "0 - 1V"};
+    const QStringList current{"0 - 20mA"};
+    const struct {
+        const char *Name;
+        QStringList Inputs;
+        QStringList Ranges;
+        const char *ValueLabel;
+    } cases[] = {
+        {"KV-230   v.1.05", fourInputs, voltage + current, "Zadaná hodnota [V,mA]"},
+        {"KV-232   v.1.05", fourInputs, current, "Zadaná hodnota [mA]"},
+        {"KV-432", allInputs, current, "Zadaná hodnota [mA]"},
+        {"KV-430   v.1.05", allInputs, voltage, "Zadaná hodnota [V]"},
+        {"kv-232", allInputs, voltage, "Zadaná hodnota [V]"}, // the comparison is case-sensitive
+        {"KV-23", allInputs, voltage, "Zadaná hodnota [V]"},
+        {"", allInputs, voltage, "Zadaná hodnota [V]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm6 dialog;
+        Data.ModuleName = c.Name;
+        Connect();
+        dialog.Data = &Data;
+        dialog.show();
+        EXPECT_EQ(dialog.ModelName(), std::string(c.Name).substr(0, 6));
+        EXPECT_EQ(Items(dialog.ComboBox2), c.Inputs);
+        EXPECT_EQ(Items(dialog.ComboBox1), c.Ranges);
+        EXPECT_EQ(dialog.ComboBox2->currentIndex(), 0);
+        EXPECT_EQ(dialog.ComboBox1->currentIndex(), 0);
+        EXPECT_EQ(dialog.Label2->text(), QString::fromUtf8(c.ValueLabel));
+        EXPECT_EQ(dialog.StatusPanelText(), QStringLiteral(" "));
+        EXPECT_EQ(Module.Sends, 0) << "showing sends nothing";
+        std::int32_t handle = Data.LinkHandle;
+        LinkClose(ikComPort, handle);
+    }
+
+    Open();
+    EXPECT_EQ(Dialog.windowTitle(), QStringLiteral("Kalibrace vstupů"));
+    const std::pair<const QLabel *, const char *> labels[] = {{Dialog.Label1, "Kalibrovaný vstup"},
+                                                              {Dialog.Label5, "Kalibrovaný rozsah"},
+                                                              {Dialog.Label4, "Okamžitá hodnota"},
+                                                              {Dialog.Label3, "Pokyn"}};
+    for (const auto &[label, text] : labels)
+        EXPECT_EQ(label->text(), QString::fromUtf8(text));
+    const std::pair<const QPushButton *, const char *> buttons[] = {{Dialog.Button1, "Kalibrace"},
+                                                                    {Dialog.Button2, "Potvrzení"},
+                                                                    {Dialog.Button4, "Zrušit"},
+                                                                    {Dialog.Button3, "Cancel"}};
+    for (const auto &[button, text] : buttons)
+        EXPECT_EQ(button->text(), QString::fromUtf8(text));
+    EXPECT_EQ(Dialog.Edit2->text(), QStringLiteral("0,0"));
+    EXPECT_TRUE(Dialog.Edit3->text().isEmpty());
+    EXPECT_TRUE(Dialog.Edit3->isReadOnly());
+    EXPECT_EQ(Log(), QStringList{Choose});
+    EXPECT_EQ(Dialog.Step(), TStep::Idle);
+    EXPECT_EQ(Dialog.Timer1->interval(), 500);
+    EXPECT_TRUE(Dialog.Timer1->isActive());
+    for (QWidget *control : std::initializer_list<QWidget *>{Dialog.ComboBox2, Dialog.ComboBox1, Dialog.Edit2,
+                                                             Dialog.Edit3, Dialog.Memo1})
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name).isEmpty());
+}
+
+TEST_F(TForm6Test, RangeLabelsAreNineCharactersEach)
+{
+    const char *labels[] = {" (0-10V) ", " (0-5V)  ", " (0-2V)  ", " (0-1V)  ", " (0-20mA)", " (?\?\?)   "};
+    for (std::uint8_t code = 0; code < 6; ++code) {
+        EXPECT_EQ(TForm6::RangeLabel(code), QString::fromUtf8(labels[code]));
+        EXPECT_EQ(TForm6::RangeLabel(code).size(), 9);
+    }
+    EXPECT_EQ(TForm6::RangeLabel(255), QStringLiteral(" (?\?\?)   "));
+}
+
+TEST_F(TForm6Test, KalibraceWritesTheRangeAndEntersTheZeroStep)
+{
+    const struct {
+        const char *Model;
+        int Input;
+        int RangeItem;
+        std::uint8_t RangeCode;
+        const char *Label;
+        TStep Step;
+    } cases[] = {
+        {"KV-430   v.1.05", 0, 0, 0, " (0-10V) ", TStep::VoltageZero},
+        {"KV-430   v.1.05", 6, 2, 2, " (0-2V)  ", TStep::VoltageZero},
+        {"KV-230   v.1.05", 1, 3, 3, " (0-1V)  ", TStep::VoltageZero},
+        {"KV-230   v.1.05", 3, 4, 4, " (0-20mA)", TStep::CurrentZero},
+        {"KV-232   v.1.05", 2, 0, 4, " (0-20mA)", TStep::CurrentZero},
+        {"KV-432   v.1.05", 7, 0, 4, " (0-20mA)", TStep::CurrentZero},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Model << " AIN" << c.Input);
+        TForm6 dialog;
+        Data.ModuleName = c.Model;
+        Connect();
+        Module.Memory[c.Input] = 0xEE;
+        dialog.Data = &Data;
+        dialog.show();
+        dialog.ComboBox2->setCurrentIndex(c.Input);
+        dialog.ComboBox1->setCurrentIndex(c.RangeItem);
+        dialog.Button1->click();
+
+        const std::int32_t input = c.Input;
+        ASSERT_EQ(FakeDriver::CallsOf("Send").size(), 2u);
+        EXPECT_EQ(SendRequest(0),
+                  (std::vector<std::int32_t>{1, 103, 0, 0, input, input, c.RangeCode, c.RangeCode}));
+        EXPECT_EQ(SendRequest(1), (std::vector<std::int32_t>{1, 102, 0, 0, input, input, 0, 0}));
+        EXPECT_EQ(Module.Memory[c.Input], c.RangeCode);
+        EXPECT_EQ(dialog.Memo1->toPlainText().split(QLatin1Char('\n')),
+                  QStringList{Choose} + Header(c.Input, c.Label));
+        EXPECT_EQ(dialog.Step(), c.Step);
+        EXPECT_EQ(dialog.RangeCode(), c.RangeCode);
+        EXPECT_EQ(dialog.StatusPanelText(), QStringLiteral(" "));
+        EXPECT_FALSE(dialog.ComboBox2->isEnabled()) << "the input stays the one being calibrated";
+        EXPECT_FALSE(dialog.ComboBox1->isEnabled());
+        std::int32_t handle = Data.LinkHandle;
+        LinkClose(ikComPort, handle);
+    }
+}
+
+TEST_F(TForm6Test, KalibraceFailuresOnlyReportInTheStatusBar)
+{
+    Open();
+    const struct {
+        const char *What;
+        int FailingSend;
+        bool ReadsBackWrong;
+        int InputItem;
+        const char *Status;
+        int Exchanges;
+    } cases[] = {
+        {"link error on the write", 1, false, 0, " modul neodpovídá", 1},
+        {"link error on the read-back", 2, false, 0, " modul neodpovídá", 2},
+        {"range reads back different", 0, true, 0, " Chyba zápisu do konfigurační paměti modulu.", 2},
+        {"no input selected", 0, false, -1, " Číslo vstupu musí být v rozsahu 0-7.", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        FailNextSend(c.FailingSend);
+        Module.ReadsBackAs.clear();
+        if (c.ReadsBackWrong)
+            Module.ReadsBackAs[0] = 3;
+        Start(c.InputItem, 0);
+        EXPECT_EQ(Status(), QString::fromUtf8(c.Status));
+        EXPECT_EQ(Module.Sends, c.Exchanges);
+        EXPECT_EQ(Dialog.Step(), TStep::Idle);
+        EXPECT_EQ(Log(), QStringList{Choose});
+        EXPECT_TRUE(Dialog.ComboBox2->isEnabled());
+    }
+}
+
+TEST_F(TForm6Test, VoltageCalibrationLogsEveryStepAndStoresTheRecord)
+{
+    Open();
+    Start(0, 0);
+    Confirm(12);
+    EXPECT_EQ(Dialog.Step(), TStep::VoltageSpan);
+    EXPECT_EQ(Log(), QStringList{Choose} + Header(0, " (0-10V) ") + QStringList{ApplyVoltage});
+    EXPECT_EQ(Status(), QStringLiteral(" "));
+    EXPECT_EQ(Dialog.Work().Record.Offset, -12);
+
+    std::vector<QString> statusAtFirstRecordWrite;
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &request) {
+        if (request[1] == 103 && request[2] == 30 && statusAtFirstRecordWrite.empty())
+            statusAtFirstRecordWrite.push_back(Status());
+        return Module.Answer(request);
+    });
+    Dialog.Edit2->setText(QStringLiteral("10,0"));
+    Module.Sends = 0;
+    Confirm(30012);
+    EXPECT_EQ(statusAtFirstRecordWrite,
+              std::vector<QString>{QStringLiteral(" Probíhá zápis kalibračních konstant.")});
+    EXPECT_EQ(Module.Sends, 15) << "one raw reading and seven verified bytes";
+    const std::array<std::uint8_t, 7> record{0xF4, 0xFF, 0x05, 0x0D, 0x10, 0x27, 0x83};
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(Module.Block(30)[k], record[k]) << "byte " << k;
+    EXPECT_EQ(Log(), QStringList{Choose} + Header(0, " (0-10V) ") + QStringList{ApplyVoltage} + Calibrated);
+    EXPECT_EQ(Status(), QStringLiteral(" "));
+    EXPECT_EQ(Dialog.Step(), TStep::Idle);
+    EXPECT_TRUE(Dialog.ComboBox2->isEnabled());
+    EXPECT_TRUE(Dialog.ComboBox1->isEnabled());
+}
+
+TEST_F(TForm6Test, CurrentCalibrationOfAKv232)
+{
+    Open("KV-232   v.1.05");
+    Start(2, 0);
+    EXPECT_EQ(Dialog.Step(), TStep::CurrentZero);
+    Confirm(3);
+    EXPECT_EQ(Dialog.Step(), TStep::CurrentSpan);
+    Dialog.Edit2->setText(QStringLiteral("19,5"));
+    Confirm(24003);
+    EXPECT_EQ(Log(), QStringList{Choose} + Header(2, " (0-20mA)") + QStringList{ApplyCurrent} + Calibrated);
+    const std::array<std::uint8_t, 7> record{0xFD, 0xFF, 0xBD, 0x1F, 0x10, 0x27, 0x86};
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(Module.Block(30)[160 + k], record[k]) << "byte " << k;
+}
+
+TEST_F(TForm6Test, ZeroStepFailuresCancelTheCalibration)
+{
+    const struct {
+        const char *What;
+        bool LinkError;
+        std::int32_t Raw;
+        std::uint8_t Places;
+        QStringList Logged;
+        const char *Status;
+    } cases[] = {
+        {"link error", true, 12, 0, {QStringLiteral("modul neodpovídá")}, " modul neodpovídá"},
+        {"zero reading of exactly 0", false, 0, 0, {BadMeasurement}, " "},
+        {"offset beyond 16 bits", false, 40000, 0, {BadMeasurement}, " "},
+    };
+    Open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Dialog.Memo1->clear();
+        Start(1, 0);
+        const QStringList started = Log();
+        Module.Sends = 0;
+        if (c.LinkError)
+            FailNextSend(1);
+        Module.SetReading(17, c.Raw, c.Places);
+        Dialog.Button2->click();
+        FailNextSend(0);
+        EXPECT_EQ(Log(), started + c.Logged + Cancelled);
+        EXPECT_EQ(Status(), QString::fromUtf8(c.Status));
+        EXPECT_EQ(Dialog.Step(), TStep::Idle);
+        EXPECT_TRUE(Dialog.ComboBox2->isEnabled());
+    }
+
+    Start(1, 0);
+    Module.SetReading(17, 1, 3);
+    Dialog.Button2->click();
+    EXPECT_EQ(Dialog.Step(), TStep::VoltageSpan) << "a zero reading of 0.001 is a measurement";
+}
+
+TEST_F(TForm6Test, TypedValueMustBeANumberWithinTheBounds)
+{
+    const QString voltageBounds = QStringLiteral("Hodnota napětí musí být v 80-100% rozsahu.");
+    const QString currentBounds = QStringLiteral("Hodnota proudu musí být v rozsahu 18-20mA.");
+    const QString separator = QStringLiteral(" Pozor na desetinnou čárku resp. tečku (nastaveno v systému).");
+    const struct {
+        const char *Model;
+        int RangeItem;
+        const char *Typed;
+        QString Refusal; // empty: accepted
+    } cases[] = {
+        {"KV-430", 3, "15", {}}, // 15 V is accepted even in 0 - 1V
+        {"KV-430", 0, "15", {}},
+        {"KV-430", 0, "15,01", voltageBounds},
+        {"KV-430", 0, "0,5", {}},
+        {"KV-430", 0, "0,49", voltageBounds},
+        {"KV-430", 0, "9.5", voltageBounds + separator},
+        {"KV-430", 0, "", voltageBounds + separator},
+        {"KV-230", 4, "1", {}},
+        {"KV-230", 4, "25", {}},
+        {"KV-230", 4, "0,99", currentBounds},
+        {"KV-230", 4, "25,01", currentBounds},
+        {"KV-230", 4, "19.5", currentBounds + separator},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Model << " typed " << c.Typed);
+        TForm6 dialog;
+        Data.ModuleName = c.Model;
+        Connect();
+        dialog.Data = &Data;
+        dialog.SetReadingWait([](std::chrono::milliseconds) {});
+        dialog.show();
+        dialog.ComboBox1->setCurrentIndex(c.RangeItem);
+        dialog.Button1->click();
+        Module.SetReading(16, 10);
+        dialog.Button2->click();
+        const QStringList beforeSpan = dialog.Memo1->toPlainText().split(QLatin1Char('\n'));
+        dialog.Edit2->setText(QString::fromUtf8(c.Typed));
+        Module.SetReading(16, 30010);
+        Module.Sends = 0;
+        dialog.Button2->click();
+        const QStringList logged =
+            dialog.Memo1->toPlainText().split(QLatin1Char('\n')).mid(beforeSpan.size());
+        if (c.Refusal.isEmpty()) {
+            EXPECT_EQ(logged, Calibrated);
+        } else {
+            EXPECT_EQ(logged, QStringList{c.Refusal} + Cancelled);
+            EXPECT_EQ(Module.Sends, 0) << "a refused value is not measured";
+        }
+        EXPECT_EQ(dialog.Step(), TStep::Idle);
+        std::int32_t handle = Data.LinkHandle;
+        LinkClose(ikComPort, handle);
+    }
+}
+
+TEST_F(TForm6Test, SpanReadingFailuresCancelTheCalibration)
+{
+    const struct {
+        const char *What;
+        bool LinkError;
+        std::int32_t Raw;
+        QStringList Logged;
+        const char *Status;
+    } cases[] = {
+        {"link error", true, 30010, {QStringLiteral("modul neodpovídá")}, " modul neodpovídá"},
+        {"span equal to the zero", false, 10, {BadMeasurement}, " "},
+        {"span of exactly 0", false, 0, {BadMeasurement}, " "},
+        {"reversed polarity", false, -30000, {BadMeasurement}, " "},
+    };
+    Open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_NO_FATAL_FAILURE(ToSpanStep());
+        Dialog.Edit2->setText(QStringLiteral("10"));
+        const QStringList before = Log();
+        if (c.LinkError)
+            FailNextSend(1);
+        Module.Sends = 0;
+        Confirm(c.Raw);
+        EXPECT_EQ(Module.Sends, 1) << "nothing is written";
+        FailNextSend(0);
+        EXPECT_EQ(Log(), before + c.Logged + Cancelled);
+        EXPECT_EQ(Status(), QString::fromUtf8(c.Status));
+        EXPECT_EQ(Dialog.Step(), TStep::Idle);
+    }
+}
+
+TEST_F(TForm6Test, LinkErrorWhileWritingTheRecordKeepsTheSpanStep)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(ToSpanStep());
+    Dialog.Edit2->setText(QStringLiteral("10"));
+    const QStringList before = Log();
+    FailNextSend(6); // after the raw reading and two verified bytes, the write of Gain low fails
+    Confirm(30010);
+    EXPECT_EQ(Status(), QStringLiteral(" modul neodpovídá"));
+    EXPECT_EQ(Log(), before) << "nothing is logged";
+    EXPECT_EQ(Dialog.Step(), TStep::VoltageSpan);
+    EXPECT_FALSE(Dialog.ComboBox2->isEnabled());
+
+    // The next press re-reads the typed value, measures again and writes all seven bytes.
+    FailNextSend(0);
+    std::vector<std::string> trace;
+    Module.Trace = &trace;
+    Dialog.Edit2->setText(QStringLiteral("5"));
+    Confirm(15010);
+    EXPECT_EQ(trace.size(), 15u);
+    EXPECT_EQ(trace.front(), "value 16");
+    EXPECT_EQ(trace.back(), "read 30:6");
+    EXPECT_EQ(Dialog.Work().AppliedValue, 5.0);
+    EXPECT_EQ(Dialog.Work().SpanReading, 15010);
+    EXPECT_EQ(Log(), before + Calibrated);
+    EXPECT_EQ(Status(), QStringLiteral(" "));
+}
+
+TEST_F(TForm6Test, RecordByteReadingBackDifferentCancels)
+{
+    Open();
+    ASSERT_NO_FATAL_FAILURE(ToSpanStep());
+    Dialog.Edit2->setText(QStringLiteral("10"));
+    const QStringList before = Log();
+    Module.ReadsBackAs[3] = 0x00;
+    Module.Sends = 0;
+    Confirm(30010);
+    EXPECT_EQ(Log(), before + QStringList{QStringLiteral("Chyba zápisu do konfigurační paměti modulu.")} +
+                         Cancelled);
+    EXPECT_EQ(Module.Sends, 9) << "the raw reading and four verified bytes";
+    EXPECT_EQ(Dialog.Step(), TStep::Idle);
+}
+
+TEST_F(TForm6Test, PressesOutsideTheirStepsChangeNothing)
+{
+    Open();
+    Dialog.Button2->click();
+    Dialog.Button4->click();
+    EXPECT_EQ(Module.Sends, 0);
+    EXPECT_EQ(Log(), QStringList{Choose});
+    EXPECT_EQ(Dialog.Step(), TStep::Idle);
+
+    Start(0, 0);
+    const QStringList inZeroStep = Log();
+    Module.Sends = 0;
+    Dialog.Button1->click();
+    EXPECT_EQ(Dialog.Step(), TStep::VoltageZero);
+    EXPECT_EQ(Log(), inZeroStep);
+    EXPECT_EQ(Module.Sends, 0);
+
+    Dialog.Button4->click();
+    EXPECT_EQ(Log(), inZeroStep + Cancelled);
+    EXPECT_EQ(Dialog.Step(), TStep::Idle);
+    EXPECT_EQ(Module.Sends, 0) << "cancelling sends nothing";
+
+    ASSERT_NO_FATAL_FAILURE(ToSpanStep());
+    const QStringList inSpanStep = Log();
+    Module.Sends = 0;
+    Dialog.Button1->click();
+    EXPECT_EQ(Log(), inSpanStep);
+    EXPECT_EQ(Dialog.Step(), TStep::VoltageSpan);
+    Dialog.Button4->click();
+    EXPECT_EQ(Log(), inSpanStep + Cancelled);
+    EXPECT_EQ(Module.Sends, 0);
+}
+
+TEST_F(TForm6Test, WithoutALinkEveryPressOnlyReports)
+{
+    Data.ModuleName = "KV-232";
+    Show();
+    EXPECT_EQ(Status(), NoLink);
+    EXPECT_EQ(Dialog.ModelName(), "");
+    EXPECT_EQ(Dialog.ComboBox1->count(), 4) << "the lists keep their initial contents";
+
+    const std::function<void(TForm6 &)> presses[] = {
+        [](TForm6 &dialog) { dialog.Button1->click(); }, [](TForm6 &dialog) { dialog.Button2->click(); },
+        [](TForm6 &dialog) { dialog.Button4->click(); }, [](TForm6 &dialog) { dialog.Timer1Timer(); }};
+    for (TData *data : {&Data, static_cast<TData *>(nullptr)}) {
+        for (const auto &press : presses) {
+            TForm6 dialog;
+            dialog.Data = data;
+            press(dialog);
+            EXPECT_EQ(dialog.StatusPanelText(), NoLink);
+            EXPECT_EQ(dialog.Step(), TStep::Idle);
+        }
+    }
+    EXPECT_TRUE(FakeDriver::CallsOf("Send").empty());
+}
+
+TEST_F(TForm6Test, LiveReadingFollowsTheInputAndSwitchesToMilliamperesAtKalibrace)
+{
+    Open("KV-232   v.1.05");
+    Module.SetReading(2, 12345, 6); // 0.012345 A
+    Dialog.ComboBox2->setCurrentIndex(2);
+    Dialog.Timer1Timer();
+    EXPECT_EQ(SendRequest(0), (std::vector<std::int32_t>{1, 0, 2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("0,012345")) << "amperes until Kalibrace";
+    Dialog.ComboBox1->setCurrentIndex(0);
+    Dialog.Timer1Timer();
+    EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("0,012345")) << "the range box alone changes no unit";
+
+    Start(2, 0);
+    Dialog.Timer1Timer();
+    EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("12,345"));
+    const struct {
+        std::int32_t Scaled;
+        std::uint8_t Places;
+        const char *Shown;
+    } cases[] = {
+        {1, 1, "100,000"},       // 0.1 A: decimals 0..2 become 3
+        {195, 4, "19,5"},        // decimals 3..6 lose three
+        {1234567, 7, "123,457"}, // at most six decimals before the conversion
+        {-4, 3, "-4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Shown);
+        Module.SetReading(2, c.Scaled, c.Places);
+        Dialog.Timer1Timer();
+        EXPECT_EQ(Dialog.Edit3->text(), QString::fromUtf8(c.Shown));
+    }
+
+    FailNextSend(1);
+    Dialog.Timer1Timer();
+    EXPECT_TRUE(Dialog.Edit3->text().isEmpty());
+    EXPECT_EQ(Status(), QStringLiteral(" modul neodpovídá"));
+}
+
+TEST_F(TForm6Test, ClosingInTheSpanStepWritesNothingAndTheRangeStays)
+{
+    Open();
+    Start(0, 2);
+    Confirm(10);
+    ASSERT_EQ(Dialog.Step(), TStep::VoltageSpan);
+    Module.Sends = 0;
+    Dialog.Button3->click();
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_EQ(Module.Sends, 0);
+    EXPECT_EQ(Module.Memory[0], 2) << "the range written by Kalibrace stays in the module";
+}
+
+} // namespace

@@ -1,0 +1,410 @@
+#include "ui/calibration/TForm6.h"
+
+#include "calibration/CalibrationStorage.h"
+#include "link/LinkErrorString.h"
+#include "link/ModuleCatalogue.h"
+#include "link/ModuleNumber.h"
+#include "module/ConfigMemory.h"
+#include "module/ModuleExchange.h"
+#include "module/ValueText.h"
+#include "platform/DecimalSeparator.h"
+#include "platform/DecimalText.h"
+#include "ui/common/WidgetNaming.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int LiveReadingIntervalMs = 500;
+constexpr int LiveReadingSignificantDigits = 10;
+constexpr int MostLiveDecimals = 6;
+constexpr int MilliampereDecimalShift = 3;
+constexpr std::size_t ModelNameLength = 6;
+constexpr int InputsOfSmallModels = 4;
+
+// Plausibility bounds of the typed value, the same in every range.
+constexpr double LowestVolts = 0.5;
+constexpr double HighestVolts = 15.0;
+constexpr double LowestMilliamperes = 1.0;
+constexpr double HighestMilliamperes = 25.0;
+
+const QString Rule = QString(57, QLatin1Char('_'));
+const QString ChooseAndStart =
+    QStringLiteral("Vyber kalibrovaný vstup a rozsah, stiskni tlačítko Kalibrace.");
+const QString ShortTheInput = QStringLiteral("Zkratuj vstup a stiskni tlačítko Potvrzení.");
+const QString ApplyVoltage = QStringLiteral(
+    "Připoj na vstup napětí 80-100% rozsahu, zadej hodnotu napětí a stiskni tlačítko Potvrzení.");
+const QString ApplyCurrent = QStringLiteral(
+    "Připoj na vstup proud 80-100% rozsahu, zadej hodnotu proudu a stiskni tlačítko Potvrzení.");
+const QString BadMeasurement =
+    QStringLiteral("Chyba naměřených hodnot. Zkontroluj připojení vstupu a proveď znovu kalibraci.");
+const QString VoltageOutOfBounds = QStringLiteral("Hodnota napětí musí být v 80-100% rozsahu.");
+const QString CurrentOutOfBounds = QStringLiteral("Hodnota proudu musí být v rozsahu 18-20mA.");
+const QString MindTheSeparator =
+    QStringLiteral(" Pozor na desetinnou čárku resp. tečku (nastaveno v systému).");
+const QString MemoryWriteError = QStringLiteral("Chyba zápisu do konfigurační paměti modulu.");
+
+const char *const VoltageRanges[] = {"0 - 10V", "0 - 5V", "0 - 2V", "0 - 1V"};
+const char *const CurrentRange = "0 - 20mA";
+
+} // namespace
+
+TForm6::TForm6(QWidget *parent) : TModuleWindow(QStringLiteral("Kalibrace vstupů"), parent)
+{
+    setObjectName(QStringLiteral("Form6"));
+
+    Label1 = Named(new QLabel(QStringLiteral("Kalibrovaný vstup"), this), "Label1");
+    ComboBox2 = Named(new QComboBox(this), "ComboBox2");
+    Label1->setBuddy(ComboBox2);
+    Label5 = Named(new QLabel(QStringLiteral("Kalibrovaný rozsah"), this), "Label5");
+    ComboBox1 = Named(new QComboBox(this), "ComboBox1");
+    Label5->setBuddy(ComboBox1);
+    Label2 = Named(new QLabel(QStringLiteral("Zadaná hodnota [V]"), this), "Label2");
+    Edit2 = Named(new QLineEdit(this), "Edit2");
+    Label2->setBuddy(Edit2);
+    Label4 = Named(new QLabel(QStringLiteral("Okamžitá hodnota"), this), "Label4");
+    Edit3 = Named(new QLineEdit(this), "Edit3");
+    Edit3->setReadOnly(true);
+    Label4->setBuddy(Edit3);
+    Button1 = Named(new QPushButton(QStringLiteral("Kalibrace"), this), "Button1");
+    Button2 = Named(new QPushButton(QStringLiteral("Potvrzení"), this), "Button2");
+    Button4 = Named(new QPushButton(QStringLiteral("Zrušit"), this), "Button4");
+    Label3 = Named(new QLabel(QStringLiteral("Pokyn"), this), "Label3");
+    Memo1 = Named(new QPlainTextEdit(this), "Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Label3->setBuddy(Memo1);
+    Button3 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
+    // Enter in the value box must not start or confirm a step.
+    for (QPushButton *button : {Button1, Button2, Button4, Button3})
+        button->setAutoDefault(false);
+
+    auto *fields = new QGridLayout;
+    fields->setHorizontalSpacing(12);
+    const std::pair<QLabel *, QWidget *> rows[] = {
+        {Label1, ComboBox2}, {Label5, ComboBox1}, {Label2, Edit2}, {Label4, Edit3}};
+    for (int row = 0; row < 4; ++row) {
+        fields->addWidget(rows[row].first, row, 0);
+        fields->addWidget(rows[row].second, row, 1);
+    }
+    fields->setColumnMinimumWidth(1, 150);
+    auto *procedure = new QVBoxLayout;
+    for (QPushButton *button : {Button1, Button2, Button4}) {
+        button->setMinimumWidth(110);
+        procedure->addWidget(button);
+    }
+    procedure->addStretch();
+    auto *top = new QHBoxLayout;
+    top->addLayout(fields);
+    top->addStretch();
+    top->addLayout(procedure);
+
+    Memo1->setMinimumSize(570, 170);
+    auto *closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    Button3->setMinimumWidth(110);
+    closeRow->addWidget(Button3);
+
+    BodyLayout()->addLayout(top);
+    BodyLayout()->addSpacing(6);
+    BodyLayout()->addWidget(Label3);
+    BodyLayout()->addWidget(Memo1);
+    BodyLayout()->addLayout(closeRow);
+
+    FillLists();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm6::Button2Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm6::Button4Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm6::Button3Click);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm6::ComboBox2Change);
+
+    StartPolling(LiveReadingIntervalMs);
+}
+
+QString TForm6::RangeLabel(std::uint8_t rangeCode)
+{
+    switch (rangeCode) {
+    case RangeCode::Volts10:
+        return QStringLiteral(" (0-10V) ");
+    case RangeCode::Volts5:
+        return QStringLiteral(" (0-5V)  ");
+    case RangeCode::Volts2:
+        return QStringLiteral(" (0-2V)  ");
+    case RangeCode::Volts1:
+        return QStringLiteral(" (0-1V)  ");
+    case RangeCode::MilliAmps20:
+        return QStringLiteral(" (0-20mA)");
+    default:
+        return QStringLiteral(" (?\?\?)   ");
+    }
+}
+
+void TForm6::SetReadingWait(TWait wait)
+{
+    ReadingWait = std::move(wait);
+}
+
+// The lists as the form holds them before the model is known: AIN0..AIN7, four voltage ranges.
+void TForm6::FillLists()
+{
+    ComboBox2->clear();
+    for (int input = 0; input < AnalogInputCount; ++input)
+        ComboBox2->addItem(QStringLiteral("AIN%1").arg(input));
+    ComboBox1->clear();
+    for (const char *range : VoltageRanges)
+        ComboBox1->addItem(QString::fromUtf8(range));
+    Label2->setText(QStringLiteral("Zadaná hodnota [V]"));
+}
+
+void TForm6::FormShow()
+{
+    FillLists();
+    Edit2->setText(QStringLiteral("0,0"));
+    Edit3->clear();
+    Memo1->clear();
+    Log(ChooseAndStart);
+    EnterStep(TStep::Idle);
+    InputIndex_ = 0;
+    RangeCode_ = 0;
+    ModelName_.clear();
+    if (ReportMissingLink())
+        return;
+
+    ModelName_ = Data->ModuleName.substr(0, ModelNameLength);
+    const bool fourInputs = ModelName_ == "KV-230" || ModelName_ == "KV-232";
+    const bool currentOnly = ModelName_ == "KV-232" || ModelName_ == "KV-432";
+    if (fourInputs) {
+        ComboBox2->clear();
+        for (int input = 0; input < InputsOfSmallModels; ++input)
+            ComboBox2->addItem(QStringLiteral("AIN%1").arg(input));
+    }
+    if (currentOnly) {
+        ComboBox1->clear();
+        ComboBox1->addItem(QString::fromUtf8(CurrentRange));
+        Label2->setText(QStringLiteral("Zadaná hodnota [mA]"));
+    } else if (ModelName_ == "KV-230") {
+        ComboBox1->addItem(QString::fromUtf8(CurrentRange));
+        Label2->setText(QStringLiteral("Zadaná hodnota [V,mA]"));
+    }
+}
+
+void TForm6::Button1Click()
+{
+    if (ReportMissingLink() || Step_ != TStep::Idle)
+        return;
+    const int input = ComboBox2->currentIndex();
+    if (input < 0 || input >= AnalogInputCount) {
+        SetStatus(QStringLiteral(" Číslo vstupu musí být v rozsahu 0-7."));
+        return;
+    }
+    InputIndex_ = static_cast<std::uint8_t>(input);
+    RangeCode_ = static_cast<std::uint8_t>(ComboBox1->currentIndex());
+    if (ModelName_ == "KV-232" || ModelName_ == "KV-432")
+        RangeCode_ = RangeCode::MilliAmps20;
+
+    // The range stays in the module's settings whatever follows.
+    const TVerifiedWrite written = WriteMemoryByteVerified(
+        TargetOf(*Data), MemoryBlock::Settings, SettingsAddress::AinRange(InputIndex_), RangeCode_);
+    if (written.ErrorCode != 0) {
+        ShowLinkError(written.ErrorCode);
+        return;
+    }
+    if (written.Mismatch) {
+        SetStatus(QLatin1Char(' ') + MemoryWriteError);
+        return;
+    }
+    Log(QString());
+    Log(Rule + QStringLiteral(" Kalibrace vstupu AIN") + QString::number(InputIndex_) +
+        RangeLabel(RangeCode_));
+    Log(QString());
+    Log(ShortTheInput);
+    EnterStep(RangeCode_ < RangeCode::MilliAmps20 ? TStep::VoltageZero : TStep::CurrentZero);
+    SetStatus(QStringLiteral(" "));
+}
+
+void TForm6::Button2Click()
+{
+    if (ReportMissingLink())
+        return;
+    switch (Step_) {
+    case TStep::VoltageZero:
+    case TStep::CurrentZero:
+        ConfirmZero();
+        break;
+    case TStep::VoltageSpan:
+    case TStep::CurrentSpan:
+        ConfirmSpan();
+        break;
+    case TStep::Idle:
+        break;
+    }
+}
+
+void TForm6::Button3Click()
+{
+    reject();
+}
+
+void TForm6::Button4Click()
+{
+    if (ReportMissingLink())
+        return;
+    if (Step_ != TStep::Idle)
+        VypisKalibraceUkoncena();
+}
+
+void TForm6::ComboBox2Change()
+{
+    const int input = ComboBox2->currentIndex();
+    if (input >= 0 && input < AnalogInputCount)
+        InputIndex_ = static_cast<std::uint8_t>(input);
+}
+
+void TForm6::Timer1Timer()
+{
+    if (ReportMissingLink())
+        return;
+    const TModuleReply reply =
+        RequestModule(TargetOf(*Data), Command::ReadValue,
+                      static_cast<std::uint8_t>(ValueParameter::FirstAnalogInput + InputIndex_));
+    if (reply.ErrorCode != 0) {
+        Edit3->clear();
+        ShowLinkError(reply.ErrorCode);
+        return;
+    }
+    float value =
+        static_cast<float>(DecodeModuleNumber(reply.Data[0], reply.Data[1], reply.Data[2], reply.Data[3]));
+    int decimals = std::min(reply.Data[3] & 0x7F, MostLiveDecimals);
+    // The module reports a current in amperes; the dialog shows milliamperes once a current
+    // range has been chosen at "Kalibrace".
+    if (RangeCode_ == RangeCode::MilliAmps20) {
+        value *= 1000.0f;
+        decimals = decimals >= MilliampereDecimalShift ? decimals - MilliampereDecimalShift
+                                                       : MilliampereDecimalShift;
+    }
+    Edit3->setText(
+        QString::fromStdString(ValueText(value, decimals, DecimalSeparator(), LiveReadingSignificantDigits)));
+}
+
+void TForm6::VypisKalibraceUkoncena()
+{
+    LogEnd(QStringLiteral("Kalibrace vstupu zrušena !"));
+    EnterStep(TStep::Idle);
+}
+
+void TForm6::ConfirmZero()
+{
+    double reading = 0.0;
+    if (!TakeRawReading(reading))
+        return;
+    if (TakeZero(Work_, reading) == TMeasurement::Bad) {
+        Log(BadMeasurement);
+        VypisKalibraceUkoncena();
+        return;
+    }
+    const bool current = Step_ == TStep::CurrentZero;
+    Log(current ? ApplyCurrent : ApplyVoltage);
+    SetStatus(QStringLiteral(" "));
+    EnterStep(current ? TStep::CurrentSpan : TStep::VoltageSpan);
+}
+
+void TForm6::ConfirmSpan()
+{
+    const bool current = Step_ == TStep::CurrentSpan;
+    const QString outOfBounds = current ? CurrentOutOfBounds : VoltageOutOfBounds;
+    const auto typed = ParseDecimal(Edit2->text().toStdString(), DecimalSeparator());
+    if (!typed) {
+        Log(outOfBounds + MindTheSeparator);
+        VypisKalibraceUkoncena();
+        return;
+    }
+    const double lowest = current ? LowestMilliamperes : LowestVolts;
+    const double highest = current ? HighestMilliamperes : HighestVolts;
+    if (*typed < lowest || *typed > highest) {
+        Log(outOfBounds);
+        VypisKalibraceUkoncena();
+        return;
+    }
+    double reading = 0.0;
+    if (!TakeRawReading(reading))
+        return;
+    if (ComputeSpan(Work_, RangeCode_, *typed, reading) == TMeasurement::Bad) {
+        Log(BadMeasurement);
+        VypisKalibraceUkoncena();
+        return;
+    }
+
+    SetStatus(QStringLiteral(" Probíhá zápis kalibračních konstant."));
+    const TRecordWrite written =
+        WriteCalibrationRecord(TargetOf(*Data), InputIndex_, RangeCode_, Work_.Record);
+    switch (written.Outcome) {
+    case TRecordWrite::TOutcome::LinkError:
+        // The span step stays open: "Potvrzení" measures and writes the whole record again.
+        ShowLinkError(written.ErrorCode);
+        return;
+    case TRecordWrite::TOutcome::VerifyMismatch:
+        Log(MemoryWriteError);
+        VypisKalibraceUkoncena();
+        return;
+    case TRecordWrite::TOutcome::Written:
+        LogEnd(QStringLiteral("Vstup zkalibrován."));
+        SetStatus(QStringLiteral(" "));
+        EnterStep(TStep::Idle);
+        return;
+    }
+}
+
+bool TForm6::TakeRawReading(double &reading)
+{
+    const TRawReading raw = ReadRawInput(TargetOf(*Data), InputIndex_, ReadingWait);
+    if (raw.ErrorCode != 0) {
+        const QString text = QString::fromStdString(LinkErrorString(Data->InterfaceKind, raw.ErrorCode));
+        SetStatus(QLatin1Char(' ') + text);
+        Log(text);
+        VypisKalibraceUkoncena();
+        return false;
+    }
+    reading = raw.Reading;
+    return true;
+}
+
+void TForm6::LogEnd(const QString &result)
+{
+    Log(QString());
+    Log(result);
+    Log(QString());
+    Log(Rule + QLatin1Char(' '));
+    Log(QString());
+    Log(ChooseAndStart);
+}
+
+void TForm6::EnterStep(TStep step)
+{
+    Step_ = step;
+    const bool idle = step == TStep::Idle;
+    ComboBox2->setEnabled(idle);
+    ComboBox1->setEnabled(idle);
+}
+
+void TForm6::Log(const QString &line)
+{
+    Memo1->appendPlainText(line);
+    // The newest instruction is the one the technician must see.
+    Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+}
+
+void TForm6::ShowLinkError(std::uint8_t errorCode)
+{
+    SetStatus(QLatin1Char(' ') + QString::fromStdString(LinkErrorString(Data->InterfaceKind, errorCode)));
+}
