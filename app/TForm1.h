@@ -49,6 +49,7 @@ public:
 public slots:
     void Pipojen1Click();
     void AdresaRychlost1Click();
+    void OkamAIN2Click();
     void Konec2Click();
     void Oprogramu1Click();
     void Npovda2Click();

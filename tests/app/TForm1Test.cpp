@@ -4,6 +4,7 @@
 #include "link/LinkBinding.h"
 #include "tests/fakes/FakeDriverFolder.h"
 #include "tests/fakes/FakeDriverState.h"
+#include "ui/live/TForm3.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +88,24 @@ private slots:
         QCOMPARE(form.StatusPanel(2)->text(), QString(" Rychlost  9600Bd"));
     }
 
+    void analogMonitorOpensFromItsMenuItemWithTheRecord()
+    {
+        TForm1 form(Files());
+        QVERIFY(form.OkamAIN2->isEnabled());
+        QString caption;
+        const TData *record = nullptr;
+        QTimer::singleShot(0, [&] {
+            if (auto *monitor = qobject_cast<TForm3 *>(QApplication::activeModalWidget())) {
+                caption = monitor->windowTitle();
+                record = monitor->Data;
+                monitor->close();
+            }
+        });
+        form.OkamAIN2->trigger();
+        QCOMPARE(caption, QString::fromUtf8("Okamžité hodnoty analogových vstupů"));
+        QCOMPARE(record, form.Data());
+    }
+
     void closeWithoutLinkSavesAndCallsNoDriver()
     {
         {
@@ -118,6 +137,7 @@ private slots:
         QCOMPARE(form.StatusPanel(3)->text(), QString::fromUtf8(" Nelze vytvořit datové struktury programu"));
         form.Pipojen1Click();
         form.AdresaRychlost1Click();
+        form.OkamAIN2Click();
         QCOMPARE(form.StatusPanel(0)->text(), QString(" Modul"));
         form.close();
         QVERIFY(!std::filesystem::exists(SettingsFile()));
