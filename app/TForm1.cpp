@@ -9,6 +9,7 @@
 #include "ui/common/StatusPanel.h"
 #include "ui/config/TForm12.h"
 #include "ui/connection/TFormPripojeni.h"
+#include "ui/live/TForm3.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -80,12 +81,13 @@ void TForm1::BuildMenu()
     for (QAction *hidden : {NastavDIO1, OkamDIN2, OkamDOUT1, Npovda1->menuAction()})
         hidden->setVisible(false);
     // Dialogs not yet part of the program: present in the menu, but they open nothing.
-    for (QAction *pending : {NastavAIN1, OkamAIN2, Statusregistr1, NastavDIO1, OkamDIN2, OkamDOUT1})
+    for (QAction *pending : {NastavAIN1, Statusregistr1, NastavDIO1, OkamDIN2, OkamDOUT1})
         pending->setEnabled(false);
 
     connect(Pipojen1, &QAction::triggered, this, &TForm1::Pipojen1Click);
     connect(AdresaRychlost1, &QAction::triggered, this, &TForm1::AdresaRychlost1Click);
     connect(Kalibracevstup1, &QAction::triggered, this, &TForm1::Kalibracevstup1Click);
+    connect(OkamAIN2, &QAction::triggered, this, &TForm1::OkamAIN2Click);
     connect(Konec2, &QAction::triggered, this, &TForm1::Konec2Click);
     connect(Oprogramu1, &QAction::triggered, this, &TForm1::Oprogramu1Click);
     connect(Npovda2, &QAction::triggered, this, &TForm1::Npovda2Click);
@@ -170,6 +172,8 @@ void TForm1::AdresaRychlost1Click()
 void TForm1::Kalibracevstup1Click()
 {
     OpenDialog<TForm6>();
+void TForm1::OkamAIN2Click()
+    OpenDialog<TForm3>();
 }
 
 void TForm1::Konec2Click()

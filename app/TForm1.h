@@ -50,6 +50,7 @@ public slots:
     void Pipojen1Click();
     void AdresaRychlost1Click();
     void Kalibracevstup1Click();
+    void OkamAIN2Click();
     void Konec2Click();
     void Oprogramu1Click();
     void Npovda2Click();

@@ -31,6 +31,8 @@ bool SetUpBus(const KvsimOptions &options, SimulatedBus &bus, std::string &error
             channel.Source = source;
             module->SetChannel(input, channel);
         }
+        for (const auto &[input, signal] : settings.Signals)
+            module->SetSignal(input, signal);
         for (const auto &[input, converterError] : settings.AnalogErrors) {
             AnalogChannel channel = module->Channel(input);
             channel.GainError = converterError.first;

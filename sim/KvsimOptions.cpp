@@ -32,6 +32,22 @@ std::optional<double> ParseReal(std::string_view text)
     return value;
 }
 
+// "v1,v2,..." with at least one value
+std::optional<std::vector<double>> ParseReals(std::string_view text)
+{
+    std::vector<double> values;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const auto value = ParseReal(text.substr(0, comma));
+        if (!value)
+            return std::nullopt;
+        values.push_back(*value);
+        if (comma == std::string_view::npos)
+            return values;
+        text.remove_prefix(comma + 1);
+    }
+}
+
 // "left<separator>right"
 std::optional<std::pair<std::string_view, std::string_view>> Split(std::string_view text, char separator)
 {
@@ -183,7 +199,8 @@ private:
 
     bool ApplyToModule(std::string_view option, const std::string &text)
     {
-        if (option != "--module-version" && option != "--ain" && option != "--ain-error" &&
+        if (option != "--module-version" && option != "--ain" && option != "--ain-list" &&
+            option != "--ain-ramp" && option != "--ain-noise" && option != "--ain-error" &&
             option != "--din" && option != "--status" && option != "--faulty-cell")
             return Error("unknown option '" + std::string(option) + "'");
         ModuleOptions *module = LastModule(option);
@@ -223,7 +240,16 @@ private:
             const auto source = ParseReal(parts->second);
             if (!source)
                 return Error("bad value in '" + text + "'");
+            ForgetSource(*module, *input);
             module->Sources.emplace_back(*input, *source);
+            return true;
+        }
+        if (option != "--ain-error") {
+            const auto signal = ParseSignal(option, *input, module->Address, parts->second);
+            if (!signal)
+                return Error("bad values in '" + text + "'");
+            ForgetSource(*module, *input);
+            module->Signals.emplace_back(*input, *signal);
             return true;
         }
         const auto errors = Split(parts->second, ',');
@@ -233,6 +259,33 @@ private:
             return Error("bad error in '" + text + "' (N=GAIN,OFFSET)");
         module->AnalogErrors.push_back({*input, {*gain, *offset}});
         return true;
+    }
+
+    // The last source given for an input is the one it gets.
+    static void ForgetSource(ModuleOptions &module, int input)
+    {
+        std::erase_if(module.Sources, [input](const auto &source) { return source.first == input; });
+        std::erase_if(module.Signals, [input](const auto &signal) { return signal.first == input; });
+    }
+
+    static std::optional<AnalogSignal> ParseSignal(std::string_view option, int input, std::uint8_t address,
+                                                   std::string_view text)
+    {
+        const auto values = ParseReals(text);
+        if (!values)
+            return std::nullopt;
+        const std::vector<double> &v = *values;
+        if (option == "--ain-list")
+            return AnalogSignal::Cycle(v);
+        if (option == "--ain-ramp") {
+            if (v.size() != 3 || v[2] == 0.0 || (v[1] - v[0]) / v[2] < 0.0)
+                return std::nullopt;
+            return AnalogSignal::Ramp(v[0], v[1], v[2]);
+        }
+        if (v.size() != 2 || v[1] < 0.0)
+            return std::nullopt;
+        // Repeatable, and different for every input on the bus.
+        return AnalogSignal::Noise(v[0], v[1], address * 8u + static_cast<std::uint32_t>(input));
     }
 
     std::span<const std::string_view> arguments_;
@@ -276,6 +329,16 @@ Modules (repeatable; a KV-430 at address 1 when none is given):
   --ain N=VALUE         value applied to input N, in volts, or milliamperes
                         on the 0 - 20mA range (defaults 1+N V, or 4+2N mA on
                         current-only models)
+  --ain-list N=V1,V2,...
+                        values applied to input N in turn, one per
+                        measurement (value or raw reading), then again
+  --ain-ramp N=FROM,TO,STEP
+                        a sawtooth: FROM, FROM+STEP, ... up to TO, one step
+                        per measurement, then FROM again
+  --ain-noise N=CENTRE,AMPLITUDE
+                        a value drawn per measurement, uniformly within
+                        CENTRE +- AMPLITUDE (the same sequence every run)
+                        The last of --ain and these for an input counts.
   --ain-error N=GAIN,OFFSET
                         converter error of input N: raw = nominal counts x
                         GAIN + OFFSET counts (every input has a small factory

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/AnalogSignal.h"
 #include "sim/FaultPlan.h"
 #include "sim/ModuleModel.h"
 
@@ -21,6 +22,7 @@ struct ModuleOptions {
     std::uint8_t Address = 1;
     std::optional<std::string> Version;
     std::vector<std::pair<int, double>> Sources;                         // input, value
+    std::vector<std::pair<int, AnalogSignal>> Signals;                   // input, scripted source
     std::vector<std::pair<int, std::pair<double, double>>> AnalogErrors; // input, gain, offset
     std::optional<std::uint32_t> DigitalInputs;
     std::uint32_t StatusBits = 0;

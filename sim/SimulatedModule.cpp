@@ -125,6 +125,17 @@ const AnalogChannel &SimulatedModule::Channel(int input) const
     return channels_.at(input);
 }
 
+void SimulatedModule::SetSignal(int input, const AnalogSignal &signal)
+{
+    signals_.at(input) = signal;
+}
+
+void SimulatedModule::Sample(int input)
+{
+    if (auto &signal = signals_.at(input))
+        channels_[input].Source = signal->Next();
+}
+
 std::int32_t SimulatedModule::RawReading(int input) const
 {
     const AnalogChannel &channel = channels_.at(input);
@@ -152,14 +163,18 @@ void SimulatedModule::AddFaultyCell(std::uint8_t block, std::uint8_t address)
     faultyCells_.insert({block, address});
 }
 
-ModuleAnswer SimulatedModule::ReadValue(const KvMessage &request) const
+ModuleAnswer SimulatedModule::ReadValue(const KvMessage &request)
 {
     const int parameter = request.Parameter;
-    if (parameter < InputCount())
+    if (parameter < InputCount()) {
+        Sample(parameter);
         return Answer(request, busAddress_, AnalogValue(parameter));
-    if (parameter >= FirstRawParameter && parameter < FirstRawParameter + InputCount())
+    }
+    if (parameter >= FirstRawParameter && parameter < FirstRawParameter + InputCount()) {
+        Sample(parameter - FirstRawParameter);
         return Answer(request, busAddress_,
                       EncodeModuleNumber({RawReading(parameter - FirstRawParameter), 0}));
+    }
     if (parameter == DigitalParameter) {
         const std::uint32_t reported = digitalInputs_ ^ memory_.DigitalMask(MemoryMap::DinNegationOffset);
         return Answer(request, busAddress_, WordBytes(reported));

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "drivers/protocol/KvMessage.h"
+#include "sim/AnalogSignal.h"
 #include "sim/ConfigMemory.h"
 #include "sim/ModuleModel.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,6 +60,9 @@ public:
 
     void SetChannel(int input, const AnalogChannel &channel);
     const AnalogChannel &Channel(int input) const;
+    // From now on every measurement of the input (its value or its raw reading) first applies
+    // the signal's next sample as the channel's source.
+    void SetSignal(int input, const AnalogSignal &signal);
     std::int32_t RawReading(int input) const;
     // Input levels before the negation mask.
     void SetDigitalInputs(std::uint32_t levels);
@@ -75,7 +80,8 @@ public:
     bool TakeMemoryChanged() { return std::exchange(memoryChanged_, false); }
 
 private:
-    ModuleAnswer ReadValue(const KvMessage &request) const;
+    ModuleAnswer ReadValue(const KvMessage &request);
+    void Sample(int input);
     ModuleAnswer WriteValue(const KvMessage &request);
     ModuleAnswer ReadConfig(const KvMessage &request) const;
     ModuleAnswer WriteConfig(const KvMessage &request);
@@ -88,6 +94,7 @@ private:
     ConfigMemory memory_;
     std::uint8_t busAddress_ = 0;
     std::array<AnalogChannel, 8> channels_{};
+    std::array<std::optional<AnalogSignal>, 8> signals_{};
     std::uint32_t digitalInputs_ = 0;
     std::uint32_t writtenOutputs_ = 0;
     std::uint32_t statusRegister_ = 0;

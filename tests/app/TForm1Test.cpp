@@ -5,6 +5,7 @@
 #include "tests/fakes/FakeDriverFolder.h"
 #include "tests/fakes/FakeDriverState.h"
 #include "ui/calibration/TForm6.h"
+#include "ui/live/TForm3.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,6 +110,24 @@ private slots:
         QCOMPARE(handed, form.Data());
     }
 
+    void analogMonitorOpensFromItsMenuItemWithTheRecord()
+    {
+        TForm1 form(Files());
+        QVERIFY(form.OkamAIN2->isEnabled());
+        QString caption;
+        const TData *record = nullptr;
+        QTimer::singleShot(0, [&] {
+            if (auto *monitor = qobject_cast<TForm3 *>(QApplication::activeModalWidget())) {
+                caption = monitor->windowTitle();
+                record = monitor->Data;
+                monitor->close();
+            }
+        });
+        form.OkamAIN2->trigger();
+        QCOMPARE(caption, QString::fromUtf8("Okamžité hodnoty analogových vstupů"));
+        QCOMPARE(record, form.Data());
+    }
+
     void closeWithoutLinkSavesAndCallsNoDriver()
     {
         {
@@ -140,6 +159,7 @@ private slots:
         QCOMPARE(form.StatusPanel(3)->text(), QString::fromUtf8(" Nelze vytvořit datové struktury programu"));
         form.Pipojen1Click();
         form.AdresaRychlost1Click();
+        form.OkamAIN2Click();
         QCOMPARE(form.StatusPanel(0)->text(), QString(" Modul"));
         form.close();
         QVERIFY(!std::filesystem::exists(SettingsFile()));

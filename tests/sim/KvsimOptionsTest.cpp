@@ -92,9 +92,10 @@ TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)
 TEST(KvsimOptions, HelpNamesEveryOption)
 {
     const std::string help = KvsimHelpText();
-    for (const char *option : {"--transport", "--link", "--udp-host", "--udp-port", "--module",
-                               "--module-version", "--ain", "--ain-error", "--din", "--status",
-                               "--faulty-cell", "--memory", "--fault", "--wire-time", "--wire-baud"})
+    for (const char *option :
+         {"--transport", "--link", "--udp-host", "--udp-port", "--module", "--module-version", "--ain",
+          "--ain-list", "--ain-ramp", "--ain-noise", "--ain-error", "--din", "--status", "--faulty-cell",
+          "--memory", "--fault", "--wire-time", "--wire-baud"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -51,7 +51,7 @@ bool TModuleWindow::ReportMissingLink()
 {
     if (LinkReady(Data))
         return false;
-    SetStatus(QStringLiteral(" Připojení k modulu není inicializováno."));
+    SetStatus(QString::fromUtf8(MissingLinkText));
     return true;
 }
 

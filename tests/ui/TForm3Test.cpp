@@ -1,0 +1,187 @@
+#include "tests/fakes/FakeAnalogInputs.h"
+#include "tests/fakes/FakeModule.h"
+
+#include "platform/DecimalSeparator.h"
+#include "ui/live/TForm3.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int TickWaitMs = 3000;
+
+class TForm3Test : public FakeLinkTest {
+protected:
+    void SetUp() override
+    {
+        FakeLinkTest::SetUp();
+        SetDecimalSeparator(',');
+        Data.ModuleAddress = 6;
+        Data.ModuleName = "KV-232   v.1.05";
+    }
+
+    void TearDown() override
+    {
+        SetDecimalSeparator(std::nullopt);
+        FakeLinkTest::TearDown();
+    }
+
+    void ConnectAndShow()
+    {
+        Connect();
+        FakeDriver::SetErrorText(0, "Bez chyby");
+        FakeDriver::SetErrorText(Inputs.FailingError, "Modul neodpovídá");
+        Inputs.Attach();
+        Dialog.Data = &Data;
+        Dialog.show();
+    }
+
+    // Waits for the timer's next tick to reach its last exchange and return.
+    bool WaitForExchanges(int exchanges)
+    {
+        return QTest::qWaitFor([&] { return Inputs.Exchanges >= exchanges && !Dialog.TickRunning(); },
+                               TickWaitMs);
+    }
+
+    QStringList ValueTexts() const
+    {
+        QStringList texts;
+        for (const QLabel *label : Dialog.ValueLabels())
+            texts << label->text();
+        return texts;
+    }
+
+    FakeAnalogInputs Inputs;
+    TForm3 Dialog;
+};
+
+TEST_F(TForm3Test, ComponentsCarryTheirFormNamesAndTexts)
+{
+    EXPECT_EQ(Dialog.windowTitle(), QStringLiteral("Okamžité hodnoty analogových vstupů"));
+    const struct {
+        const char *Caption;
+        const char *Value;
+        const char *Panel;
+    } rows[] = {{"Label1", "Label18", "Panel1"}, {"Label2", "Label19", "Panel1"},
+                {"Label3", "Label20", "Panel1"}, {"Label4", "Label21", "Panel1"},
+                {"Label6", "Label11", "Panel2"}, {"Label7", "Label12", "Panel2"},
+                {"Label8", "Label13", "Panel2"}, {"Label10", "Label14", "Panel2"}};
+    Dialog.show();
+    for (int n = 0; n < 8; ++n) {
+        SCOPED_TRACE(rows[n].Value);
+        const auto *caption = Dialog.findChild<QLabel *>(rows[n].Caption);
+        const auto *value = Dialog.findChild<QLabel *>(rows[n].Value);
+        ASSERT_TRUE(caption && value);
+        EXPECT_EQ(value, Dialog.ValueLabels()[n]);
+        EXPECT_EQ(caption->text(), QStringLiteral("AIN%1").arg(n));
+        EXPECT_EQ(value->text(), QString());
+        EXPECT_EQ(value->parent(), Dialog.findChild<QFrame *>(rows[n].Panel));
+        EXPECT_TRUE(value->alignment() & Qt::AlignRight);
+        const int captionLine = caption->mapTo(&Dialog, caption->rect().center()).y();
+        const int valueLine = value->mapTo(&Dialog, value->rect().center()).y();
+        EXPECT_NEAR(captionLine, valueLine, 1) << "each caption stands on the line of its value";
+    }
+    for (const char *heading : {"Label9", "Label5"})
+        EXPECT_EQ(Dialog.findChild<QLabel *>(heading)->text(), QStringLiteral("Hodnota"));
+    EXPECT_EQ(Dialog.findChild<QPushButton *>("Button1")->text(), QStringLiteral("Cancel"));
+    const auto *timer = Dialog.findChild<QTimer *>("Timer1");
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->isActive()) << "polling runs from creation";
+    EXPECT_EQ(timer->interval(), 400);
+}
+
+TEST_F(TForm3Test, ShowsTheValuesOfAFourInputModuleInItsUnits)
+{
+    Inputs.Ranges = {4, 4, 4, 4};
+    Inputs.Values = {FakeAnalogInputs::Bytes{0xD2, 0x04, 0x00, 5},
+                     {0x00, 0x00, 0x80, 6},
+                     {0xA0, 0x86, 0x01, 7},
+                     {0x20, 0x4E, 0x00, 6}};
+    ConnectAndShow();
+    EXPECT_EQ(Dialog.MonitorState().ModuleAddress, 6);
+    ASSERT_TRUE(WaitForExchanges(8));
+    EXPECT_EQ(ValueTexts(), (QStringList{"12,340 mA", "0,000 mA", "10,000 mA", "20,000 mA", "---      ",
+                                         "---      ", "---      ", "---      "}));
+    EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Bez chyby"));
+    EXPECT_EQ(SendRequest(0).at(0), 6) << "to the address copied when shown";
+}
+
+TEST_F(TForm3Test, TheTimerRestsDuringATickWhileEventsRunBeforeEachRequest)
+{
+    bool timerActiveInTick = false;
+    int eventsSeen = 0;
+    int eventsPosted = 0;
+    // An event posted during one request must have run by the next one.
+    Inputs.OnRequest = [&](int exchange) {
+        timerActiveInTick = timerActiveInTick || Dialog.Timer1->isActive();
+        if (exchange > 1) {
+            EXPECT_EQ(eventsSeen, eventsPosted) << "exchange " << exchange;
+        }
+        ++eventsPosted;
+        QTimer::singleShot(0, &Dialog, [&] { ++eventsSeen; });
+    };
+    ConnectAndShow();
+    ASSERT_TRUE(WaitForExchanges(8));
+    EXPECT_FALSE(timerActiveInTick);
+    EXPECT_TRUE(Dialog.Timer1->isActive());
+    EXPECT_GT(Dialog.Timer1->remainingTime(), 200) << "a new period starts when the tick ends";
+}
+
+TEST_F(TForm3Test, ACloseDuringATickTakesEffectWhenTheTickReturns)
+{
+    int exchangesWhileVisible = 0;
+    Inputs.OnRequest = [&](int exchange) {
+        if (exchange == 2)
+            Dialog.Button1->click();
+        if (Dialog.isVisible())
+            ++exchangesWhileVisible;
+    };
+    ConnectAndShow();
+    ASSERT_TRUE(WaitForExchanges(8));
+    EXPECT_EQ(exchangesWhileVisible, 8) << "the tick runs to its end";
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(Dialog.Timer1->isActive());
+    EXPECT_EQ(Dialog.Label18->text(), QStringLiteral("0 V")) << "the finished tick still showed its values";
+}
+
+TEST_F(TForm3Test, AFailedRequestKeepsTheValuesAndPollingGoesOn)
+{
+    Inputs.Values.fill({0x39, 0x30, 0x00, 3});
+    ConnectAndShow();
+    ASSERT_TRUE(WaitForExchanges(8));
+    const QStringList shown = ValueTexts();
+    ASSERT_EQ(shown.front(), QStringLiteral("12,345 V"));
+
+    Inputs.Values.fill({0x01, 0x00, 0x00, 0});
+    Inputs.FailingExchange = 8 + 3;
+    ASSERT_TRUE(WaitForExchanges(8 + 3));
+    EXPECT_EQ(ValueTexts(), shown);
+    EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Modul neodpovídá"));
+    EXPECT_TRUE(Dialog.Timer1->isActive());
+
+    ASSERT_TRUE(WaitForExchanges(8 + 3 + 4)) << "the next tick reads the values only";
+    EXPECT_EQ(Dialog.Label18->text(), QStringLiteral("1 V"));
+    EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Bez chyby"));
+}
+
+TEST_F(TForm3Test, WithoutALinkItSaysSoAndKeepsPolling)
+{
+    Data.Connected = true;
+    Data.LinkHandle = 0;
+    Dialog.Data = &Data;
+    Dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.StatusPanelText().trimmed().isEmpty(); }, TickWaitMs));
+    EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Připojení k modulu není inicializováno."));
+    EXPECT_TRUE(Dialog.Timer1->isActive());
+    EXPECT_TRUE(FakeDriver::CallsOf("Send").empty());
+    EXPECT_EQ(Dialog.Label18->text(), QString());
+}
+
+} // namespace

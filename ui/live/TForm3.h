@@ -1,0 +1,42 @@
+#pragma once
+
+#include "module/AnalogMonitorTick.h"
+#include "ui/common/TModuleWindow.h"
+
+#include <array>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// Live values of the analog inputs, read every 400 ms while the window is open.
+class TForm3 : public TModuleWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm3(QWidget *parent = nullptr);
+
+    QFrame *Panel1;
+    QLabel *Label18, *Label19, *Label20, *Label21; // values of AIN0..AIN3, in Panel1
+    QFrame *Panel2;
+    QLabel *Label11, *Label12, *Label13, *Label14; // values of AIN4..AIN7, in Panel2
+    QLabel *Label1, *Label2, *Label3, *Label4;     // "AIN0".."AIN3"
+    QLabel *Label6, *Label7, *Label8, *Label10;    // "AIN4".."AIN7"
+    QLabel *Label9, *Label5;                       // "Hodnota" over each column
+    QPushButton *Button1;                          // "Cancel"
+
+    // AIN0..AIN7 in input order.
+    std::array<QLabel *, AnalogInputCount> ValueLabels() const;
+    const TAnalogMonitorState &MonitorState() const { return State; }
+
+    void Button1Click();
+
+protected:
+    void FormShow() override;
+    void Timer1Timer() override;
+
+private:
+    void FormCreate();
+
+    TAnalogMonitorState State;
+};
