@@ -172,7 +172,10 @@ void TForm1::AdresaRychlost1Click()
 void TForm1::Kalibracevstup1Click()
 {
     OpenDialog<TForm6>();
+}
+
 void TForm1::OkamAIN2Click()
+{
     OpenDialog<TForm3>();
 }
 
