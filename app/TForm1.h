@@ -49,6 +49,8 @@ public:
 public slots:
     void Pipojen1Click();
     void AdresaRychlost1Click();
+    void NastavAIN1Click();
+    void NastavDIO1Click();
     void Konec2Click();
     void Oprogramu1Click();
     void Npovda2Click();
