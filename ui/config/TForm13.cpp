@@ -15,6 +15,7 @@ constexpr std::size_t ModelNameLength = 6;
 constexpr std::uint8_t CodeBits = 0x0F;
 constexpr std::uint8_t NoRange = 255; // the box has no selection
 constexpr int ColumnGap = 24;
+constexpr int GridColumnsPerColumn = 3; // label, box, gap
 
 const QString CurrentRange = QStringLiteral("0 - 20mA");
 
@@ -50,12 +51,11 @@ TForm13::TForm13(QWidget *parent)
     setObjectName(QStringLiteral("Form13"));
 
     auto *grid = new QGridLayout;
-    grid->setColumnMinimumWidth(2, ColumnGap);
+    grid->setColumnMinimumWidth(GridColumnsPerColumn - 1, ColumnGap);
     for (int column = 0; column < AnalogInputCount / InputsPerColumn; ++column) {
-        const QString headerName = QStringLiteral("Label%1").arg(AnalogInputCount + 1 + column);
         auto *header = new QLabel(QStringLiteral("Rozsah"), this);
-        header->setObjectName(headerName);
-        grid->addWidget(header, 0, 3 * column + 1);
+        header->setObjectName(QStringLiteral("Label%1").arg(AnalogInputCount + 1 + column));
+        grid->addWidget(header, 0, GridColumnsPerColumn * column + 1);
     }
     for (int input = 0; input < AnalogInputCount; ++input) {
         auto *label = new QLabel(QStringLiteral("AIN%1").arg(input), this);
@@ -70,7 +70,7 @@ TForm13::TForm13(QWidget *parent)
         RangeBoxes[static_cast<std::size_t>(input)] = box;
 
         const int row = 1 + input % InputsPerColumn;
-        const int column = 3 * (input / InputsPerColumn);
+        const int column = GridColumnsPerColumn * (input / InputsPerColumn);
         grid->addWidget(label, row, column);
         grid->addWidget(box, row, column + 1);
     }

@@ -19,8 +19,6 @@ public:
 
     // ComboBox1 to ComboBox8, the range box of AIN0 to AIN7, by their number on the form.
     QComboBox *ComboBox(int number) const;
-    // The first six characters of the module name, taken when the window is shown.
-    const std::string &Model() const { return ModelName; }
 
     bool PrectiOkno(TModuleConfig &config) override;
     void ZapisOkno(const TModuleConfig &config) override;
@@ -30,5 +28,5 @@ protected:
 
 private:
     std::array<QComboBox *, AnalogInputCount> RangeBoxes{};
-    std::string ModelName;
+    std::string ModelName; // the first six characters of the module name, taken when shown
 };
