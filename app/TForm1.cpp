@@ -8,6 +8,8 @@
 #include "ui/calibration/TForm6.h"
 #include "ui/common/StatusPanel.h"
 #include "ui/config/TForm12.h"
+#include "ui/config/TForm13.h"
+#include "ui/config/TForm14.h"
 #include "ui/connection/TFormPripojeni.h"
 #include "ui/live/TForm3.h"
 
@@ -81,13 +83,15 @@ void TForm1::BuildMenu()
     for (QAction *hidden : {NastavDIO1, OkamDIN2, OkamDOUT1, Npovda1->menuAction()})
         hidden->setVisible(false);
     // Dialogs not yet part of the program: present in the menu, but they open nothing.
-    for (QAction *pending : {NastavAIN1, Statusregistr1, NastavDIO1, OkamDIN2, OkamDOUT1})
+    for (QAction *pending : {Statusregistr1, OkamDIN2, OkamDOUT1})
         pending->setEnabled(false);
 
     connect(Pipojen1, &QAction::triggered, this, &TForm1::Pipojen1Click);
     connect(AdresaRychlost1, &QAction::triggered, this, &TForm1::AdresaRychlost1Click);
     connect(Kalibracevstup1, &QAction::triggered, this, &TForm1::Kalibracevstup1Click);
     connect(OkamAIN2, &QAction::triggered, this, &TForm1::OkamAIN2Click);
+    connect(NastavAIN1, &QAction::triggered, this, &TForm1::NastavAIN1Click);
+    connect(NastavDIO1, &QAction::triggered, this, &TForm1::NastavDIO1Click);
     connect(Konec2, &QAction::triggered, this, &TForm1::Konec2Click);
     connect(Oprogramu1, &QAction::triggered, this, &TForm1::Oprogramu1Click);
     connect(Npovda2, &QAction::triggered, this, &TForm1::Npovda2Click);
@@ -177,6 +181,16 @@ void TForm1::Kalibracevstup1Click()
 void TForm1::OkamAIN2Click()
 {
     OpenDialog<TForm3>();
+}
+
+void TForm1::NastavAIN1Click()
+{
+    OpenDialog<TForm13>();
+}
+
+void TForm1::NastavDIO1Click()
+{
+    OpenDialog<TForm14>();
 }
 
 void TForm1::Konec2Click()

@@ -51,6 +51,8 @@ public slots:
     void AdresaRychlost1Click();
     void Kalibracevstup1Click();
     void OkamAIN2Click();
+    void NastavAIN1Click();
+    void NastavDIO1Click();
     void Konec2Click();
     void Oprogramu1Click();
     void Npovda2Click();

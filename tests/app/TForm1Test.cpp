@@ -36,6 +36,17 @@ void RejectNextModalDialog()
     });
 }
 
+// Closes the modal dialog that the next exec() opens and keeps its class name.
+void CloseNextModalDialog(QString &className)
+{
+    QTimer::singleShot(0, [&className] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            className = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+}
+
 } // namespace
 
 class TForm1Test : public QObject {
@@ -77,6 +88,20 @@ private slots:
                                  form.Okamithodnoty1->menuAction()})
             QVERIFY(visible->isVisible());
         QCOMPARE(form.menuBar()->actions().last(), form.Npovda1->menuAction());
+    }
+
+    void configurationItemsOpenTheirDialogs()
+    {
+        TForm1 form(Files());
+        QVERIFY(form.NastavAIN1->isEnabled());
+        QString opened;
+        CloseNextModalDialog(opened);
+        form.NastavAIN1->trigger();
+        QCOMPARE(opened, QString("TForm13"));
+        // Hidden, but wired as the other items are.
+        CloseNextModalDialog(opened);
+        form.NastavDIO1->trigger();
+        QCOMPARE(opened, QString("TForm14"));
     }
 
     void connectionDialogRefreshesPanelsEvenWithoutConnecting()

@@ -1,6 +1,7 @@
 #include "ui/config/TForm12.h"
 
 #include "link/ModuleCatalogue.h"
+#include "module/ConfigSteps.h"
 #include "module/SpeedList.h"
 #include "ui/config/ParseByteInRange.h"
 
@@ -13,14 +14,6 @@
 namespace {
 
 constexpr std::int32_t MaxAddress = 255;
-
-std::vector<TConfigStep> AddressAndSpeedSteps()
-{
-    return {
-        {SettingsAddress::Address, offsetof(TModuleConfig, Address)},
-        {SettingsAddress::BaudCode, offsetof(TModuleConfig, BaudCode)},
-    };
-}
 
 } // namespace
 
