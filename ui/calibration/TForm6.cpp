@@ -109,7 +109,8 @@ TForm6::TForm6(QWidget *parent) : TModuleWindow(QStringLiteral("Kalibrace vstupÅ
     top->addStretch();
     top->addLayout(procedure);
 
-    Memo1->setMinimumSize(570, 170);
+    Memo1->setMinimumWidth(570);
+    Memo1->setFixedHeight(163);
     auto *closeRow = new QHBoxLayout;
     closeRow->addStretch();
     Button3->setMinimumWidth(110);
