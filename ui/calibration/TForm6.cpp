@@ -62,6 +62,7 @@ const char *const CurrentRange = "0 - 20mA";
 TForm6::TForm6(QWidget *parent) : TModuleWindow(QStringLiteral("Kalibrace vstupů"), parent)
 {
     setObjectName(QStringLiteral("Form6"));
+    setWindowFlag(Qt::WindowMinimizeButtonHint);
 
     Label1 = Named(new QLabel(QStringLiteral("Kalibrovaný vstup"), this), "Label1");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
