@@ -110,6 +110,7 @@ TForm6::TForm6(QWidget *parent) : TModuleWindow(QStringLiteral("Kalibrace vstupÅ
     top->addStretch();
     top->addLayout(procedure);
 
+    // With the default font these give the form's client area, 592 Ã— 373 with the status bar.
     Memo1->setMinimumWidth(570);
     Memo1->setFixedHeight(163);
     auto *closeRow = new QHBoxLayout;
