@@ -159,6 +159,7 @@ TEST_F(TForm6Test, ShowsItsControlsAndAdaptsThemToTheModel)
 
     Open();
     EXPECT_EQ(Dialog.windowTitle(), QStringLiteral("Kalibrace vstupů"));
+    EXPECT_TRUE(Dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     const std::pair<const QLabel *, const char *> labels[] = {{Dialog.Label1, "Kalibrovaný vstup"},
                                                               {Dialog.Label5, "Kalibrovaný rozsah"},
                                                               {Dialog.Label4, "Okamžitá hodnota"},

@@ -62,6 +62,7 @@ const char *const CurrentRange = "0 - 20mA";
 TForm6::TForm6(QWidget *parent) : TModuleWindow(QStringLiteral("Kalibrace vstupů"), parent)
 {
     setObjectName(QStringLiteral("Form6"));
+    setWindowFlag(Qt::WindowMinimizeButtonHint);
 
     Label1 = Named(new QLabel(QStringLiteral("Kalibrovaný vstup"), this), "Label1");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
@@ -109,7 +110,9 @@ TForm6::TForm6(QWidget *parent) : TModuleWindow(QStringLiteral("Kalibrace vstup�
     top->addStretch();
     top->addLayout(procedure);
 
-    Memo1->setMinimumSize(570, 170);
+    // With the default font these give the form's client area, 592 × 373 with the status bar.
+    Memo1->setMinimumWidth(570);
+    Memo1->setFixedHeight(163);
     auto *closeRow = new QHBoxLayout;
     closeRow->addStretch();
     Button3->setMinimumWidth(110);

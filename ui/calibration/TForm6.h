@@ -76,7 +76,6 @@ private:
     void ConfirmSpan();
     // The log's closing lines after a calibration, under the given result line.
     void LogEnd(const QString &result);
-    bool CurrentStep() const;
     bool TakeRawReading(double &reading);
 
     TStep Step_ = TStep::Idle;
