@@ -76,7 +76,8 @@ TEST(TModuleWindow, ACloseDuringATickTakesEffectWhenTheTickReturns)
         visibleAfterClose = window.isVisible();
     };
     window.StartPolling(1);
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Ticks >= 1 && !window.TickRunning(); }, 5000));
+    QTest::qWait(20); // time for a timer that was not stopped to fire again
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);
