@@ -4,6 +4,7 @@
 #include "platform/DecimalSeparator.h"
 #include "ui/live/TForm3.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -114,23 +115,33 @@ TEST_F(TForm3Test, ShowsTheValuesOfAFourInputModuleInItsUnits)
 
 TEST_F(TForm3Test, TheTimerRestsDuringATickWhileEventsRunBeforeEachRequest)
 {
+    constexpr int SlowExchangeMs = 150;
     bool timerActiveInTick = false;
     int eventsSeen = 0;
     int eventsPosted = 0;
-    // An event posted during one request must have run by the next one.
+    QElapsedTimer sinceLastExchange;
+    qint64 pauseBetweenTicks = 0;
     Inputs.OnRequest = [&](int exchange) {
         timerActiveInTick = timerActiveInTick || Dialog.Timer1->isActive();
+        // An event posted during one request must have run by the next one.
         if (exchange > 1) {
             EXPECT_EQ(eventsSeen, eventsPosted) << "exchange " << exchange;
         }
         ++eventsPosted;
         QTimer::singleShot(0, &Dialog, [&] { ++eventsSeen; });
+        if (exchange == 1)
+            QTest::qWait(SlowExchangeMs);
+        if (exchange == 9)
+            pauseBetweenTicks = sinceLastExchange.elapsed();
+        sinceLastExchange.start();
     };
     ConnectAndShow();
-    ASSERT_TRUE(WaitForExchanges(8));
+    ASSERT_TRUE(WaitForExchanges(9));
     EXPECT_FALSE(timerActiveInTick);
     EXPECT_TRUE(Dialog.Timer1->isActive());
-    EXPECT_GT(Dialog.Timer1->remainingTime(), 200) << "a new period starts when the tick ends";
+    // A timer left running would have come back 400 ms after the slow tick began, some 250 ms
+    // after it ended; a coarse timer may fire 5 % early.
+    EXPECT_GT(pauseBetweenTicks, 350) << "a new period starts when the tick ends";
 }
 
 TEST_F(TForm3Test, ACloseDuringATickTakesEffectWhenTheTickReturns)

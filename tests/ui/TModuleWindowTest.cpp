@@ -60,8 +60,8 @@ TEST(TModuleWindow, TimerNeverFiresInsideARunningTick)
     PollingWindow window;
     window.OnTick = [] { ProcessEventsFor(10); };
     window.StartPolling(1);
-    QTest::qWait(60);
-    EXPECT_GE(window.Ticks, 2);
+    // Waits for ticks rather than for a time, which a loaded machine may stretch.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Ticks >= 3; }, 5000));
     EXPECT_EQ(window.DeepestTick, 1);
 }
 
@@ -76,7 +76,8 @@ TEST(TModuleWindow, ACloseDuringATickTakesEffectWhenTheTickReturns)
         visibleAfterClose = window.isVisible();
     };
     window.StartPolling(1);
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Ticks >= 1 && !window.TickRunning(); }, 5000));
+    QTest::qWait(20); // time for a timer that was not stopped to fire again
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);
