@@ -24,7 +24,7 @@ struct TAnalogMonitorHooks {
 
 enum class TAnalogTickOutcome { NoData, NoLink, LinkError, Completed };
 
-// What the window shows after a tick: the status text always (but with NoData), the value
+// What the window shows after a tick: the status text after every outcome but NoData, the value
 // texts only when the tick read every value.
 struct TAnalogTickResult {
     TAnalogTickOutcome Outcome = TAnalogTickOutcome::NoData;
