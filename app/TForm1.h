@@ -49,6 +49,9 @@ public:
 public slots:
     void Pipojen1Click();
     void AdresaRychlost1Click();
+    void OkamDIN2Click();
+    void OkamDOUT1Click();
+    void Statusregistr1Click();
     void Konec2Click();
     void Oprogramu1Click();
     void Npovda2Click();

@@ -2,6 +2,7 @@
 
 #include "sim/FaultPlan.h"
 #include "sim/ModuleModel.h"
+#include "sim/TimedBits.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +24,11 @@ struct ModuleOptions {
     std::vector<std::pair<int, double>> Sources;                         // input, value
     std::vector<std::pair<int, std::pair<double, double>>> AnalogErrors; // input, gain, offset
     std::optional<std::uint32_t> DigitalInputs;
+    std::vector<std::uint32_t> InputPattern; // in place of DigitalInputs, one word per step
+    std::chrono::milliseconds InputStep{0};
+    std::vector<PeriodicBits> InputToggles;
     std::uint32_t StatusBits = 0;
+    std::vector<PeriodicBits> StatusRaises;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> FaultyCells; // block, address
 };
 
@@ -38,6 +43,7 @@ struct KvsimOptions {
     std::vector<FaultRule> Faults;
     bool WireTime = false;
     unsigned WireBaud = 9600;
+    bool ShowOutputs = false; // each change of a module's outputs on standard error
 };
 
 // Empty with a message for a command line kvsim cannot run with.
