@@ -9,7 +9,9 @@ constexpr std::uint8_t NoParameter = 0;
 
 std::string StatusTextOf(const TModuleTarget &target, std::uint8_t errorCode)
 {
-    return " " + LinkErrorString(target.Kind, errorCode);
+    std::string text(1, ' ');
+    text += LinkErrorString(target.Kind, errorCode);
+    return text;
 }
 
 TWordRead ReadWord(const TModuleTarget &target, std::uint8_t command, std::uint8_t parameter)

@@ -33,7 +33,7 @@ TBitLabelGrid::TBitLabelGrid(const std::array<QString, BitWordBits> &names, QWid
     for (int column = 0; column < Columns; ++column) {
         auto *panel = new QFrame(this);
         panel->setObjectName(QStringLiteral("Panel%1").arg(column + 1));
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         panel->setLineWidth(1);
         auto *valueColumn = new QVBoxLayout(panel);
         valueColumn->setContentsMargins(PanelMargin, PanelMargin, PanelMargin, PanelMargin);
