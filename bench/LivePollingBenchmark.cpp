@@ -15,6 +15,7 @@
 #include "ui/live/TForm11.h"
 #include "ui/live/TForm15.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QTimer>
 
@@ -121,14 +122,29 @@ double BareSleepMs()
     return Milliseconds(Clock::now() - start).count() / Sleeps;
 }
 
-// Counts the window's ticks and how long each ran and waited.
+// Counts the window's ticks, how long each ran and how long the wait before it was; of the wait,
+// the part from the event loop's blocking in the kernel until the tick starts is told apart.
 template <typename Window> class CountedWindow : public Window {
 public:
+    CountedWindow()
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!BlockedSinceTick)
+                BlockedAt = Clock::now();
+            BlockedSinceTick = true;
+        });
+    }
+
     void Timer1Timer() override
     {
         const Clock::time_point start = Clock::now();
-        if (Ticks > 0)
+        if (Ticks > 0) {
             Waited += start - LastEnd;
+            if (BlockedSinceTick)
+                Blocked += start - BlockedAt;
+        }
+        BlockedSinceTick = false;
         Window::Timer1Timer();
         LastEnd = Clock::now();
         Ran += LastEnd - start;
@@ -138,7 +154,12 @@ public:
     int Ticks = 0;
     Clock::duration Ran{};
     Clock::duration Waited{};
+    Clock::duration Blocked{};
+
+private:
     Clock::time_point LastEnd{};
+    Clock::time_point BlockedAt{};
+    bool BlockedSinceTick = false;
 };
 
 template <typename Window>
@@ -160,11 +181,15 @@ void PollFor(const char *name, const char *transport, TData &data, double second
     const double idealPeriod =
         timerRests ? PollingPeriodMs + exchangeMs : std::max(PollingPeriodMs, exchangeMs);
     const double rate = window.Ticks / wall;
-    const double gaps = window.Ticks > 1 ? Milliseconds(window.Waited).count() / (window.Ticks - 1) : 0;
-    std::printf("| %s | %s | %.3f | %.1f | %.1f | %.1f %% | %.3f | %.3f | %.3f | %.2f %% (%.2f + %.2f) |\n",
+    const int waits = std::max(window.Ticks - 1, 1);
+    const double waitMs = Milliseconds(window.Waited).count() / waits;
+    const double blockedMs = Milliseconds(window.Blocked).count() / waits;
+    std::printf("| %s | %s | %.3f | %.1f | %.1f | %.1f %% | %.3f | %.3f (%.3f + %.3f) | %.3f | %.2f %% (%.2f "
+                "+ %.2f) |\n",
                 name, transport, exchangeMs, 1000.0 / idealPeriod, rate, 100.0 * rate * idealPeriod / 1000.0,
-                Milliseconds(window.Ran).count() / std::max(window.Ticks, 1), gaps, bareSleepMs,
-                100.0 * (user + system) / wall, 100.0 * user / wall, 100.0 * system / wall);
+                Milliseconds(window.Ran).count() / std::max(window.Ticks, 1), waitMs, waitMs - blockedMs,
+                blockedMs, bareSleepMs, 100.0 * (user + system) / wall, 100.0 * user / wall,
+                100.0 * system / wall);
     std::fflush(stdout);
 }
 
@@ -238,9 +263,10 @@ int main(int argc, char **argv)
         else if (option == "--delay-ms")
             delayMs = std::stoi(argv[i + 1]);
     }
-    std::printf("| Window | Transport | Exchange (ms) | Ideal ticks/s | Ticks/s | Of ideal | Tick (ms) | "
-                "Wait (ms) | Bare 10 ms sleep (ms) | CPU of one core (user + system) |\n"
-                "|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| Window | Transport | Exchange (ms) | Ideal ticks/s | Ticks/s | Of ideal | Tick (ms) | "
+        "Wait (ms) (until blocking + blocked) | Bare 10 ms sleep (ms) | CPU of one core (user + system) |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n");
     const bool measured =
         Measure("Vexlink-2, pty", false, seconds, delayMs) && Measure("UDP", true, seconds, delayMs);
     return measured ? 0 : 1;
