@@ -12,6 +12,9 @@
 #include "ui/config/TForm14.h"
 #include "ui/connection/TFormPripojeni.h"
 #include "ui/live/TForm3.h"
+#include "ui/live/TForm11.h"
+#include "ui/live/TForm15.h"
+#include "ui/live/TForm9.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -82,16 +85,15 @@ void TForm1::BuildMenu()
 
     for (QAction *hidden : {NastavDIO1, OkamDIN2, OkamDOUT1, Npovda1->menuAction()})
         hidden->setVisible(false);
-    // Dialogs not yet part of the program: present in the menu, but they open nothing.
-    for (QAction *pending : {Statusregistr1, OkamDIN2, OkamDOUT1})
-        pending->setEnabled(false);
-
     connect(Pipojen1, &QAction::triggered, this, &TForm1::Pipojen1Click);
     connect(AdresaRychlost1, &QAction::triggered, this, &TForm1::AdresaRychlost1Click);
     connect(Kalibracevstup1, &QAction::triggered, this, &TForm1::Kalibracevstup1Click);
     connect(OkamAIN2, &QAction::triggered, this, &TForm1::OkamAIN2Click);
     connect(NastavAIN1, &QAction::triggered, this, &TForm1::NastavAIN1Click);
     connect(NastavDIO1, &QAction::triggered, this, &TForm1::NastavDIO1Click);
+    connect(OkamDIN2, &QAction::triggered, this, &TForm1::OkamDIN2Click);
+    connect(OkamDOUT1, &QAction::triggered, this, &TForm1::OkamDOUT1Click);
+    connect(Statusregistr1, &QAction::triggered, this, &TForm1::Statusregistr1Click);
     connect(Konec2, &QAction::triggered, this, &TForm1::Konec2Click);
     connect(Oprogramu1, &QAction::triggered, this, &TForm1::Oprogramu1Click);
     connect(Npovda2, &QAction::triggered, this, &TForm1::Npovda2Click);
@@ -191,6 +193,21 @@ void TForm1::NastavAIN1Click()
 void TForm1::NastavDIO1Click()
 {
     OpenDialog<TForm14>();
+}
+
+void TForm1::OkamDIN2Click()
+{
+    OpenDialog<TForm11>();
+}
+
+void TForm1::OkamDOUT1Click()
+{
+    OpenDialog<TForm9>();
+}
+
+void TForm1::Statusregistr1Click()
+{
+    OpenDialog<TForm15>();
 }
 
 void TForm1::Konec2Click()

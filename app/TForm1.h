@@ -53,6 +53,9 @@ public slots:
     void OkamAIN2Click();
     void NastavAIN1Click();
     void NastavDIO1Click();
+    void OkamDIN2Click();
+    void OkamDOUT1Click();
+    void Statusregistr1Click();
     void Konec2Click();
     void Oprogramu1Click();
     void Npovda2Click();

@@ -39,9 +39,17 @@ bool SetUpBus(const KvsimOptions &options, SimulatedBus &bus, std::string &error
             channel.OffsetCounts = converterError.second;
             module->SetChannel(input, channel);
         }
-        if (settings.DigitalInputs)
-            module->SetDigitalInputs(*settings.DigitalInputs);
+        InputScript inputs;
+        if (!settings.InputPattern.empty())
+            inputs.Pattern = settings.InputPattern;
+        else if (settings.DigitalInputs)
+            inputs.Pattern = {*settings.DigitalInputs};
+        inputs.Step = settings.InputStep;
+        inputs.Toggles = settings.InputToggles;
+        module->SetInputScript(std::move(inputs));
         module->RaiseStatusBits(settings.StatusBits);
+        for (const PeriodicBits &raise : settings.StatusRaises)
+            module->AddStatusRaise(raise);
         for (const auto &[block, address] : settings.FaultyCells)
             module->AddFaultyCell(block, address);
         bus.Add(std::move(module));

@@ -82,6 +82,8 @@ public:
         for (const ModuleOptions &module : options_.Modules) {
             if (!addresses.insert(module.Address).second)
                 return Fail("two modules at bus address " + std::to_string(module.Address));
+            if (module.DigitalInputs && !module.InputPattern.empty())
+                return Fail("--din and --din-pattern both set the input levels of one module");
         }
         if (options_.Link && options_.Kind == Transport::Udp)
             return Fail("--link needs a serial transport");
@@ -129,6 +131,10 @@ private:
         }
         if (option == "--wire-time") {
             options_.WireTime = true;
+            return true;
+        }
+        if (option == "--show-outputs") {
+            options_.ShowOutputs = true;
             return true;
         }
         const auto value = Value(option, inlineValue);
@@ -201,7 +207,8 @@ private:
     {
         if (option != "--module-version" && option != "--ain" && option != "--ain-list" &&
             option != "--ain-ramp" && option != "--ain-noise" && option != "--ain-error" &&
-            option != "--din" && option != "--status" && option != "--faulty-cell")
+            option != "--din" && option != "--din-pattern" && option != "--din-toggle" &&
+            option != "--status" && option != "--status-raise" && option != "--faulty-cell")
             return Error("unknown option '" + std::string(option) + "'");
         ModuleOptions *module = LastModule(option);
         if (module == nullptr)
@@ -221,6 +228,15 @@ private:
                 module->DigitalInputs = *bits;
             else
                 module->StatusBits = *bits;
+            return true;
+        }
+        if (option == "--din-pattern")
+            return ApplyInputPattern(*module, text);
+        if (option == "--din-toggle" || option == "--status-raise") {
+            const auto bits = ParsePeriodicBits(text);
+            if (!bits)
+                return Error("bad bits '" + text + "' (BITS@MS)");
+            (option == "--din-toggle" ? module->InputToggles : module->StatusRaises).push_back(*bits);
             return true;
         }
         if (option == "--faulty-cell") {
@@ -288,6 +304,43 @@ private:
         return AnalogSignal::Noise(v[0], v[1], address * 8u + static_cast<std::uint32_t>(input));
     }
 
+    // "W1,W2,...@MS"
+    bool ApplyInputPattern(ModuleOptions &module, const std::string &text)
+    {
+        const auto parts = Split(text, '@');
+        const auto step = parts ? ParseInteger<unsigned>(parts->second, 1, MaxPeriodMs) : std::nullopt;
+        if (!step)
+            return Error("bad pattern '" + text + "' (W1,W2,...@MS)");
+        std::vector<std::uint32_t> words;
+        std::string_view rest = parts->first;
+        while (true) {
+            const auto item = Split(rest, ',');
+            const auto word = ParseInteger<std::uint32_t>(item ? item->first : rest, 0, 0xFFFFFFFF);
+            if (!word)
+                return Error("bad pattern '" + text + "' (W1,W2,...@MS)");
+            words.push_back(*word);
+            if (!item)
+                break;
+            rest = item->second;
+        }
+        module.InputPattern = std::move(words);
+        module.InputStep = std::chrono::milliseconds(*step);
+        return true;
+    }
+
+    // "BITS@MS"
+    static std::optional<PeriodicBits> ParsePeriodicBits(std::string_view text)
+    {
+        const auto parts = Split(text, '@');
+        const auto bits = parts ? ParseInteger<std::uint32_t>(parts->first, 0, 0xFFFFFFFF) : std::nullopt;
+        const auto period = parts ? ParseInteger<unsigned>(parts->second, 1, MaxPeriodMs) : std::nullopt;
+        if (!bits || !period)
+            return std::nullopt;
+        return PeriodicBits{*bits, std::chrono::milliseconds(*period)};
+    }
+
+    static constexpr unsigned MaxPeriodMs = 3'600'000;
+
     std::span<const std::string_view> arguments_;
     std::size_t next_ = 0;
     std::string &error_;
@@ -344,8 +397,16 @@ Modules (repeatable; a KV-430 at address 1 when none is given):
                         GAIN + OFFSET counts (every input has a small factory
                         error; nominal full scale is 30000 counts)
   --din BITS            levels of DIN0..DIN31 before negation (0x.. or decimal)
+  --din-pattern W1,W2,...@MS
+                        instead of --din: the levels step through the words,
+                        one every MS milliseconds, and start again after the
+                        last
+  --din-toggle BITS@MS  these inputs flip every MS milliseconds (repeatable)
   --status BITS         status register bits raised besides PWR and RST at
                         power-on (bit 1 FN, 2 PRF, 4 PWR, 5 RST, 6 ERR24)
+  --status-raise BITS@MS
+                        raise these status bits again every MS milliseconds,
+                        also after command 101 cleared them (repeatable)
   --faulty-cell BLOCK:ADDRESS
                         a write to this configuration byte stores a value
                         that differs from the one sent
@@ -371,6 +432,11 @@ Faults (repeatable):
             ms=M       delay in milliseconds
   e.g. --fault no-reply:command=100,count=1  --fault delay:ms=300
 
+Outputs:
+  --show-outputs        print each change of a module's output levels (after
+                        negation) on standard error, e.g.
+                        "kvsim: module 1 outputs 0x00800201"
+
 Timing:
   --wire-time           delay each reply by the time its request and reply
                         take on the wire: at the speed and character format
@@ -380,6 +446,7 @@ Timing:
 Examples:
   kvsim --module KV-430:1 --link /tmp/kv/ttyKV1
   kvsim --transport modbus --module KV-232:5 --memory kv232.mem
+  kvsim --module KV-430:1 --din-pattern 0x1,0x2,0x4,0x8@250 --din-toggle 0x80000000@50
   kvsim --transport udp --udp-host ::1 --udp-port 5000 --fault stale-reply
 )";
 }

@@ -3,6 +3,7 @@
 #include "sim/AnalogSignal.h"
 #include "sim/FaultPlan.h"
 #include "sim/ModuleModel.h"
+#include "sim/TimedBits.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +26,11 @@ struct ModuleOptions {
     std::vector<std::pair<int, AnalogSignal>> Signals;                   // input, scripted source
     std::vector<std::pair<int, std::pair<double, double>>> AnalogErrors; // input, gain, offset
     std::optional<std::uint32_t> DigitalInputs;
+    std::vector<std::uint32_t> InputPattern; // in place of DigitalInputs, one word per step
+    std::chrono::milliseconds InputStep{0};
+    std::vector<PeriodicBits> InputToggles;
     std::uint32_t StatusBits = 0;
+    std::vector<PeriodicBits> StatusRaises;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> FaultyCells; // block, address
 };
 
@@ -40,6 +45,7 @@ struct KvsimOptions {
     std::vector<FaultRule> Faults;
     bool WireTime = false;
     unsigned WireBaud = 9600;
+    bool ShowOutputs = false; // each change of a module's outputs on standard error
 };
 
 // Empty with a message for a command line kvsim cannot run with.

@@ -25,9 +25,13 @@ std::optional<ModuleAnswer> SimulatedBus::Exchange(const KvMessage &request)
     SimulatedModule *module = ModuleAt(request.Address);
     if (module == nullptr)
         return std::nullopt;
+    const std::uint32_t outputsBefore = module->DigitalOutputs();
     const ModuleAnswer answer = module->Handle(request);
     if (module->TakeMemoryChanged())
         SaveMemory();
+    // Writing the outputs or their negation mask changes the levels.
+    if (outputReport_ && module->DigitalOutputs() != outputsBefore)
+        outputReport_(module->BusAddress(), module->DigitalOutputs());
     return answer;
 }
 
@@ -41,6 +45,12 @@ void SimulatedBus::SetMemoryFile(const std::filesystem::path &file)
 {
     std::lock_guard lock(mutex_);
     memoryFile_ = file;
+}
+
+void SimulatedBus::SetOutputReport(OutputReport report)
+{
+    std::lock_guard lock(mutex_);
+    outputReport_ = std::move(report);
 }
 
 SimulatedModule *SimulatedBus::ModuleAt(std::uint8_t address) const

@@ -5,6 +5,7 @@
 #include "sim/SimulatedModule.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,11 @@ public:
     // Keeps the memory of every module in this file from now on.
     void SetMemoryFile(const std::filesystem::path &file);
 
+    // Called, under the bus lock, with the module's address and output levels whenever a
+    // request changes them.
+    using OutputReport = std::function<void(std::uint8_t address, std::uint32_t levels)>;
+    void SetOutputReport(OutputReport report);
+
     // Runs f(module) under the bus lock, for changing the world around a module meanwhile.
     template <typename Function> decltype(auto) WithModule(std::size_t index, Function &&function)
     {
@@ -44,6 +50,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<SimulatedModule>> modules_;
     std::optional<std::filesystem::path> memoryFile_;
+    OutputReport outputReport_;
     FaultPlan faults_;
 };
 

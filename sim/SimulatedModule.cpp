@@ -79,6 +79,8 @@ SimulatedModule::SimulatedModule(ModuleModel model, const ConfigMemory &memory)
 
 ModuleAnswer SimulatedModule::Handle(const KvMessage &request)
 {
+    for (RecurringBits &raise : statusRaises_)
+        statusRegister_ |= raise.Due(SimClock::now());
     switch (request.Command) {
     case Code::ReadValue:
         return ReadValue(request);
@@ -145,7 +147,23 @@ std::int32_t SimulatedModule::RawReading(int input) const
 
 void SimulatedModule::SetDigitalInputs(std::uint32_t levels)
 {
-    digitalInputs_ = levels;
+    SetInputScript(InputScript{{levels}});
+}
+
+void SimulatedModule::SetInputScript(InputScript script)
+{
+    inputScript_ = std::move(script);
+    inputStart_ = SimClock::now();
+}
+
+std::uint32_t SimulatedModule::DigitalInputLevels() const
+{
+    return inputScript_.LevelsAt(SimClock::now() - inputStart_);
+}
+
+void SimulatedModule::AddStatusRaise(const PeriodicBits &bits)
+{
+    statusRaises_.emplace_back(bits, SimClock::now());
 }
 
 std::uint32_t SimulatedModule::DigitalOutputs() const
@@ -176,7 +194,8 @@ ModuleAnswer SimulatedModule::ReadValue(const KvMessage &request)
                       EncodeModuleNumber({RawReading(parameter - FirstRawParameter), 0}));
     }
     if (parameter == DigitalParameter) {
-        const std::uint32_t reported = digitalInputs_ ^ memory_.DigitalMask(MemoryMap::DinNegationOffset);
+        const std::uint32_t reported =
+            DigitalInputLevels() ^ memory_.DigitalMask(MemoryMap::DinNegationOffset);
         return Answer(request, busAddress_, WordBytes(reported));
     }
     return Refuse(request, busAddress_, Refusal::InvalidParameter);

@@ -4,6 +4,7 @@
 #include "sim/AnalogSignal.h"
 #include "sim/ConfigMemory.h"
 #include "sim/ModuleModel.h"
+#include "sim/TimedBits.h"
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kvsim {
 
@@ -64,12 +66,16 @@ public:
     // the signal's next sample as the channel's source.
     void SetSignal(int input, const AnalogSignal &signal);
     std::int32_t RawReading(int input) const;
-    // Input levels before the negation mask.
+    // Input levels before the negation mask: constant, or changing by a script from now on.
     void SetDigitalInputs(std::uint32_t levels);
+    void SetInputScript(InputScript script);
+    std::uint32_t DigitalInputLevels() const;
     // Output levels after the negation mask.
     std::uint32_t DigitalOutputs() const;
     std::uint32_t StatusRegister() const { return statusRegister_; }
     void RaiseStatusBits(std::uint32_t bits) { statusRegister_ |= bits; }
+    // Raises the bits again every period from now on.
+    void AddStatusRaise(const PeriodicBits &bits);
     // Four characters; shorter text is padded with blanks.
     void SetVersion(std::string_view version);
     // A write to this byte stores a value different from the one sent (a worn cell).
@@ -95,7 +101,9 @@ private:
     std::uint8_t busAddress_ = 0;
     std::array<AnalogChannel, 8> channels_{};
     std::array<std::optional<AnalogSignal>, 8> signals_{};
-    std::uint32_t digitalInputs_ = 0;
+    InputScript inputScript_;
+    SimClock::time_point inputStart_ = SimClock::now();
+    std::vector<RecurringBits> statusRaises_;
     std::uint32_t writtenOutputs_ = 0;
     std::uint32_t statusRegister_ = 0;
     std::string version_ = "1.05";

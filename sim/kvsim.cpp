@@ -7,6 +7,7 @@
 #include "sim/UdpServer.h"
 
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,12 @@ int main(int argc, char **argv)
     if (!SetUpBus(*options, bus, error)) {
         std::cerr << "kvsim: " << error << '\n';
         return 1;
+    }
+
+    if (options->ShowOutputs) {
+        bus.SetOutputReport([](std::uint8_t address, std::uint32_t levels) {
+            std::fprintf(stderr, "kvsim: module %u outputs 0x%08X\n", unsigned(address), unsigned(levels));
+        });
     }
 
     std::unique_ptr<SerialServer> serial;

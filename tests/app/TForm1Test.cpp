@@ -104,6 +104,27 @@ private slots:
         QCOMPARE(opened, QString("TForm14"));
     }
 
+    void liveWordItemsOpenTheirDialogs()
+    {
+        TForm1 form(Files());
+        QVERIFY(form.Statusregistr1->isVisible());
+        const std::pair<QAction *, const char *> items[] = {
+            {form.OkamDIN2, "Okamžité hodnoty digitálních vstupů"},
+            {form.OkamDOUT1, "Zápis na digitální výstupy"},
+            {form.Statusregistr1, "Status registr"}};
+        for (const auto &[item, caption] : items) {
+            QString shown;
+            QTimer::singleShot(0, [&shown] {
+                if (QWidget *modal = QApplication::activeModalWidget()) {
+                    shown = modal->windowTitle();
+                    modal->close();
+                }
+            });
+            item->trigger();
+            QCOMPARE(shown, QString::fromUtf8(caption));
+        }
+    }
+
     void connectionDialogRefreshesPanelsEvenWithoutConnecting()
     {
         TForm1 form(Files());

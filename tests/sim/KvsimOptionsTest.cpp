@@ -64,6 +64,26 @@ TEST(KvsimOptions, ModuleOptionsApplyToTheModuleGivenLast)
     EXPECT_EQ(options->MemoryFile, std::filesystem::path("/tmp/x.mem"));
 }
 
+TEST(KvsimOptions, ScriptsInputsAndStatusBitsOverTime)
+{
+    std::string error;
+    const auto options = Parse({"--show-outputs", "--module", "KV-430", "--din-pattern", "0x1,2,0x80000000@250",
+                                "--din-toggle", "0x100@50", "--din-toggle", "0x200@100", "--status-raise",
+                                "0x40@2000"},
+                               &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->ShowOutputs);
+    const ModuleOptions &module = options->Modules.at(0);
+    EXPECT_EQ(module.InputPattern, (std::vector<std::uint32_t>{0x1, 0x2, 0x80000000}));
+    EXPECT_EQ(module.InputStep, std::chrono::milliseconds(250));
+    ASSERT_EQ(module.InputToggles.size(), 2u);
+    EXPECT_EQ(module.InputToggles[1].Bits, 0x200u);
+    EXPECT_EQ(module.InputToggles[1].Period, std::chrono::milliseconds(100));
+    ASSERT_EQ(module.StatusRaises.size(), 1u);
+    EXPECT_EQ(module.StatusRaises[0].Bits, 0x40u);
+    EXPECT_EQ(module.StatusRaises[0].Period, std::chrono::milliseconds(2000));
+}
+
 TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)
 {
     const std::vector<std::vector<std::string_view>> cases{
@@ -81,6 +101,13 @@ TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)
         {"--udp-port", "65536"},
         {"--fault", "sometimes"},
         {"--transport", "udp", "--link", "/tmp/x"},
+        {"--din-pattern", "0x1,0x2@10"},
+        {"--module", "KV-430", "--din", "1", "--din-pattern", "0x1,0x2@10"},
+        {"--module", "KV-430", "--din-pattern", "0x1,,0x2@10"},
+        {"--module", "KV-430", "--din-pattern", "0x1,0x2"},
+        {"--module", "KV-430", "--din-pattern", "0x1@0"},
+        {"--module", "KV-430", "--din-toggle", "0x1@fast"},
+        {"--module", "KV-430", "--status-raise", "0x100000000@10"},
     };
     for (const auto &arguments : cases) {
         std::string error;
@@ -94,8 +121,9 @@ TEST(KvsimOptions, HelpNamesEveryOption)
     const std::string help = KvsimHelpText();
     for (const char *option :
          {"--transport", "--link", "--udp-host", "--udp-port", "--module", "--module-version", "--ain",
-          "--ain-list", "--ain-ramp", "--ain-noise", "--ain-error", "--din", "--status", "--faulty-cell",
-          "--memory", "--fault", "--wire-time", "--wire-baud"})
+          "--ain-list", "--ain-ramp", "--ain-noise", "--ain-error", "--din", "--din-pattern", "--din-toggle",
+          "--status", "--status-raise", "--show-outputs", "--faulty-cell", "--memory", "--fault",
+          "--wire-time", "--wire-baud"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

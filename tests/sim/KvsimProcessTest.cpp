@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <unistd.h>
 
 namespace kvsim::test {
@@ -84,6 +85,37 @@ TEST(KvsimProgram, ServesUdpUntilTerminated)
 
     kvsim.Signal(SIGTERM);
     EXPECT_EQ(kvsim.Wait(Bound), 0);
+}
+
+// Inputs that toggle on their own, and each change of the outputs reported on standard error.
+TEST(KvsimProgram, TogglesInputsAndReportsOutputs)
+{
+    ChildProcess kvsim({KVSIM_PATH, "--transport", "udp", "--show-outputs", "--module", "KV-430:2", "--din-toggle",
+                        "0x1@20"});
+    ASSERT_TRUE(kvsim.Started());
+    const auto port = kvsim.ReadLine(Bound);
+    ASSERT_TRUE(port) << kvsim.ErrorOutput();
+
+    TestDriverFolder folder("libklx3310.so");
+    const std::string ip = "127.0.0.1";
+    std::int32_t handle = 0;
+    ASSERT_EQ(LinkOpen(ikLanConverter, handle, LanInitBlock(ip, std::stoi(*port), 500, 4)), 0);
+    // Every input is negated when the module leaves the factory.
+    std::set<std::uint32_t> seen;
+    const auto deadline = std::chrono::steady_clock::now() + Bound;
+    while (seen.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        const TModuleReply reply = RequestModule({ikLanConverter, handle, 2}, 0, 64);
+        ASSERT_EQ(reply.ErrorCode, 0);
+        seen.insert(reply.Word());
+    }
+    EXPECT_EQ(seen, (std::set<std::uint32_t>{0xFFFFFFFE, 0xFFFFFFFF}));
+    EXPECT_EQ(RequestModule({ikLanConverter, handle, 2}, 1, 64, {0x01, 0x02, 0x80, 0x00}).ErrorCode, 0);
+    LinkClose(ikLanConverter, handle);
+
+    kvsim.Signal(SIGTERM);
+    EXPECT_EQ(kvsim.Wait(Bound), 0);
+    EXPECT_NE(kvsim.ErrorOutput().find("kvsim: module 2 outputs 0xFF7FFDFE\n"), std::string::npos)
+        << kvsim.ErrorOutput();
 }
 
 // The run script's set-up: a KV-430 at address 1 on COM1 of the kind-0 driver, through the

@@ -16,6 +16,9 @@ QLabel *AddStatusPanel(QStatusBar *bar, const QString &name, const QString &text
 
 void ShowStatusText(QLabel *panel, const QString &text)
 {
+    // The windows that poll every 10 ms mostly repeat the text they show.
+    if (text == panel->text())
+        return;
     const int needed = panel->fontMetrics().horizontalAdvance(text) + 2 * panel->frameWidth() +
                        2 * panel->margin() + panel->indent() + 4;
     if (needed > panel->minimumWidth())

@@ -9,6 +9,6 @@ class QStatusBar;
 QLabel *AddStatusPanel(QStatusBar *bar, const QString &name, const QString &text, int minimumWidth = 0,
                        int stretch = 0);
 
-// Shows the text at once. The status bar does not grow with its text: the panel, and so the
-// window, widens instead of cutting a long message off.
+// Shows the text at once; the same text again repaints nothing. The status bar does not grow
+// with its text: the panel, and so the window, widens instead of cutting a long message off.
 void ShowStatusText(QLabel *panel, const QString &text);

@@ -1,0 +1,273 @@
+// Polling rate and CPU use of the windows that poll every 10 ms, against a kvsim process: the
+// digital input monitor (TForm11, timer at rest during the exchange, ideal rate
+// 1 / (10 ms + one exchange)) and the status register monitor (TForm15, timer running on, ideal
+// rate 1 / max(10 ms, one exchange)), each open for a while over a pseudo-terminal and over UDP.
+//
+//   kv_live_polling_benchmark [--seconds N] [--delay-ms D]
+//
+// --delay-ms makes kvsim answer D ms late, a slow link. CPU is the whole process's user and
+// system time (getrusage); kvsim runs in a process of its own and is not counted.
+
+#include "link/LinkBinding.h"
+#include "module/DriverInitBlock.h"
+#include "module/WordExchange.h"
+#include "tests/support/TestDriverFolder.h"
+#include "ui/live/TForm11.h"
+#include "ui/live/TForm15.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+constexpr std::uint8_t ModuleAddress = 1;
+constexpr std::int32_t Baud = 115200;
+constexpr std::int32_t TimeoutMs = 500;
+constexpr int ExchangesMeasured = 1000;
+constexpr double PollingPeriodMs = 10.0;
+
+// kvsim as the run script starts it, found through its ready line.
+class Kvsim {
+public:
+    explicit Kvsim(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), KVSIM_PATH);
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (posix_spawn(&pid_, KVSIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        readyFd_ = out[0];
+    }
+
+    ~Kvsim()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (readyFd_ >= 0)
+            ::close(readyFd_);
+    }
+
+    std::optional<std::string> ReadyLine() const
+    {
+        std::string line;
+        char c = 0;
+        while (pid_ > 0) {
+            pollfd ready{readyFd_, POLLIN, 0};
+            if (::poll(&ready, 1, 10000) <= 0 || ::read(readyFd_, &c, 1) != 1)
+                return std::nullopt;
+            if (c == '\n')
+                return line;
+            line += c;
+        }
+        return std::nullopt;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int readyFd_ = -1;
+};
+
+struct CpuTime {
+    double User = 0;
+    double System = 0;
+};
+
+CpuTime CpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+// How long a bare 10 ms sleep of this thread takes on the machine as loaded now: the floor of
+// the wait between two ticks.
+double BareSleepMs()
+{
+    constexpr int Sleeps = 100;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < Sleeps; ++i)
+        ::poll(nullptr, 0, int(PollingPeriodMs));
+    return Milliseconds(Clock::now() - start).count() / Sleeps;
+}
+
+// Counts the window's ticks, how long each ran and how long the wait before it was; of the wait,
+// the part from the event loop's blocking in the kernel until the tick starts is told apart.
+template <typename Window> class CountedWindow : public Window {
+public:
+    CountedWindow()
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!BlockedSinceTick)
+                BlockedAt = Clock::now();
+            BlockedSinceTick = true;
+        });
+    }
+
+    void Timer1Timer() override
+    {
+        const Clock::time_point start = Clock::now();
+        if (Ticks > 0) {
+            Waited += start - LastEnd;
+            if (BlockedSinceTick)
+                Blocked += start - BlockedAt;
+        }
+        BlockedSinceTick = false;
+        Window::Timer1Timer();
+        LastEnd = Clock::now();
+        Ran += LastEnd - start;
+        ++Ticks;
+    }
+
+    int Ticks = 0;
+    Clock::duration Ran{};
+    Clock::duration Waited{};
+    Clock::duration Blocked{};
+
+private:
+    Clock::time_point LastEnd{};
+    Clock::time_point BlockedAt{};
+    bool BlockedSinceTick = false;
+};
+
+template <typename Window>
+void PollFor(const char *name, const char *transport, TData &data, double seconds, double exchangeMs)
+{
+    const double bareSleepMs = BareSleepMs();
+    CountedWindow<Window> window;
+    window.Data = &data;
+    QTimer::singleShot(int(seconds * 1000), &window, &QDialog::accept);
+    const CpuTime cpuBefore = CpuSeconds();
+    const Clock::time_point start = Clock::now();
+    window.exec();
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const CpuTime cpuAfter = CpuSeconds();
+    const double user = cpuAfter.User - cpuBefore.User;
+    const double system = cpuAfter.System - cpuBefore.System;
+
+    const bool timerRests = std::is_same_v<Window, TForm11>;
+    const double idealPeriod =
+        timerRests ? PollingPeriodMs + exchangeMs : std::max(PollingPeriodMs, exchangeMs);
+    const double rate = window.Ticks / wall;
+    const int waits = std::max(window.Ticks - 1, 1);
+    const double waitMs = Milliseconds(window.Waited).count() / waits;
+    const double blockedMs = Milliseconds(window.Blocked).count() / waits;
+    std::printf("| %s | %s | %.3f | %.1f | %.1f | %.1f %% | %.3f | %.3f (%.3f + %.3f) | %.3f | %.2f %% (%.2f "
+                "+ %.2f) |\n",
+                name, transport, exchangeMs, 1000.0 / idealPeriod, rate, 100.0 * rate * idealPeriod / 1000.0,
+                Milliseconds(window.Ran).count() / std::max(window.Ticks, 1), waitMs, waitMs - blockedMs,
+                blockedMs, bareSleepMs, 100.0 * (user + system) / wall, 100.0 * user / wall,
+                100.0 * system / wall);
+    std::fflush(stdout);
+}
+
+double MeanExchangeMs(const TData &data)
+{
+    const TModuleTarget target = TargetOf(data);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < ExchangesMeasured; ++i) {
+        if (!ReadDigitalInputs(target).Good)
+            return -1;
+    }
+    return Milliseconds(Clock::now() - start).count() / ExchangesMeasured;
+}
+
+bool Measure(const char *transport, bool udp, double seconds, int delayMs)
+{
+    std::vector<std::string> arguments{"--module", "KV-430:1", "--din-toggle", "0x1@250"};
+    arguments.insert(arguments.end(), {"--transport", udp ? "udp" : "vexlink2"});
+    if (delayMs > 0)
+        arguments.insert(arguments.end(), {"--fault", "delay:ms=" + std::to_string(delayMs)});
+    Kvsim kvsim(arguments);
+    const auto ready = kvsim.ReadyLine();
+    if (!ready) {
+        std::fprintf(stderr, "kvsim did not start\n");
+        return false;
+    }
+    kvsim::test::TestDriverFolder folder(udp ? "libklx3310.so" : "libkcom310.so");
+    TData data{};
+    SetDataDefaults(&data);
+    data.InterfaceKind = udp ? ikLanConverter : ikComPort;
+    data.ModuleAddress = ModuleAddress;
+    const std::string ip = "127.0.0.1";
+    std::int32_t result = 0;
+    if (udp) {
+        result = LinkOpen(ikLanConverter, data.LinkHandle, LanInitBlock(ip, std::stoi(*ready), 1000, 4));
+    } else {
+        folder.MapComPort(1, *ready);
+        result = LinkOpen(ikComPort, data.LinkHandle, ComPortInitBlock(1));
+        if (result == 0)
+            result = LinkSetConfig(ikComPort, data.LinkHandle, Baud, TimeoutMs + delayMs, 2, 0);
+    }
+    if (result != 0) {
+        std::fprintf(stderr, "link not opened: %d\n", result);
+        return false;
+    }
+    data.Connected = true;
+    const double exchangeMs = MeanExchangeMs(data);
+    if (exchangeMs < 0) {
+        std::fprintf(stderr, "exchange failed\n");
+        return false;
+    }
+    PollFor<TForm11>("TForm11", transport, data, seconds, exchangeMs);
+    PollFor<TForm15>("TForm15", transport, data, seconds, exchangeMs);
+    LinkClose(data.InterfaceKind, data.LinkHandle);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    double seconds = 10;
+    int delayMs = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--seconds")
+            seconds = std::stod(argv[i + 1]);
+        else if (option == "--delay-ms")
+            delayMs = std::stoi(argv[i + 1]);
+    }
+    std::printf(
+        "| Window | Transport | Exchange (ms) | Ideal ticks/s | Ticks/s | Of ideal | Tick (ms) | "
+        "Wait (ms) (until blocking + blocked) | Bare 10 ms sleep (ms) | CPU of one core (user + system) |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n");
+    const bool measured =
+        Measure("Vexlink-2, pty", false, seconds, delayMs) && Measure("UDP", true, seconds, delayMs);
+    return measured ? 0 : 1;
+}

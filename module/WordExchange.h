@@ -1,0 +1,27 @@
+#pragma once
+
+#include "module/BitWord.h"
+#include "module/ModuleExchange.h"
+
+#include <optional>
+#include <string>
+
+// The exchanges of the windows that watch or write a 32-bit word, each with the status text
+// its window shows afterwards. The link's text of the error code is asked for after every
+// exchange, also after a good one: for code 0 it is the driver's own success text.
+
+struct TWordRead {
+    bool Good = false;
+    TBitWord Word{};        // the reply's D1..D4 when Good
+    std::string StatusText; // one blank and the link's text of the error code
+};
+
+TWordRead ReadDigitalInputs(const TModuleTarget &target);
+TWordRead ReadStatusRegister(const TModuleTarget &target);
+
+// " Data zapsána", or one blank and the error text.
+std::string WriteDigitalOutputs(const TModuleTarget &target, const TBitWord &outputs);
+
+// Nothing on success: the window's next reading shows the cleared bits. Otherwise one blank
+// and the error text.
+std::optional<std::string> ClearStatusRegister(const TModuleTarget &target);

@@ -1,0 +1,148 @@
+#include "tests/ui/LiveWordFixture.h"
+
+#include "ui/live/TForm15.h"
+
+#include <QAccessible>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class TForm15Test : public LiveWordTest {
+protected:
+    void Open()
+    {
+        Dialog.Data = &Data;
+        Dialog.show();
+    }
+
+    void Tick(const TBitWord &word)
+    {
+        QueueWord(word);
+        Dialog.Timer1Timer();
+    }
+
+    // The names beside the values that read "1".
+    std::set<QString> NamesShownSet() const
+    {
+        std::set<QString> names;
+        for (int k = 0; k < BitWordBits; ++k) {
+            if (Dialog.Label(33 + k)->text() == QStringLiteral("1"))
+                names.insert(Dialog.Label(1 + k)->text() + QStringLiteral("@%1").arg(k));
+        }
+        return names;
+    }
+
+    TForm15 Dialog;
+};
+
+TEST_F(TForm15Test, NamesFiveBitsAndStartsAtZero)
+{
+    Open();
+    EXPECT_EQ(Dialog.windowTitle(), QStringLiteral("Status registr"));
+    EXPECT_EQ(Dialog.Button1->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(Dialog.Button2->text(), QStringLiteral("Vynulovat"));
+    const char *named[8] = {"---", "FN", "PRF", "---", "PWR", "RST", "ERR24", "---"};
+    for (int k = 0; k < BitWordBits; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Dialog.Label(1 + k)->text(), QString::fromLatin1(k < 8 ? named[k] : "---"));
+        EXPECT_EQ(Dialog.Label(33 + k)->text(), QStringLiteral("0"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Dialog.Label(33 + k))->text(QAccessible::Name),
+                  Dialog.Label(1 + k)->text());
+    }
+}
+
+TEST_F(TForm15Test, ShowsTheRegisterBesideTheBitNames)
+{
+    ConnectWithTexts();
+    Open();
+    const struct {
+        TBitWord Word;
+        std::set<QString> Set;
+    } cases[] = {
+        {{0x02, 0x00, 0x00, 0x00}, {"FN@1"}},
+        {{0x74, 0x00, 0x00, 0x00}, {"PRF@2", "PWR@4", "RST@5", "ERR24@6"}},
+        {{0x00, 0x01, 0x00, 0x80}, {"---@8", "---@31"}},
+    };
+    for (const auto &c : cases) {
+        Tick(c.Word);
+        EXPECT_EQ(NamesShownSet(), c.Set);
+        EXPECT_EQ(Dialog.StatusPanelText(), DriverSuccessText);
+    }
+    // Bits 8 and 31: the first row of the second column, the last row of the fourth.
+    EXPECT_EQ(Dialog.Label(41)->parentWidget()->objectName(), QStringLiteral("Panel2"));
+    EXPECT_EQ(Dialog.Label(64)->parentWidget()->objectName(), QStringLiteral("Panel4"));
+    EXPECT_EQ(FakeDriver::CallsOf("Send").at(0).Request,
+              (std::vector<std::int32_t>{1, 100, 0, 0, 0, 0, 0, 0}));
+
+    QueueFailure();
+    Dialog.Timer1Timer();
+    EXPECT_EQ(NamesShownSet(), (std::set<QString>{"---@8", "---@31"}))
+        << "an error keeps the last good state";
+    EXPECT_EQ(Dialog.StatusPanelText(), ModuleLostText);
+}
+
+TEST_F(TForm15Test, TheTimerRunsOnDuringAReading)
+{
+    ConnectWithTexts();
+    bool activeDuringExchange = false;
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &) {
+        activeDuringExchange = Dialog.Timer1->isActive();
+        return FakeDriver::Reply{};
+    });
+    Open();
+    EXPECT_EQ(Dialog.Timer1->interval(), 10);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Sends() >= 2; }, 5000));
+    EXPECT_TRUE(activeDuringExchange);
+    EXPECT_EQ(Dialog.StatusPanelText(), DriverSuccessText);
+}
+
+TEST_F(TForm15Test, AGoodClearShowsNothingUntilTheNextReading)
+{
+    ConnectWithTexts();
+    Open();
+    Tick({0x30, 0x00, 0x00, 0x00});
+    QueueFailure();
+    Dialog.Timer1Timer();
+    ASSERT_EQ(Dialog.StatusPanelText(), ModuleLostText);
+
+    Dialog.Button2->click();
+    EXPECT_EQ(FakeDriver::CallsOf("Send").back().Request,
+              (std::vector<std::int32_t>{1, 101, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Dialog.StatusPanelText(), ModuleLostText) << "the clear itself shows nothing";
+    EXPECT_EQ(NamesShownSet(), (std::set<QString>{"PWR@4", "RST@5"}));
+
+    Tick({0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(NamesShownSet(), std::set<QString>{});
+    EXPECT_EQ(Dialog.StatusPanelText(), DriverSuccessText);
+
+    QueueFailure();
+    Dialog.Button2->click();
+    EXPECT_EQ(Dialog.StatusPanelText(), ModuleLostText) << "a failed clear says why";
+}
+
+TEST_F(TForm15Test, ClearNeedsALinkAndNeverComesFromEnter)
+{
+    Open();
+    Dialog.Button2->click();
+    EXPECT_EQ(Dialog.StatusPanelText(), NoLinkText);
+    Connect();
+    Data.LinkHandle = 0;
+    Dialog.Button2Click();
+    EXPECT_EQ(Dialog.StatusPanelText(), NoLinkText);
+    Dialog.Timer1Timer();
+    EXPECT_EQ(Sends(), 0u);
+
+    Data.LinkHandle = 1;
+    Dialog.Timer1->stop();
+    QTest::keyClick(&Dialog, Qt::Key_Return);
+    EXPECT_EQ(Sends(), 0u);
+    EXPECT_TRUE(Dialog.isVisible());
+}
+
+} // namespace

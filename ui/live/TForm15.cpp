@@ -1,0 +1,90 @@
+#include "ui/live/TForm15.h"
+
+#include "module/WordExchange.h"
+#include "ui/common/WidgetNaming.h"
+#include "ui/live/TBitLabelGrid.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PollingIntervalMs = 10;
+
+std::array<QString, BitWordBits> StatusBitNames()
+{
+    std::array<QString, BitWordBits> names;
+    names.fill(QStringLiteral("---"));
+    names[1] = QStringLiteral("FN");
+    names[2] = QStringLiteral("PRF");
+    names[4] = QStringLiteral("PWR");
+    names[5] = QStringLiteral("RST");
+    names[6] = QStringLiteral("ERR24");
+    return names;
+}
+
+} // namespace
+
+TForm15::TForm15(QWidget *parent) : TModuleWindow(QStringLiteral("Status registr"), parent)
+{
+    setObjectName(QStringLiteral("Form15"));
+    Grid = new TBitLabelGrid(StatusBitNames(), this);
+    Button1 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button1");
+    Button2 = Named(new QPushButton(QStringLiteral("Vynulovat"), this), "Button2");
+    // Neither Enter nor the first focus may clear the register by accident.
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
+    setTabOrder(Button1, Button2);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button2);
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    BodyLayout()->addWidget(Grid);
+    BodyLayout()->addSpacing(8);
+    BodyLayout()->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm15::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm15::Button2Click);
+    StartPolling(PollingIntervalMs);
+}
+
+QLabel *TForm15::Label(int number) const
+{
+    return Grid->Label(number);
+}
+
+void TForm15::FormShow()
+{
+    if (Data != nullptr)
+        ModuleAddress = Data->ModuleAddress;
+}
+
+TModuleTarget TForm15::Target() const
+{
+    return {Data->InterfaceKind, Data->LinkHandle, ModuleAddress};
+}
+
+void TForm15::Button1Click()
+{
+    reject();
+}
+
+void TForm15::Timer1Timer()
+{
+    if (Data == nullptr || ReportMissingLink())
+        return;
+    const TWordRead read = ReadStatusRegister(Target());
+    if (read.Good)
+        Grid->ShowWord(read.Word);
+    SetStatus(QString::fromStdString(read.StatusText));
+}
+
+void TForm15::Button2Click()
+{
+    if (Data == nullptr || ReportMissingLink())
+        return;
+    if (const auto failure = ClearStatusRegister(Target()))
+        SetStatus(QString::fromStdString(*failure));
+}
