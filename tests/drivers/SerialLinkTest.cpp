@@ -28,7 +28,7 @@ KvMessage ReplyTo(const KvMessage &request, std::uint8_t d3)
 template <typename SerialLink> class SerialLinkTest : public ::testing::Test {
 protected:
     // Short: several tests wait for it to run out.
-    static constexpr int TimeoutMs = 150;
+    static constexpr int TimeoutMs = 100;
 
     std::unique_ptr<Link> Open()
     {

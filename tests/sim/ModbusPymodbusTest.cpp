@@ -121,7 +121,8 @@ TEST_F(ModbusAgainstPymodbus, TheDriverSendsTheFramePymodbusBuilds)
     TDriverInitBlock block{};
     block[0] = 1;
     ASSERT_EQ(LinkOpen(ikModbusCom, handle, block), 0);
-    ASSERT_EQ(LinkSetConfig(ikModbusCom, handle, 9600, 200, 1, 0), 0);
+    // Nothing answers, so the request waits out the whole timeout.
+    ASSERT_EQ(LinkSetConfig(ikModbusCom, handle, 9600, 100, 1, 0), 0);
 
     std::uint8_t status = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, code = 0;
     std::thread request([&] {
