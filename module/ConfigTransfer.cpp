@@ -23,7 +23,7 @@ std::string WriteProgress(std::size_t percent)
 
 std::string ErrorStatus(const TData &data, std::uint8_t errorCode)
 {
-    return " " + LinkErrorString(data.InterfaceKind, errorCode);
+    return std::string(" ").append(LinkErrorString(data.InterfaceKind, errorCode));
 }
 
 } // namespace

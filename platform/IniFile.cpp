@@ -200,8 +200,14 @@ int CreateTemporaryBeside(const std::filesystem::path &target, std::filesystem::
     static std::atomic<unsigned> counter{0};
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                              std::to_string(counter++));
+        // Appended piece by piece: GCC 12 takes a string literal joined in front for an overlap.
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".tmp";
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(counter++);
+        temporary = folder / name;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -328,7 +334,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         if (!lines_.empty() && !Trim(lines_.back().text).empty()) {
             InsertLine(lines_.size(), {});
         }
-        InsertLine(lines_.size(), "[" + std::string(section) + "]");
+        InsertLine(lines_.size(), std::string("[").append(section).append("]"));
         InsertLine(lines_.size(), keyValue);
         return true;
     }

@@ -1,13 +1,17 @@
 #include "drivers/protocol/LanDatagram.h"
 
+#include <algorithm>
+
 namespace LanDatagram {
 namespace {
 
 std::vector<std::uint8_t> Wrap(std::uint16_t sequence, const Vexlink2::Frame &frame)
 {
-    std::vector<std::uint8_t> datagram{static_cast<std::uint8_t>(sequence >> 8),
-                                       static_cast<std::uint8_t>(sequence & 0xFF)};
-    datagram.insert(datagram.end(), frame.begin(), frame.end());
+    // Sized once and filled in place; growing a vector by insert draws a false GCC 12 warning.
+    std::vector<std::uint8_t> datagram(Size);
+    datagram[0] = static_cast<std::uint8_t>(sequence >> 8);
+    datagram[1] = static_cast<std::uint8_t>(sequence & 0xFF);
+    std::copy(frame.begin(), frame.end(), datagram.begin() + 2);
     return datagram;
 }
 

@@ -40,9 +40,13 @@ std::uint16_t Crc16(std::span<const std::uint8_t> bytes)
 std::vector<std::uint8_t> EncodeFunction69(std::uint8_t slave, std::span<const std::uint8_t> payload)
 {
     const std::size_t count = std::min(payload.size(), MaxPayload);
-    std::vector<std::uint8_t> frame{slave, FunctionCode, static_cast<std::uint8_t>(count >> 8),
-                                    static_cast<std::uint8_t>(count & 0xFF)};
-    frame.insert(frame.end(), payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(count));
+    // Sized once and filled in place; growing a vector by insert draws a false GCC 12 warning.
+    std::vector<std::uint8_t> frame(HeaderSize + count);
+    frame[0] = slave;
+    frame[1] = FunctionCode;
+    frame[2] = static_cast<std::uint8_t>(count >> 8);
+    frame[3] = static_cast<std::uint8_t>(count & 0xFF);
+    std::copy_n(payload.begin(), count, frame.begin() + HeaderSize);
     AppendCrc(frame);
     return frame;
 }

@@ -101,7 +101,8 @@ TEST(LanLink, ReportsTimeoutChecksumMismatchAndRefusal)
         UdpPeer converter("127.0.0.1");
         ASSERT_TRUE(converter.Valid());
         converter.Start(c.Answer);
-        auto link = OpenLink("127.0.0.1", converter.Port(), 150);
+        // Most cases wait out the timeout.
+        auto link = OpenLink("127.0.0.1", converter.Port(), 100);
         ASSERT_TRUE(link);
         KvMessage reply;
         EXPECT_EQ(link->Exchange(Identify, reply), c.Expected) << c.Name;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 
 namespace {
@@ -28,7 +30,7 @@ KvMessage ReplyTo(const KvMessage &request, std::uint8_t d3)
 template <typename SerialLink> class SerialLinkTest : public ::testing::Test {
 protected:
     // Short: several tests wait for it to run out.
-    static constexpr int TimeoutMs = 150;
+    static constexpr int TimeoutMs = 100;
 
     std::unique_ptr<Link> Open()
     {
@@ -58,10 +60,14 @@ using ModbusLink = SerialLinkTest<ModbusSerialLink>;
 TEST_F(Vexlink2Link, FindsTheReplyBehindNoiseAndAnEchoedRequest)
 {
     peer.Start(Vexlink2Responder([](const KvMessage &request) {
-        Bytes answer = BytesOf(Vexlink2::EncodeRequest(request)); // the line's echo
-        answer.insert(answer.end(), {0x00, 0x5A, 0xFF, 0xA5, 0x13});
+        const auto echo = Vexlink2::EncodeRequest(request); // the line's echo
+        const std::array<std::uint8_t, 5> noise{0x00, 0x5A, 0xFF, 0xA5, 0x13};
         const auto reply = Vexlink2::EncodeReply(ReplyTo(request, 3));
-        answer.insert(answer.end(), reply.begin(), reply.end());
+        // Sized once and filled in place; growing a vector by insert draws a false GCC 12 warning.
+        Bytes answer(echo.size() + noise.size() + reply.size());
+        auto next = std::copy(echo.begin(), echo.end(), answer.begin());
+        next = std::copy(noise.begin(), noise.end(), next);
+        std::copy(reply.begin(), reply.end(), next);
         return answer;
     }));
     KvMessage reply;

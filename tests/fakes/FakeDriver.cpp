@@ -1,7 +1,8 @@
 // One source for every fake driver library. The build picks the export prefix (KV_FAKE_PREFIX),
 // the Init form (KV_FAKE_INIT_VALUE, KV_FAKE_INIT_PLAIN or KV_FAKE_INIT_BLOCK), the Modbus forms
-// of SetConfig and Send (KV_FAKE_MODBUS), whether Init block entry 0 is the address of a text
-// (KV_FAKE_INIT_TEXT_IN_ENTRY0), and may leave one entry point out (KV_FAKE_WITHOUT_<Entry>).
+// of SetConfig and Send (KV_FAKE_MODBUS) and whether Init block entry 0 is the address of a text
+// (KV_FAKE_INIT_TEXT_IN_ENTRY0). A variant without one entry point is linked from the same object
+// with that entry hidden (tests/fakes/CMakeLists.txt).
 // Everything is recorded in, and scripted by, the shared FakeDriverState.
 
 #include "abi/DriverAbi.h"
@@ -46,15 +47,12 @@ void Record(const char *entry, std::vector<std::int64_t> args, std::vector<std::
 
 } // namespace
 
-#ifndef KV_FAKE_WITHOUT_Version
 KV_FAKE_EXPORT(Version)(void)
 {
     Record("Version", {});
     return 310;
 }
-#endif
 
-#ifndef KV_FAKE_WITHOUT_Init
 #if defined(KV_FAKE_INIT_VALUE)
 KV_FAKE_EXPORT(Init)(std::int32_t *handle, std::int32_t entry0)
 {
@@ -86,9 +84,7 @@ KV_FAKE_EXPORT(Init)(std::int32_t *handle, const KvInitEntry *block)
 #else
 #error "The build must choose an Init form"
 #endif
-#endif
 
-#ifndef KV_FAKE_WITHOUT_SetConfig
 #ifdef KV_FAKE_MODBUS
 KV_FAKE_EXPORT(SetConfig)
 (std::int32_t handle, std::int32_t baud, std::int32_t timeoutMs, std::int32_t mode, std::int32_t parity)
@@ -103,17 +99,13 @@ KV_FAKE_EXPORT(SetConfig)(std::int32_t handle, std::int32_t baud, std::int32_t t
     return FakeDriver::SetConfigResult();
 }
 #endif
-#endif
 
-#ifndef KV_FAKE_WITHOUT_GetConfig
 KV_FAKE_EXPORT(GetConfig)(std::int32_t handle, std::int32_t *, std::int32_t *, std::int32_t *)
 {
     Record("GetConfig", {handle});
     return 0;
 }
-#endif
 
-#ifndef KV_FAKE_WITHOUT_Send
 #ifdef KV_FAKE_MODBUS
 KV_FAKE_EXPORT(Send)
 (std::int32_t handle, const std::int32_t *request, std::int32_t count, std::int32_t *reply, std::int32_t *,
@@ -154,9 +146,7 @@ KV_FAKE_EXPORT(Send)
     return answer.Result;
 }
 #endif
-#endif
 
-#ifndef KV_FAKE_WITHOUT_Done
 KV_FAKE_EXPORT(Done)(std::int32_t *handle)
 {
     Record("Done", {handle != nullptr ? *handle : 0});
@@ -164,9 +154,7 @@ KV_FAKE_EXPORT(Done)(std::int32_t *handle)
         *handle = 0;
     return FakeDriver::DoneResult();
 }
-#endif
 
-#ifndef KV_FAKE_WITHOUT_Error
 KV_FAKE_EXPORT(Error)(std::int32_t code, std::int32_t *text)
 {
     Record("Error", {code});
@@ -177,4 +165,3 @@ KV_FAKE_EXPORT(Error)(std::int32_t code, std::int32_t *text)
         text[i] = static_cast<unsigned char>(bytes[i]);
     return 0;
 }
-#endif

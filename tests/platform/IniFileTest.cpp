@@ -100,14 +100,16 @@ TEST_F(IniFileTest, ReadIntegerAcceptsOnlyWhole32BitNumbers)
         {"$G", -99},
         {"", -99},
     };
+    // Appended, not joined to a literal in front, which GCC 12 takes for an overlap.
+    const auto key = [](std::size_t i) { return std::string("k").append(std::to_string(i)); };
     std::string content = "[S]\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        content += "k" + std::to_string(i) + "=" + cases[i].value + "\n";
+        content.append(key(i)).append("=").append(cases[i].value).append("\n");
     }
     WriteBytes(File(), content);
     const IniFile ini(File());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(ini.ReadInteger("S", "k" + std::to_string(i), -99), cases[i].expected)
+        EXPECT_EQ(ini.ReadInteger("S", key(i), -99), cases[i].expected)
             << "\"" << cases[i].value << "\"";
     }
     EXPECT_EQ(ini.ReadInteger("S", "missing", -99), -99);

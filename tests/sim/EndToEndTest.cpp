@@ -137,6 +137,11 @@ TEST_P(EndToEnd, RefusalsBecomeDriverCodes)
 
 TEST_P(EndToEnd, AnAddressNobodyAnswersTimesOut)
 {
+    // Both attempts wait out the reply timeout: the link is opened again with the short one.
+    link_.reset();
+    link_ = std::make_unique<SimulatedLink>(GetParam(), bus_, SerialServer::Options{},
+                                            SimulatedLink::FailingTimeoutMs);
+    ASSERT_EQ(link_->OpenCode(), 0) << link_->ErrorText(link_->OpenCode());
     const auto started = Clock::now();
     const auto reply = link_->Request(99, 200, 0);
     EXPECT_LT(Clock::now() - started, NoHang);
@@ -153,6 +158,7 @@ struct FaultCase {
     const char *Rule;
     int SerialCode; // -1: not a fault of this wire
     int UdpCode;
+    std::int32_t TimeoutMs; // the reply timeout the case needs
 };
 
 std::ostream &operator<<(std::ostream &out, const FaultCase &fault)
@@ -172,13 +178,18 @@ std::ostream &operator<<(std::ostream &out, const FaultOnWire &param)
 
 // Timeouts, checksum errors and foreign replies are retried by the driver (two attempts), so a
 // fault of one exchange is survived and only a lasting one ends in its code.
+// A case that must fail waits out both attempts, so it gets the short timeout. A fault of one
+// exchange costs its first attempt a whole timeout and leaves the retry no spare attempt, so the
+// retry keeps the generous one; so does a reply that comes late but in time.
+constexpr std::int32_t Fails = SimulatedLink::FailingTimeoutMs;
+constexpr std::int32_t Succeeds = SimulatedLink::TimeoutMs;
 constexpr FaultCase FaultCases[] = {
-    {"no-reply", 4, 4},         {"no-reply:count=1", 0, 0},
-    {"bad-checksum", 5, 5},     {"bad-checksum:count=1", 0, 0},
-    {"wrong-address", 6, 6},    {"noise", 0, 0},
-    {"delay:ms=100", 0, 0},     {"delay:ms=5000", 4, 4},
-    {"vanish", 7, 4},           {"stale-reply", -1, 0},
-    {"duplicate-reply", -1, 0},
+    {"no-reply", 4, 4, Fails},        {"no-reply:count=1", 0, 0, Succeeds},
+    {"bad-checksum", 5, 5, Fails},    {"bad-checksum:count=1", 0, 0, Succeeds},
+    {"wrong-address", 6, 6, Fails},   {"noise", 0, 0, Succeeds},
+    {"delay:ms=100", 0, 0, Succeeds}, {"delay:ms=5000", 4, 4, Fails},
+    {"vanish", 7, 4, Fails},          {"stale-reply", -1, 0, Succeeds},
+    {"duplicate-reply", -1, 0, Succeeds},
 };
 
 std::vector<FaultOnWire> FaultsOnEveryWire()
@@ -205,7 +216,7 @@ TEST_P(EndToEndFaults, EndInTheDriversCodeWithoutHanging)
         module.Handle({Kv430, 103, 0, 0, {20, 20, 0x55, 0x55}});
         module.Handle({Kv430, 103, 0, 0, {21, 21, 0x66, 0x66}});
     });
-    SimulatedLink link(wire, bus);
+    SimulatedLink link(wire, bus, SerialServer::Options{}, fault.TimeoutMs);
     ASSERT_EQ(link.OpenCode(), 0) << link.ErrorText(link.OpenCode());
     // A good exchange first, so that there is an earlier reply to come back stale.
     ASSERT_EQ(link.Request(Kv430, 102, 0, {20, 20}).Data[2], 0x55);

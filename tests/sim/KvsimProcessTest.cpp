@@ -153,8 +153,10 @@ TEST(KvsimProgram, ServesAComPortThroughItsLinkAndKeepsItsMemory)
     ASSERT_TRUE(restarted.ReadLine(Bound)) << restarted.ErrorOutput();
     std::int32_t handle = 0;
     ASSERT_EQ(LinkOpen(ikComPort, handle, block), 0);
-    ASSERT_EQ(LinkSetConfig(ikComPort, handle, 9600, 200, 1, 0), 0);
+    ASSERT_EQ(LinkSetConfig(ikComPort, handle, 9600, 500, 1, 0), 0);
     EXPECT_EQ(Identify(ikComPort, handle, 5), "KV-430  1.05");
+    // The old address is meant to go unanswered: a short timeout is enough.
+    ASSERT_EQ(LinkSetConfig(ikComPort, handle, 9600, 100, 1, 0), 0);
     EXPECT_EQ(Identify(ikComPort, handle, 1), "code 4");
     LinkClose(ikComPort, handle);
     restarted.Signal(SIGTERM);

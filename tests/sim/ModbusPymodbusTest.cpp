@@ -120,7 +120,8 @@ TEST_F(ModbusAgainstPymodbus, TheDriverSendsTheFramePymodbusBuilds)
     folder.MapComPort(1, tap->SlavePath());
     std::int32_t handle = 0;
     ASSERT_EQ(LinkOpen(ikModbusCom, handle, ComPortInitBlock(1)), 0);
-    ASSERT_EQ(LinkSetConfig(ikModbusCom, handle, 9600, 200, 1, 0), 0);
+    // Nothing answers, so the request waits out the whole timeout.
+    ASSERT_EQ(LinkSetConfig(ikModbusCom, handle, 9600, 100, 1, 0), 0);
 
     std::uint8_t code = 0;
     std::thread request([&] { code = RequestModule({ikModbusCom, handle, 7}, 0, 19).ErrorCode; });

@@ -48,8 +48,9 @@ bool IsSerial(Wire wire)
     return wire == Wire::Vexlink2Pty || wire == Wire::ModbusPty;
 }
 
-SimulatedLink::SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options serialOptions)
-    : folder_(LibraryOf(wire))
+SimulatedLink::SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options serialOptions,
+                             std::int32_t timeoutMs)
+    : timeoutMs_(timeoutMs), folder_(LibraryOf(wire))
 {
     TDriverInitBlock block;
     std::string error;
@@ -71,11 +72,11 @@ SimulatedLink::SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options
         if (!udp_)
             throw std::runtime_error(error);
         ipText_ = options.Host;
-        block = LanInitBlock(ipText_, udp_->Port(), TimeoutMs, wire == Wire::UdpIpv6 ? 6 : 4);
+        block = LanInitBlock(ipText_, udp_->Port(), timeoutMs_, wire == Wire::UdpIpv6 ? 6 : 4);
     }
     openCode_ = LinkOpen(kind_, handle_, block);
     if (openCode_ == 0)
-        openCode_ = LinkSetConfig(kind_, handle_, 9600, TimeoutMs, Attempts, NoParity);
+        openCode_ = LinkSetConfig(kind_, handle_, 9600, timeoutMs_, Attempts, NoParity);
 }
 
 SimulatedLink::~SimulatedLink()
@@ -99,7 +100,7 @@ std::string SimulatedLink::ErrorText(std::int32_t code) const
 
 std::int32_t SimulatedLink::SetSpeed(std::int32_t baud)
 {
-    return LinkSetConfig(kind_, handle_, baud, TimeoutMs, Attempts, NoParity);
+    return LinkSetConfig(kind_, handle_, baud, timeoutMs_, Attempts, NoParity);
 }
 
 } // namespace kvsim::test

@@ -31,9 +31,14 @@ public:
         std::array<std::uint8_t, 4> Data{};
     };
 
+    // Reply timeout of an exchange that should succeed: it costs nothing unless the module is
+    // slow to answer, so it is generous.
     static constexpr std::int32_t TimeoutMs = 500;
+    // Enough for a module that does not answer at all: a case that must fail waits this long.
+    static constexpr std::int32_t FailingTimeoutMs = 100;
 
-    SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options serialOptions = {});
+    SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options serialOptions = {},
+                  std::int32_t timeoutMs = TimeoutMs);
     ~SimulatedLink();
     SimulatedLink(const SimulatedLink &) = delete;
     SimulatedLink &operator=(const SimulatedLink &) = delete;
@@ -49,6 +54,7 @@ public:
 
 private:
     std::uint8_t kind_ = 0;
+    std::int32_t timeoutMs_;
     TestDriverFolder folder_;
     std::unique_ptr<SerialServer> serial_;
     std::unique_ptr<UdpServer> udp_;
