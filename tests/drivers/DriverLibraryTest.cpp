@@ -157,6 +157,12 @@ TEST(DriverLibrary, InvalidInitBlocksAreRejected)
     const Case cases[] = {
         {lanBlock(nullptr, 5000, 1000, 4), DriverCode::InvalidIpAddress},
         {lanBlock("10.0.0.300", 5000, 1000, 4), DriverCode::InvalidIpAddress},
+        // Short and hexadecimal forms would reach another host than the one typed.
+        {lanBlock("192.168.1", 5000, 1000, 4), DriverCode::InvalidIpAddress},
+        {lanBlock("0x7f.1", 5000, 1000, 4), DriverCode::InvalidIpAddress},
+        {lanBlock("127.1", 5000, 1000, 4), DriverCode::InvalidIpAddress},
+        {lanBlock("2130706433", 5000, 1000, 4), DriverCode::InvalidIpAddress},
+        {lanBlock("127.0.0.1", 5000, 1000, 6), DriverCode::InvalidIpAddress},
         {lanBlock("fe80::1", 5000, 1000, 4), DriverCode::InvalidIpAddress},
         {lanBlock(address, 0, 1000, 4), DriverCode::InvalidParameter},
         {lanBlock(address, 70000, 1000, 4), DriverCode::InvalidParameter},
