@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,12 +198,67 @@ private:
     std::filesystem::path path_;
 };
 
+// Temporary files are named ".<file>.tmp<pid>-<counter>".
+std::string TemporaryNamePrefix(const std::filesystem::path &target)
+{
+    return "." + target.filename().string() + ".tmp";
+}
+
+// The process id of one of our temporary files, or nothing for any other name.
+std::optional<pid_t> TemporaryFileCreator(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(prefix.size());
+    const auto dash = name.find('-');
+    const auto pid = name.substr(0, dash);
+    const auto counter = dash == std::string_view::npos ? std::string_view{} : name.substr(dash + 1);
+    const auto allDigits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!allDigits(pid) || !allDigits(counter)) {
+        return std::nullopt;
+    }
+    const auto value = std::stoll(std::string(pid));
+    if (value <= 0 || value > std::numeric_limits<pid_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(value);
+}
+
+// A save that was killed leaves its temporary file behind. Ours are removed once their process is
+// gone or they are older than any save takes; a live save of another process is left alone.
+void RemoveStaleTemporaries(const std::filesystem::path &target)
+{
+    constexpr time_t StaleAfterSeconds = 60;
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const auto prefix = TemporaryNamePrefix(target);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const auto name = entry->path().filename().string();
+        const auto creator = TemporaryFileCreator(name, prefix);
+        struct stat status {};
+        if (!creator || ::lstat(entry->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::getuid()) {
+            continue;
+        }
+        const bool creatorGone = ::kill(*creator, 0) != 0 && errno == ESRCH;
+        const bool old = ::time(nullptr) - status.st_mtime > StaleAfterSeconds;
+        if (creatorGone || old) {
+            ::unlink(entry->path().c_str());
+        }
+    }
+}
+
 int CreateTemporaryBeside(const std::filesystem::path &target, std::filesystem::path &temporary)
 {
     static std::atomic<unsigned> counter{0};
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
+        temporary = folder / (TemporaryNamePrefix(target) + std::to_string(::getpid()) + "-" +
                               std::to_string(counter++));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
@@ -385,6 +443,7 @@ bool IniFile::SaveAs(const std::filesystem::path &file) const
             return false;
         }
     }
+    RemoveStaleTemporaries(target);
     std::filesystem::path temporaryPath;
     const int fd = CreateTemporaryBeside(target, temporaryPath);
     if (fd < 0) {
