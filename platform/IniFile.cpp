@@ -2,6 +2,7 @@
 
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -268,6 +269,35 @@ int CreateTemporaryBeside(const std::filesystem::path &target, std::filesystem::
     return -1;
 }
 
+std::optional<std::string_view> LineName(std::string_view line)
+{
+    if (const auto section = SectionName(line)) {
+        return section;
+    }
+    if (const auto keyLine = ParseKeyLine(line)) {
+        return keyLine->key;
+    }
+    return std::nullopt;
+}
+
+// The section and key names decide, never a comment or a value: one byte typed in another
+// editor must not turn a UTF-8 file into Windows-1250 and hide every name the tool looks for.
+// Windows-1250 text with letters beyond ASCII is hardly ever valid UTF-8, so each such name votes.
+IniFileEncoding EncodingOfNames(const std::vector<std::string_view> &lines)
+{
+    int utf8Names = 0;
+    int cp1250Names = 0;
+    for (const auto line : lines) {
+        const auto name = LineName(line);
+        if (!name ||
+            std::ranges::all_of(*name, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            continue;
+        }
+        ++(IsValidUtf8(*name) ? utf8Names : cp1250Names);
+    }
+    return utf8Names > cp1250Names ? IniFileEncoding::Utf8 : IniFileEncoding::Cp1250;
+}
+
 void SyncFolder(const std::filesystem::path &target)
 {
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -295,9 +325,6 @@ IniFile::IniFile(std::filesystem::path file) : file_(std::move(file))
     if (content.starts_with(Utf8Bom)) {
         encoding_ = IniFileEncoding::Utf8WithBom;
         content.erase(0, Utf8Bom.size());
-    } else if (!IsValidUtf8(content)) {
-        encoding_ = IniFileEncoding::Cp1250;
-        content = Cp1250ToUtf8(content);
     }
     std::size_t start = 0;
     while (start < content.size()) {
@@ -317,13 +344,34 @@ IniFile::IniFile(std::filesystem::path file) : file_(std::move(file))
             break;
         }
     }
+    if (encoding_ == IniFileEncoding::Utf8 && !IsValidUtf8(content)) {
+        std::vector<std::string_view> texts;
+        for (const auto &line : lines_) {
+            texts.emplace_back(line.text);
+        }
+        encoding_ = EncodingOfNames(texts);
+    }
+}
+
+std::string IniFile::Decode(std::string_view bytes) const
+{
+    // In a UTF-8 file, a name or value that is not UTF-8 was typed in a Windows-1250 editor.
+    if (encoding_ != IniFileEncoding::Cp1250 && IsValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    return Cp1250ToUtf8(bytes);
+}
+
+std::string IniFile::Encode(std::string_view utf8) const
+{
+    return encoding_ == IniFileEncoding::Cp1250 ? Utf8ToCp1250(utf8) : std::string(utf8);
 }
 
 std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view foldedSection) const
 {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto name = SectionName(lines_[i].text);
-        if (!name || FoldCaseUtf8(*name) != foldedSection) {
+        if (!name || FoldCaseUtf8(Decode(*name)) != foldedSection) {
             continue;
         }
         std::size_t end = i + 1;
@@ -339,7 +387,7 @@ std::optional<std::size_t> IniFile::FindKey(const SectionRange &range, std::stri
 {
     for (std::size_t i = range.header + 1; i < range.end; ++i) {
         const auto keyLine = ParseKeyLine(lines_[i].text);
-        if (keyLine && FoldCaseUtf8(keyLine->key) == foldedKey) {
+        if (keyLine && FoldCaseUtf8(Decode(keyLine->key)) == foldedKey) {
             return i;
         }
     }
@@ -357,7 +405,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     if (!index) {
         return std::string(defaultValue);
     }
-    return std::string(Unquote(ParseKeyLine(lines_[*index].text)->value));
+    return Decode(Unquote(ParseKeyLine(lines_[*index].text)->value));
 }
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -380,20 +428,20 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (!IsWritableSection(section) || !IsWritableKey(key) || HoldsLineBreak(value)) {
         return false;
     }
-    const auto keyValue = std::string(key) + "=" + std::string(value);
+    const auto keyValue = Encode(std::string(key) + "=" + std::string(value));
     const auto range = FindSection(FoldCaseUtf8(section));
     if (!range) {
         if (!lines_.empty() && !Trim(lines_.back().text).empty()) {
             InsertLine(lines_.size(), {});
         }
-        InsertLine(lines_.size(), "[" + std::string(section) + "]");
+        InsertLine(lines_.size(), Encode("[" + std::string(section) + "]"));
         InsertLine(lines_.size(), keyValue);
         return true;
     }
     if (const auto index = FindKey(*range, FoldCaseUtf8(key))) {
         // Keep the line's own spelling of the key and its spacing; only the value changes.
         auto &text = lines_[*index].text;
-        text = text.substr(0, ParseKeyLine(text)->valueStart) + std::string(value);
+        text = text.substr(0, ParseKeyLine(text)->valueStart) + Encode(value);
         return true;
     }
     std::size_t position = range->header + 1;
@@ -418,15 +466,8 @@ std::string IniFile::Serialise() const
         content += line.text;
         content += line.ending;
     }
-    switch (encoding_) {
-    case IniFileEncoding::Utf8:
-        return content;
-    case IniFileEncoding::Utf8WithBom:
-        return std::string(Utf8Bom) + content;
-    case IniFileEncoding::Cp1250:
-        return Utf8ToCp1250(content);
-    }
-    return content;
+    // Lines hold the file's own bytes, so lines never written are saved exactly as read.
+    return encoding_ == IniFileEncoding::Utf8WithBom ? std::string(Utf8Bom) + content : content;
 }
 
 bool IniFile::SaveAs(const std::filesystem::path &file) const
