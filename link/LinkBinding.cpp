@@ -53,16 +53,16 @@ std::string WindowsNameOfKind(std::int32_t kind)
     return std::string(DriverLibraryOfKind(static_cast<std::uint8_t>(kind))->WindowsName);
 }
 
-// A bare file name makes the loader search the system's library path but never the current
-// directory; a folder is used only when absolute for the same reason.
+// Only absolute paths: a bare file name lets the loader search LD_LIBRARY_PATH, where "." or an
+// empty entry is the current directory, and a relative folder is the current directory too.
 TLibraryHandle LoadDriverLibrary(const TDriverLibrary &library)
 {
     const std::string fileName(library.FileName);
-    const std::filesystem::path folder = DriverFolder();
-    if (folder.is_absolute())
-        if (TLibraryHandle handle = LoadDynamicLibrary((folder / fileName).string()))
-            return handle;
-    return LoadDynamicLibrary(fileName);
+    for (const std::filesystem::path &folder : {DriverFolder(), InstalledDriverFolder()})
+        if (folder.is_absolute())
+            if (TLibraryHandle handle = LoadDynamicLibrary((folder / fileName).string()))
+                return handle;
+    return nullptr;
 }
 
 template <typename Function>
@@ -223,6 +223,11 @@ std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &te
 std::filesystem::path DriverFolder()
 {
     return DriverFolderOverride.empty() ? ExecutableFolder() : DriverFolderOverride;
+}
+
+std::filesystem::path InstalledDriverFolder()
+{
+    return KV_INSTALLED_DRIVER_FOLDER;
 }
 
 void SetDriverFolder(const std::filesystem::path &folder)

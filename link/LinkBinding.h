@@ -24,4 +24,6 @@ std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &te
 // Folder searched first for the driver libraries; the executable's folder unless a test sets
 // another one. An empty folder restores the default.
 std::filesystem::path DriverFolder();
+// Searched second: the package's library folder, e.g. /usr/lib/x86_64-linux-gnu/ostracfg.
+std::filesystem::path InstalledDriverFolder();
 void SetDriverFolder(const std::filesystem::path &folder);

@@ -2,9 +2,13 @@
 
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,15 +199,71 @@ private:
     std::filesystem::path path_;
 };
 
+// Temporary files are named ".<file>.tmp<pid>-<counter>".
+std::string TemporaryNamePrefix(const std::filesystem::path &target)
+{
+    // Appended piece by piece: GCC 12 takes a string literal joined in front for an overlap.
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += ".tmp";
+    return prefix;
+}
+
+// The process id of one of our temporary files, or nothing for any other name.
+std::optional<pid_t> TemporaryFileCreator(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(prefix.size());
+    const auto dash = name.find('-');
+    const auto pid = name.substr(0, dash);
+    const auto counter = dash == std::string_view::npos ? std::string_view{} : name.substr(dash + 1);
+    const auto allDigits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!allDigits(pid) || !allDigits(counter)) {
+        return std::nullopt;
+    }
+    const auto value = std::stoll(std::string(pid));
+    if (value <= 0 || value > std::numeric_limits<pid_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(value);
+}
+
+// A save that was killed leaves its temporary file behind. Ours are removed once their process is
+// gone or they are older than any save takes; a live save of another process is left alone.
+void RemoveStaleTemporaries(const std::filesystem::path &target)
+{
+    constexpr time_t StaleAfterSeconds = 60;
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const auto prefix = TemporaryNamePrefix(target);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const auto name = entry->path().filename().string();
+        const auto creator = TemporaryFileCreator(name, prefix);
+        struct stat status {};
+        if (!creator || ::lstat(entry->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::getuid()) {
+            continue;
+        }
+        const bool creatorGone = ::kill(*creator, 0) != 0 && errno == ESRCH;
+        const bool old = ::time(nullptr) - status.st_mtime > StaleAfterSeconds;
+        if (creatorGone || old) {
+            ::unlink(entry->path().c_str());
+        }
+    }
+}
+
 int CreateTemporaryBeside(const std::filesystem::path &target, std::filesystem::path &temporary)
 {
     static std::atomic<unsigned> counter{0};
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Appended piece by piece: GCC 12 takes a string literal joined in front for an overlap.
-        std::string name = ".";
-        name += target.filename().string();
-        name += ".tmp";
+        std::string name = TemporaryNamePrefix(target);
         name += std::to_string(::getpid());
         name += '-';
         name += std::to_string(counter++);
@@ -214,6 +274,35 @@ int CreateTemporaryBeside(const std::filesystem::path &target, std::filesystem::
         }
     }
     return -1;
+}
+
+std::optional<std::string_view> LineName(std::string_view line)
+{
+    if (const auto section = SectionName(line)) {
+        return section;
+    }
+    if (const auto keyLine = ParseKeyLine(line)) {
+        return keyLine->key;
+    }
+    return std::nullopt;
+}
+
+// The section and key names decide, never a comment or a value: one byte typed in another
+// editor must not turn a UTF-8 file into Windows-1250 and hide every name the tool looks for.
+// Windows-1250 text with letters beyond ASCII is hardly ever valid UTF-8, so each such name votes.
+IniFileEncoding EncodingOfNames(const std::vector<std::string_view> &lines)
+{
+    int utf8Names = 0;
+    int cp1250Names = 0;
+    for (const auto line : lines) {
+        const auto name = LineName(line);
+        if (!name ||
+            std::ranges::all_of(*name, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            continue;
+        }
+        ++(IsValidUtf8(*name) ? utf8Names : cp1250Names);
+    }
+    return utf8Names > cp1250Names ? IniFileEncoding::Utf8 : IniFileEncoding::Cp1250;
 }
 
 void SyncFolder(const std::filesystem::path &target)
@@ -243,9 +332,6 @@ IniFile::IniFile(std::filesystem::path file) : file_(std::move(file))
     if (content.starts_with(Utf8Bom)) {
         encoding_ = IniFileEncoding::Utf8WithBom;
         content.erase(0, Utf8Bom.size());
-    } else if (!IsValidUtf8(content)) {
-        encoding_ = IniFileEncoding::Cp1250;
-        content = Cp1250ToUtf8(content);
     }
     std::size_t start = 0;
     while (start < content.size()) {
@@ -265,13 +351,34 @@ IniFile::IniFile(std::filesystem::path file) : file_(std::move(file))
             break;
         }
     }
+    if (encoding_ == IniFileEncoding::Utf8 && !IsValidUtf8(content)) {
+        std::vector<std::string_view> texts;
+        for (const auto &line : lines_) {
+            texts.emplace_back(line.text);
+        }
+        encoding_ = EncodingOfNames(texts);
+    }
+}
+
+std::string IniFile::Decode(std::string_view bytes) const
+{
+    // In a UTF-8 file, a name or value that is not UTF-8 was typed in a Windows-1250 editor.
+    if (encoding_ != IniFileEncoding::Cp1250 && IsValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    return Cp1250ToUtf8(bytes);
+}
+
+std::string IniFile::Encode(std::string_view utf8) const
+{
+    return encoding_ == IniFileEncoding::Cp1250 ? Utf8ToCp1250(utf8) : std::string(utf8);
 }
 
 std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view foldedSection) const
 {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto name = SectionName(lines_[i].text);
-        if (!name || FoldCaseUtf8(*name) != foldedSection) {
+        if (!name || FoldCaseUtf8(Decode(*name)) != foldedSection) {
             continue;
         }
         std::size_t end = i + 1;
@@ -287,7 +394,7 @@ std::optional<std::size_t> IniFile::FindKey(const SectionRange &range, std::stri
 {
     for (std::size_t i = range.header + 1; i < range.end; ++i) {
         const auto keyLine = ParseKeyLine(lines_[i].text);
-        if (keyLine && FoldCaseUtf8(keyLine->key) == foldedKey) {
+        if (keyLine && FoldCaseUtf8(Decode(keyLine->key)) == foldedKey) {
             return i;
         }
     }
@@ -305,7 +412,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     if (!index) {
         return std::string(defaultValue);
     }
-    return std::string(Unquote(ParseKeyLine(lines_[*index].text)->value));
+    return Decode(Unquote(ParseKeyLine(lines_[*index].text)->value));
 }
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -328,20 +435,20 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (!IsWritableSection(section) || !IsWritableKey(key) || HoldsLineBreak(value)) {
         return false;
     }
-    const auto keyValue = std::string(key) + "=" + std::string(value);
+    const auto keyValue = Encode(std::string(key) + "=" + std::string(value));
     const auto range = FindSection(FoldCaseUtf8(section));
     if (!range) {
         if (!lines_.empty() && !Trim(lines_.back().text).empty()) {
             InsertLine(lines_.size(), {});
         }
-        InsertLine(lines_.size(), std::string("[").append(section).append("]"));
+        InsertLine(lines_.size(), Encode(std::string("[").append(section).append("]")));
         InsertLine(lines_.size(), keyValue);
         return true;
     }
     if (const auto index = FindKey(*range, FoldCaseUtf8(key))) {
         // Keep the line's own spelling of the key and its spacing; only the value changes.
         auto &text = lines_[*index].text;
-        text = text.substr(0, ParseKeyLine(text)->valueStart) + std::string(value);
+        text = text.substr(0, ParseKeyLine(text)->valueStart) + Encode(value);
         return true;
     }
     std::size_t position = range->header + 1;
@@ -366,15 +473,8 @@ std::string IniFile::Serialise() const
         content += line.text;
         content += line.ending;
     }
-    switch (encoding_) {
-    case IniFileEncoding::Utf8:
-        return content;
-    case IniFileEncoding::Utf8WithBom:
-        return std::string(Utf8Bom) + content;
-    case IniFileEncoding::Cp1250:
-        return Utf8ToCp1250(content);
-    }
-    return content;
+    // Lines hold the file's own bytes, so lines never written are saved exactly as read.
+    return encoding_ == IniFileEncoding::Utf8WithBom ? std::string(Utf8Bom) + content : content;
 }
 
 bool IniFile::SaveAs(const std::filesystem::path &file) const
@@ -391,6 +491,7 @@ bool IniFile::SaveAs(const std::filesystem::path &file) const
             return false;
         }
     }
+    RemoveStaleTemporaries(target);
     std::filesystem::path temporaryPath;
     const int fd = CreateTemporaryBeside(target, temporaryPath);
     if (fd < 0) {

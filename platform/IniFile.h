@@ -17,7 +17,8 @@ enum class IniFileEncoding : std::uint8_t {
 // An INI document with the semantics of the Windows profile functions: section and key names
 // match case-insensitively, values are trimmed of surrounding blanks (and one pair of enclosing
 // quotes), and everything not written to is kept as it was, comments and order included.
-// Names and values are UTF-8 in memory, whatever the file's encoding.
+// Names and values are UTF-8 at this interface; lines are kept as the file's bytes, so a line
+// that is not written to is saved byte for byte, even where it holds a stray byte.
 class IniFile {
 public:
     // Called with the finished temporary file just before it replaces the original; returning
@@ -62,6 +63,8 @@ private:
     std::optional<std::size_t> FindKey(const SectionRange &range, std::string_view foldedKey) const;
     void InsertLine(std::size_t position, std::string text);
     std::string Serialise() const;
+    std::string Decode(std::string_view bytes) const;
+    std::string Encode(std::string_view utf8) const;
 
     std::filesystem::path file_;
     bool readable_ = true;

@@ -1,5 +1,6 @@
 #include "drivers/transport/DeviceLocation.h"
 
+#include "drivers/transport/DriverCode.h"
 #include "drivers/transport/LibraryFolder.h"
 
 #include <cstdio>
@@ -71,9 +72,13 @@ std::string ChooseDevicePath(const DeviceChoice &choice, const DeviceMap &map)
     return mapped != map.end() ? mapped->second : choice.DefaultPath;
 }
 
-DeviceMap LoadLibraryDeviceMap()
+std::int32_t LoadLibraryDeviceMap(DeviceMap &map)
 {
     // Never a relative path: that would read the file of whatever the current folder is.
     const std::filesystem::path folder = LibraryFolder();
-    return folder.empty() ? DeviceMap{} : LoadDeviceMap(folder / DeviceMapFileName);
+    if (folder.empty()) {
+        map.clear();
+        return DriverCode::Ok;
+    }
+    return LoadDeviceMap(folder / DeviceMapFileName, map);
 }

@@ -28,5 +28,5 @@ DeviceChoice MultiCardChannelDevice(int channel);
 // The mapped path when the map has the key, else the default.
 std::string ChooseDevicePath(const DeviceChoice &choice, const DeviceMap &map);
 
-// The mapping file of the driver library that this code is linked into.
-DeviceMap LoadLibraryDeviceMap();
+// The mapping file of the driver library that this code is linked into; a driver code.
+std::int32_t LoadLibraryDeviceMap(DeviceMap &map);

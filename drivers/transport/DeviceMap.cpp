@@ -1,8 +1,12 @@
 #include "drivers/transport/DeviceMap.h"
 
+#include "drivers/transport/DriverCode.h"
+
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,12 +52,34 @@ DeviceMap ParseDeviceMap(std::string_view text)
     return map;
 }
 
-DeviceMap LoadDeviceMap(const std::filesystem::path &file)
+std::int32_t LoadDeviceMap(const std::filesystem::path &file, DeviceMap &map)
 {
-    std::ifstream stream(file);
-    if (!stream)
-        return {};
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return ParseDeviceMap(text.str());
+    map.clear();
+    // Non-blocking, so that opening a FIFO without a writer returns at once.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return DriverCode::Ok;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uintmax_t>(status.st_size) > MaxDeviceMapSize) {
+        ::close(descriptor);
+        return DriverCode::DeviceMapUnusable;
+    }
+    // One byte more than allowed tells a file that grew since fstat.
+    std::string text(MaxDeviceMapSize + 1, '\0');
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t count = ::read(descriptor, text.data() + length, text.size() - length);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        length += static_cast<std::size_t>(count);
+    }
+    ::close(descriptor);
+    if (length > MaxDeviceMapSize)
+        return DriverCode::DeviceMapUnusable;
+    text.resize(length);
+    map = ParseDeviceMap(text);
+    return DriverCode::Ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,7 +17,11 @@ using DeviceMap = std::map<std::string, std::string, std::less<>>;
 // without '=' or with an empty key or path is ignored; a later line for the same key wins.
 DeviceMap ParseDeviceMap(std::string_view text);
 
-// Empty when the file is missing or unreadable.
-DeviceMap LoadDeviceMap(const std::filesystem::path &file);
+// Larger files are refused rather than read: the file holds a few lines.
+inline constexpr std::size_t MaxDeviceMapSize = 64 * 1024;
+
+// Ok with an empty map when the file is missing or unreadable; DeviceMapUnusable when it is not
+// a regular file or is larger than MaxDeviceMapSize, so that a FIFO or a device cannot hang Init.
+std::int32_t LoadDeviceMap(const std::filesystem::path &file, DeviceMap &map);
 
 std::string NormaliseDeviceKey(std::string_view key);

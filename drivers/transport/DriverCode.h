@@ -27,6 +27,7 @@ inline constexpr std::int32_t ParameterRefused = 18;
 inline constexpr std::int32_t ModuleFailure = 19;
 inline constexpr std::int32_t NotSerialPort = 20;
 inline constexpr std::int32_t ModuleBusy = 21;
+inline constexpr std::int32_t DeviceMapUnusable = 22;
 } // namespace DriverCode
 
 // Only a fault of the line is worth another attempt; the others would fail the same way again.

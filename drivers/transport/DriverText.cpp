@@ -11,7 +11,7 @@ namespace {
 
 constexpr int TextEntries = 100;
 
-constexpr std::array<std::pair<std::int32_t, std::string_view>, 22> Texts = {{
+constexpr std::array<std::pair<std::int32_t, std::string_view>, 23> Texts = {{
     {DriverCode::Ok, "V pořádku"},
     {DriverCode::DeviceNotFound, "Zařízení rozhraní nenalezeno"},
     {DriverCode::DeviceNotOpenable, "Zařízení rozhraní nelze otevřít"},
@@ -34,6 +34,7 @@ constexpr std::array<std::pair<std::int32_t, std::string_view>, 22> Texts = {{
     {DriverCode::ModuleFailure, "Modul hlásí chybu"},
     {DriverCode::NotSerialPort, "Zařízení není sériový port"},
     {DriverCode::ModuleBusy, "Modul je zaneprázdněn"},
+    {DriverCode::DeviceMapUnusable, "Neplatný soubor kvdevices.conf"},
 }};
 
 } // namespace

@@ -16,8 +16,12 @@ namespace {
 template <typename SerialLink> std::int32_t InitSerial(std::int32_t *handle, const DeviceChoice &choice)
 {
     return DriverEntry::Init(handle, [&choice](std::unique_ptr<Link> &link) {
+        DeviceMap map;
+        std::int32_t code = LoadLibraryDeviceMap(map);
+        if (code != DriverCode::Ok)
+            return code;
         std::unique_ptr<SerialPort> port;
-        const std::int32_t code = SerialPort::Open(ChooseDevicePath(choice, LoadLibraryDeviceMap()), port);
+        code = SerialPort::Open(ChooseDevicePath(choice, map), port);
         if (code == DriverCode::Ok)
             link = std::make_unique<SerialLink>(std::move(port));
         return code;

@@ -2,6 +2,7 @@
 
 #include "drivers/transport/DriverCode.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -25,6 +26,11 @@ std::int32_t UdpEndpoint::Open(const std::string &address, std::uint16_t port, i
         return DriverCode::InvalidParameter;
     if (port == 0)
         return DriverCode::InvalidParameter;
+
+    // getaddrinfo also takes "192.168.1" and "0x7f.1"; a typo must not reach another host.
+    in_addr full{};
+    if (ipVersion == 4 && inet_pton(AF_INET, address.c_str(), &full) != 1)
+        return DriverCode::InvalidIpAddress;
 
     addrinfo hints{};
     hints.ai_family = ipVersion == 6 ? AF_INET6 : AF_INET;

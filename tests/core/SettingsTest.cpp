@@ -328,6 +328,44 @@ TEST_F(SettingsTest, Windows1250FileIsReadAndStaysWindows1250)
     EXPECT_EQ(next.InterfaceKind, ikModbusCom);
 }
 
+// A byte of the other encoding, typed in another editor, must neither hide the settings nor make
+// the save add a second section; every line the save does not write stays byte for byte.
+TEST_F(SettingsTest, AStrayByteOfTheOtherEncodingLosesNothing)
+{
+    const auto file = [](std::string_view comment, std::string_view portKey, std::string_view who) {
+        return std::string(comment) + "\n[Připojení]\nRozhraní=COMx\nAdresa=7\nRychlost=19200\n[COMx]\n" +
+               std::string(portKey) +
+               "=4\n[LX-3310]\nIP adresa=10.0.0.9\n[Poznámky]\nKdo=" + std::string(who) + "\n";
+    };
+    struct Case {
+        const char *name;
+        std::string original;
+    };
+    const Case cases[] = {
+        {"comment", file("; upraveno v jin\xE9m editoru", "Číslo portu", "technik")},
+        {"value of another section", file("; dílna", "Číslo portu", "Ji\xF8\xED")},
+        {"key of ours", file("; dílna", "\xC8\xEDslo portu", "technik")},
+        {"UTF-8 comment in a Windows-1250 file",
+         "; UTF-8: \xC5\xBElut\xC3\xA9\n" + Utf8ToCp1250(file("; dílna", "Číslo portu", "Jiří"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        data = Defaults();
+        ASSERT_TRUE(Load(c.original));
+        EXPECT_EQ(data.InterfaceKind, ikComPort);
+        EXPECT_EQ(data.ModuleAddress, 7);
+        EXPECT_EQ(data.BaudRate, 19200u);
+        EXPECT_EQ(data.ComPortNumber, 4);
+        EXPECT_EQ(data.IpAddress, "10.0.0.9");
+
+        data.ModuleAddress = 8;
+        ASSERT_TRUE(SaveSettings(&data, File()));
+        auto expected = c.original;
+        expected.replace(expected.find("Adresa=7"), 8, "Adresa=8");
+        EXPECT_EQ(ReadBytes(File()), expected);
+    }
+}
+
 TEST_F(SettingsTest, SaveCreatesTheUserFolderAndReportsFailure)
 {
     const auto nested = folder.Path() / "config" / "Ostracfg" / "Ostracfg.ini";

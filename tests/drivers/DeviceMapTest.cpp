@@ -1,11 +1,18 @@
 #include "drivers/transport/DeviceMap.h"
 #include "drivers/transport/DeviceLocation.h"
+#include "drivers/transport/DriverCode.h"
 
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -32,10 +39,44 @@ TEST(DeviceMap, ParsesKeysPathsAndComments)
 TEST(DeviceMap, AMissingFileIsAnEmptyMap)
 {
     TemporaryFolder folder;
-    EXPECT_TRUE(LoadDeviceMap(folder.Path() / "absent.conf").empty());
+    DeviceMap map{{"COM1", "/dev/stale"}};
+    EXPECT_EQ(LoadDeviceMap(folder.Path() / "absent.conf", map), DriverCode::Ok);
+    EXPECT_TRUE(map.empty());
 
     std::ofstream(folder.Path() / DeviceMapFileName) << "USB = /dev/ttyACM0\n";
-    EXPECT_EQ(LoadDeviceMap(folder.Path() / DeviceMapFileName), (DeviceMap{{"USB", "/dev/ttyACM0"}}));
+    EXPECT_EQ(LoadDeviceMap(folder.Path() / DeviceMapFileName, map), DriverCode::Ok);
+    EXPECT_EQ(map, (DeviceMap{{"USB", "/dev/ttyACM0"}}));
+}
+
+// Runs the load on a thread of its own, so that a hang fails the test instead of blocking it.
+std::optional<std::int32_t> LoadWithin(const std::filesystem::path &file, std::chrono::seconds limit)
+{
+    auto result = std::make_shared<std::promise<std::int32_t>>();
+    std::future<std::int32_t> loaded = result->get_future();
+    std::thread([file, result] {
+        DeviceMap map;
+        result->set_value(LoadDeviceMap(file, map));
+    }).detach();
+    if (loaded.wait_for(limit) != std::future_status::ready)
+        return std::nullopt;
+    return loaded.get();
+}
+
+TEST(DeviceMap, OnlyARegularFileOfModestSizeIsRead)
+{
+    TemporaryFolder folder;
+    const auto fifo = folder.Path() / "fifo.conf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto zero = folder.Path() / "zero.conf";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const auto large = folder.Path() / "large.conf";
+    std::ofstream(large) << std::string(MaxDeviceMapSize + 1, '#');
+    const auto limit = folder.Path() / "limit.conf";
+    std::ofstream(limit) << "USB = /dev/ttyACM0\n" << std::string(MaxDeviceMapSize - 19, '#');
+
+    for (const auto &file : {fifo, zero, large, folder.Path()})
+        EXPECT_EQ(LoadWithin(file, std::chrono::seconds(5)), DriverCode::DeviceMapUnusable) << file;
+    EXPECT_EQ(LoadWithin(limit, std::chrono::seconds(5)), DriverCode::Ok);
 }
 
 TEST(DeviceLocation, DefaultsAndKeysOfEveryKind)

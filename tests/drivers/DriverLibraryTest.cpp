@@ -15,6 +15,7 @@
 #include <array>
 #include <dlfcn.h>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -157,6 +158,12 @@ TEST(DriverLibrary, InvalidInitBlocksAreRejected)
     const Case cases[] = {
         {lanBlock(nullptr, 5000, 1000, 4), DriverCode::InvalidIpAddress},
         {lanBlock("10.0.0.300", 5000, 1000, 4), DriverCode::InvalidIpAddress},
+        // Short and hexadecimal forms would reach another host than the one typed.
+        {lanBlock("192.168.1", 5000, 1000, 4), DriverCode::InvalidIpAddress},
+        {lanBlock("0x7f.1", 5000, 1000, 4), DriverCode::InvalidIpAddress},
+        {lanBlock("127.1", 5000, 1000, 4), DriverCode::InvalidIpAddress},
+        {lanBlock("2130706433", 5000, 1000, 4), DriverCode::InvalidIpAddress},
+        {lanBlock("127.0.0.1", 5000, 1000, 6), DriverCode::InvalidIpAddress},
         {lanBlock("fe80::1", 5000, 1000, 4), DriverCode::InvalidIpAddress},
         {lanBlock(address, 0, 1000, 4), DriverCode::InvalidParameter},
         {lanBlock(address, 70000, 1000, 4), DriverCode::InvalidParameter},
@@ -185,6 +192,20 @@ TEST(DriverLibrary, AnAbsentDeviceFailsInInit)
     EXPECT_EQ(library.Entry<KvInitValueFn>("Init")(&handle, 3), DriverCode::DeviceNotFound);
     EXPECT_EQ(handle, 0);
     EXPECT_EQ(TextOf(library, DriverCode::DeviceNotFound), Utf8ToWindows1250("Zařízení rozhraní nenalezeno"));
+}
+
+TEST(DriverLibrary, AMappingFileThatIsNoRegularFileFailsInit)
+{
+    DriverLibrary library(Kinds[3], "");
+    ASSERT_TRUE(library.Loaded());
+    const auto mapFile = library.Folder() / DeviceMapFileName;
+    std::filesystem::remove(mapFile);
+    ASSERT_EQ(mkfifo(mapFile.c_str(), 0600), 0);
+    std::int32_t handle = 9;
+    EXPECT_EQ(library.Entry<KvInitPlainFn>("Init")(&handle), DriverCode::DeviceMapUnusable);
+    EXPECT_EQ(handle, 0);
+    EXPECT_EQ(TextOf(library, DriverCode::DeviceMapUnusable),
+              Utf8ToWindows1250("Neplatný soubor kvdevices.conf"));
 }
 
 TEST(DriverLibrary, ComPortLinkFromInitToDone)

@@ -41,7 +41,7 @@ TEST(DriverText, CutsAt99CharactersAndNamesUnknownCodes)
 
     EXPECT_EQ(DriverCodeText(99), "Neznámý chybový kód");
     EXPECT_EQ(DriverCodeText(-5), "Neznámý chybový kód");
-    for (std::int32_t code = 0; code <= DriverCode::ModuleBusy; ++code)
+    for (std::int32_t code = 0; code <= DriverCode::DeviceMapUnusable; ++code)
         EXPECT_NE(DriverCodeText(code), "Neznámý chybový kód") << code;
 }
 

@@ -1,6 +1,10 @@
 #include "tests/link/FakeLinkFixture.h"
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,6 +40,46 @@ TEST_F(LinkOpenTest, MissingLibraryGivesHundredPlusKind)
         const std::int32_t request[KV_MODBUS_REQUEST_ENTRIES]{};
         EXPECT_EQ(LinkSend(kind, 1, request, reply, status, error), LinkNotBound);
     }
+}
+
+// The loader reads LD_LIBRARY_PATH only when a process starts, so the case runs in a child
+// started with "." and an empty entry in it, inside a folder holding every fake driver.
+TEST_F(LinkOpenTest, ALibraryInTheCurrentFolderIsNeverLoaded)
+{
+    constexpr const char *ChildMark = "KV_LINK_CURRENT_FOLDER_CHILD";
+    constexpr int ChildPassed = 42;
+    if (std::getenv(ChildMark) != nullptr) {
+        SetDriverFolder(FakeDriver::FakesFolder() / "no-such-folder");
+        for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind)
+            EXPECT_EQ(LinkOpen(kind, Handle, {}), LinkLibraryNotLoadable + kind) << int(kind);
+        std::_Exit(HasFailure() ? 1 : ChildPassed);
+    }
+
+    std::vector<std::string> environment{std::string(ChildMark) + "=1", "LD_LIBRARY_PATH=.::"};
+    for (char **entry = environ; *entry != nullptr; ++entry)
+        if (!std::string_view(*entry).starts_with("LD_LIBRARY_PATH=") &&
+            !std::string_view(*entry).starts_with(ChildMark))
+            environment.emplace_back(*entry);
+    std::vector<char *> environmentPointers;
+    for (auto &entry : environment)
+        environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
+    std::string filter = "--gtest_filter=LinkOpenTest.ALibraryInTheCurrentFolderIsNeverLoaded";
+    std::string program = "kv_link_tests";
+    char *arguments[] = {program.data(), filter.data(), nullptr};
+    const std::string folder = FakeDriver::CompleteFolder().string();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0)
+            execve("/proc/self/exe", arguments, environmentPointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ChildPassed);
 }
 
 TEST_F(LinkOpenTest, EveryMissingEntryPointGivesIncompleteAndUnloads)

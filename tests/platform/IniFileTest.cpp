@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +235,45 @@ TEST_F(IniFileTest, SaveStoppedBeforeTheRenameLosesNothing)
     EXPECT_TRUE(ini.Save());
     EXPECT_EQ(ReadBytes(File()), temporaryContent);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"test.ini"});
+}
+
+TEST_F(IniFileTest, SaveRemovesOnlyOurStaleTemporaryFiles)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child);
+    const std::string alive = std::to_string(::getppid());
+
+    const std::vector<std::string> removed{".test.ini.tmp" + gone + "-0", ".test.ini.tmp" + alive + "-1"};
+    const std::vector<std::string> kept{".test.ini.tmp" + alive + "-2", ".test.ini.tmp" + gone + "-3.bak",
+                                        ".test.ini.tmp" + gone, "test.ini.tmp" + gone + "-0",
+                                        ".other.ini.tmp" + gone + "-0"};
+    for (const auto &name : removed) {
+        WriteBytes(folder.Path() / name, "[S]\n");
+    }
+    for (const auto &name : kept) {
+        WriteBytes(folder.Path() / name, "[S]\n");
+    }
+    // A save of a live process still running after two minutes was killed long ago.
+    std::filesystem::last_write_time(folder.Path() / removed[1],
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+    std::filesystem::create_directory(folder.Path() / (".test.ini.tmp" + gone + "-4"));
+
+    IniFile ini(File());
+    ini.WriteString("S", "k", "1");
+    ASSERT_TRUE(ini.Save());
+
+    auto expected = kept;
+    expected.push_back(".test.ini.tmp" + gone + "-4");
+    expected.push_back("test.ini");
+    std::ranges::sort(expected);
+    auto entries = folder.Entries();
+    std::ranges::sort(entries);
+    EXPECT_EQ(entries, expected);
 }
 
 TEST_F(IniFileTest, SaveKeepsThePermissionsAndTheSymbolicLink)
