@@ -67,10 +67,10 @@ TEST(KvsimOptions, ModuleOptionsApplyToTheModuleGivenLast)
 TEST(KvsimOptions, ScriptsInputsAndStatusBitsOverTime)
 {
     std::string error;
-    const auto options = Parse({"--show-outputs", "--module", "KV-430", "--din-pattern", "0x1,2,0x80000000@250",
-                                "--din-toggle", "0x100@50", "--din-toggle", "0x200@100", "--status-raise",
-                                "0x40@2000"},
-                               &error);
+    const auto options =
+        Parse({"--show-outputs", "--module", "KV-430", "--din-pattern", "0x1,2,0x80000000@250",
+               "--din-toggle", "0x100@50", "--din-toggle", "0x200@100", "--status-raise", "0x40@2000"},
+              &error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->ShowOutputs);
     const ModuleOptions &module = options->Modules.at(0);
@@ -119,10 +119,10 @@ TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)
 TEST(KvsimOptions, HelpNamesEveryOption)
 {
     const std::string help = KvsimHelpText();
-    for (const char *option : {"--transport", "--link", "--udp-host", "--udp-port", "--module",
-                               "--module-version", "--ain", "--ain-error", "--din", "--status",
-                               "--faulty-cell", "--memory", "--fault", "--wire-time", "--wire-baud",
-                               "--din-pattern", "--din-toggle", "--status-raise", "--show-outputs"})
+    for (const char *option :
+         {"--transport", "--link", "--udp-host", "--udp-port", "--module", "--module-version", "--ain",
+          "--ain-error", "--din", "--status", "--faulty-cell", "--memory", "--fault", "--wire-time",
+          "--wire-baud", "--din-pattern", "--din-toggle", "--status-raise", "--show-outputs"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
