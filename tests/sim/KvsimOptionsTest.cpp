@@ -67,10 +67,10 @@ TEST(KvsimOptions, ModuleOptionsApplyToTheModuleGivenLast)
 TEST(KvsimOptions, ScriptsInputsAndStatusBitsOverTime)
 {
     std::string error;
-    const auto options = Parse({"--show-outputs", "--module", "KV-430", "--din-pattern", "0x1,2,0x80000000@250",
-                                "--din-toggle", "0x100@50", "--din-toggle", "0x200@100", "--status-raise",
-                                "0x40@2000"},
-                               &error);
+    const auto options =
+        Parse({"--show-outputs", "--module", "KV-430", "--din-pattern", "0x1,2,0x80000000@250",
+               "--din-toggle", "0x100@50", "--din-toggle", "0x200@100", "--status-raise", "0x40@2000"},
+              &error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->ShowOutputs);
     const ModuleOptions &module = options->Modules.at(0);

@@ -90,8 +90,8 @@ TEST(KvsimProgram, ServesUdpUntilTerminated)
 // Inputs that toggle on their own, and each change of the outputs reported on standard error.
 TEST(KvsimProgram, TogglesInputsAndReportsOutputs)
 {
-    ChildProcess kvsim({KVSIM_PATH, "--transport", "udp", "--show-outputs", "--module", "KV-430:2", "--din-toggle",
-                        "0x1@20"});
+    ChildProcess kvsim({KVSIM_PATH, "--transport", "udp", "--show-outputs", "--module", "KV-430:2",
+                        "--din-toggle", "0x1@20"});
     ASSERT_TRUE(kvsim.Started());
     const auto port = kvsim.ReadLine(Bound);
     ASSERT_TRUE(port) << kvsim.ErrorOutput();
