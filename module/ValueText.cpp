@@ -84,10 +84,11 @@ std::string ValueText(double value, int decimals, char decimalSeparator, int sig
     // value = 0.Digits × 10^Exponent: the first Exponent digits stand before the separator.
     const std::string &r = rounded.Digits;
     const int x = rounded.Exponent;
-    std::string integer = x > 0 ? r.substr(0, static_cast<std::size_t>(x)) : "";
-    integer.resize(static_cast<std::size_t>(std::max(x, 0)), '0');
-    if (integer.empty())
-        integer = "0";
+    std::string integer(1, '0');
+    if (x > 0) {
+        integer = r.substr(0, static_cast<std::size_t>(x));
+        integer.resize(static_cast<std::size_t>(x), '0');
+    }
     std::string fraction =
         x >= 0 ? (static_cast<std::size_t>(x) < r.size() ? r.substr(static_cast<std::size_t>(x)) : "")
                : std::string(static_cast<std::size_t>(-x), '0') + r;
