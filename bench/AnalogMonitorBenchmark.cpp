@@ -3,111 +3,47 @@
 // tick adds to the link is its decoding, the driver's text after every exchange and the value
 // texts.
 
+#include "bench/ServedLink.h"
+
 #include "core/TData.h"
-#include "link/LinkBinding.h"
 #include "link/ModuleCatalogue.h"
 #include "module/AnalogMonitorTick.h"
-#include "module/DriverInitBlock.h"
 #include "module/ModuleExchange.h"
-#include "sim/PseudoTerminal.h"
-#include "sim/SerialServer.h"
-#include "sim/SimulatedBus.h"
-#include "sim/UdpServer.h"
-#include "tests/support/TestDriverFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <optional>
-#include <string>
-
 namespace {
 
-using namespace kvsim;
-using kvsim::test::TestDriverFolder;
+using Medium = ServedLink::TTransport;
 
-constexpr std::uint8_t ModuleAddress = 1;
-constexpr std::int32_t Baud = 115200;
-constexpr std::int32_t TimeoutMs = 500;
-
-enum class Medium { Pty, Udp };
-
-// A KV-430 served over a pseudo-terminal (Vexlink-2) or UDP, with the link open as the
-// connection dialog leaves it.
-class ServedLink {
-public:
-    explicit ServedLink(Medium medium)
-    {
-        bus_.Add(std::make_unique<SimulatedModule>(ModuleModel::KV430, ModuleAddress));
-        SetDataDefaults(&Data);
-        Data.ModuleAddress = ModuleAddress;
-        Data.ModuleName = "KV-430   v.1.05";
-        if (medium == Medium::Pty)
-            OpenPty();
-        else
-            OpenUdp();
-        Data.Connected = Data.LinkHandle != 0;
-    }
-
-    ~ServedLink()
-    {
-        if (Data.LinkHandle != 0)
-            LinkClose(Data.InterfaceKind, Data.LinkHandle);
-    }
-
-    ServedLink(const ServedLink &) = delete;
-    ServedLink &operator=(const ServedLink &) = delete;
-
-    TData Data{};
-    std::string Error;
-
-private:
-    void OpenPty()
-    {
-        auto terminal = PseudoTerminal::Open(Error);
-        if (!terminal)
-            return;
-        folder_.emplace("libkcom310.so");
-        folder_->MapComPort(1, terminal->SlavePath());
-        serial_ = std::make_unique<SerialServer>(bus_, std::move(terminal), MakeVexlink2Framing(),
-                                                 SerialServer::Options{});
-        Data.InterfaceKind = ikComPort;
-        if (LinkOpen(ikComPort, Data.LinkHandle, ComPortInitBlock(1)) != 0 ||
-            LinkSetConfig(ikComPort, Data.LinkHandle, Baud, TimeoutMs, 1, 0) != 0)
-            Error = "link not opened";
-    }
-
-    void OpenUdp()
-    {
-        udp_ = UdpServer::Open(bus_, {}, Error);
-        if (!udp_)
-            return;
-        folder_.emplace("libklx3310.so");
-        Data.InterfaceKind = ikLanConverter;
-        if (LinkOpen(ikLanConverter, Data.LinkHandle, LanInitBlock(ip_, udp_->Port(), TimeoutMs, 4)) != 0)
-            Error = "link not opened";
-    }
-
-    const std::string ip_ = "127.0.0.1";
-    SimulatedBus bus_;
-    std::optional<TestDriverFolder> folder_;
-    std::unique_ptr<SerialServer> serial_;
-    std::unique_ptr<UdpServer> udp_;
-};
+// The data record as the connection dialog leaves it for the served link.
+TData ConnectedData(const ServedLink &link)
+{
+    TData data{};
+    SetDataDefaults(&data);
+    const TModuleTarget target = link.Target();
+    data.InterfaceKind = target.Kind;
+    data.LinkHandle = target.Handle;
+    data.ModuleAddress = target.Address;
+    data.ModuleName = "KV-430   v.1.05";
+    data.Connected = true;
+    return data;
+}
 
 void MonitorTick(benchmark::State &state, Medium medium)
 {
     ServedLink link(medium);
-    if (!link.Error.empty()) {
-        state.SkipWithError(link.Error.c_str());
+    if (!link.Error().empty()) {
+        state.SkipWithError(link.Error().c_str());
         return;
     }
+    TData data = ConnectedData(link);
     TAnalogMonitorState monitor;
-    monitor.ModuleAddress = ModuleAddress;
+    monitor.ModuleAddress = ServedLink::ModuleAddress;
     // The first tick also reads the ranges; the ones measured are those that follow.
-    AnalogMonitorTick(&link.Data, monitor, ',', {});
+    AnalogMonitorTick(&data, monitor, ',', {});
     for (auto _ : state) {
-        const TAnalogTickResult result = AnalogMonitorTick(&link.Data, monitor, ',', {});
+        const TAnalogTickResult result = AnalogMonitorTick(&data, monitor, ',', {});
         if (result.Outcome != TAnalogTickOutcome::Completed) {
             state.SkipWithError("tick failed");
             break;
@@ -120,11 +56,11 @@ void MonitorTick(benchmark::State &state, Medium medium)
 void EightExchanges(benchmark::State &state, Medium medium)
 {
     ServedLink link(medium);
-    if (!link.Error.empty()) {
-        state.SkipWithError(link.Error.c_str());
+    if (!link.Error().empty()) {
+        state.SkipWithError(link.Error().c_str());
         return;
     }
-    const TModuleTarget target = TargetOf(link.Data);
+    const TModuleTarget target = link.Target();
     for (auto _ : state) {
         for (std::uint8_t input = 0; input < AnalogInputCount; ++input) {
             if (RequestModule(target, Command::ReadValue, input).ErrorCode != 0) {
@@ -138,19 +74,19 @@ void EightExchanges(benchmark::State &state, Medium medium)
 
 void BM_AnalogMonitorTickOverPty(benchmark::State &state)
 {
-    MonitorTick(state, Medium::Pty);
+    MonitorTick(state, Medium::Vexlink2OverPty);
 }
 void BM_EightValueExchangesOverPty(benchmark::State &state)
 {
-    EightExchanges(state, Medium::Pty);
+    EightExchanges(state, Medium::Vexlink2OverPty);
 }
 void BM_AnalogMonitorTickOverUdp(benchmark::State &state)
 {
-    MonitorTick(state, Medium::Udp);
+    MonitorTick(state, Medium::LanConverterOverUdp);
 }
 void BM_EightValueExchangesOverUdp(benchmark::State &state)
 {
-    EightExchanges(state, Medium::Udp);
+    EightExchanges(state, Medium::LanConverterOverUdp);
 }
 
 BENCHMARK(BM_AnalogMonitorTickOverPty)->UseRealTime();
