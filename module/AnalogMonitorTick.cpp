@@ -3,6 +3,7 @@
 #include "link/LinkErrorString.h"
 #include "link/ModuleNumber.h"
 #include "module/LinkReady.h"
+#include "module/ModelRules.h"
 #include "module/ModuleExchange.h"
 #include "module/ValueText.h"
 
@@ -41,8 +42,7 @@ void Run(const std::function<void()> &hook)
 
 int AnalogInputCountOf(const std::string &moduleName)
 {
-    const std::string model = moduleName.substr(0, 6);
-    return model == "KV-230" || model == "KV-232" ? ShortModelInputs : AnalogInputCount;
+    return HasFourAnalogInputs(ModelOf(moduleName)) ? ShortModelInputs : AnalogInputCount;
 }
 
 TAnalogTickResult AnalogMonitorTick(const TData *data, TAnalogMonitorState &state, char decimalSeparator,

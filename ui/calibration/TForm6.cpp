@@ -5,6 +5,7 @@
 #include "link/ModuleCatalogue.h"
 #include "link/ModuleNumber.h"
 #include "module/ConfigMemory.h"
+#include "module/ModelRules.h"
 #include "module/ModuleExchange.h"
 #include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
@@ -29,7 +30,6 @@ constexpr int LiveReadingIntervalMs = 500;
 constexpr int LiveReadingSignificantDigits = 10;
 constexpr int MostLiveDecimals = 6;
 constexpr int MilliampereDecimalShift = 3;
-constexpr std::size_t ModelNameLength = 6;
 constexpr int InputsOfSmallModels = 4;
 
 // Plausibility bounds of the typed value, the same in every range.
@@ -184,9 +184,9 @@ void TForm6::FormShow()
     if (ReportMissingLink())
         return;
 
-    ModelName_ = Data->ModuleName.substr(0, ModelNameLength);
-    const bool fourInputs = ModelName_ == "KV-230" || ModelName_ == "KV-232";
-    const bool currentOnly = ModelName_ == "KV-232" || ModelName_ == "KV-432";
+    ModelName_ = ModelOf(Data->ModuleName);
+    const bool fourInputs = HasFourAnalogInputs(ModelName_);
+    const bool currentOnly = MeasuresCurrentOnly(ModelName_);
     if (fourInputs) {
         ComboBox2->clear();
         for (int input = 0; input < InputsOfSmallModels; ++input)
@@ -213,7 +213,7 @@ void TForm6::Button1Click()
     }
     InputIndex_ = static_cast<std::uint8_t>(input);
     RangeCode_ = static_cast<std::uint8_t>(ComboBox1->currentIndex());
-    if (ModelName_ == "KV-232" || ModelName_ == "KV-432")
+    if (MeasuresCurrentOnly(ModelName_))
         RangeCode_ = RangeCode::MilliAmps20;
 
     // The range stays in the module's settings whatever follows.

@@ -1,6 +1,7 @@
 #include "ui/config/TForm13.h"
 
 #include "module/ConfigSteps.h"
+#include "module/ModelRules.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr int InputsPerColumn = 4;
-constexpr std::size_t ModelNameLength = 6;
 constexpr std::uint8_t CodeBits = 0x0F;
 constexpr std::uint8_t NoRange = 255; // the box has no selection
 constexpr int ColumnGap = 24;
@@ -23,11 +23,6 @@ QStringList VoltageRanges()
 {
     return {QStringLiteral("0 - 10V"), QStringLiteral("0 - 5V"), QStringLiteral("0 - 2V"),
             QStringLiteral("0 - 1V")};
-}
-
-bool IsCurrentOnly(const std::string &model)
-{
-    return model == "KV-232" || model == "KV-432";
 }
 
 // The items of an input's box; item n is range code n. A model's missing inputs get none.
@@ -84,7 +79,7 @@ QComboBox *TForm13::ComboBox(int number) const
 
 void TForm13::AdaptToModule()
 {
-    ModelName = Data != nullptr ? Data->ModuleName.substr(0, ModelNameLength) : std::string{};
+    ModelName = Data != nullptr ? ModelOf(Data->ModuleName) : std::string{};
     for (int input = 0; input < AnalogInputCount; ++input) {
         QComboBox *box = RangeBoxes[static_cast<std::size_t>(input)];
         box->clear();
@@ -96,7 +91,7 @@ void TForm13::ZapisOkno(const TModuleConfig &config)
 {
     for (std::size_t input = 0; input < RangeBoxes.size(); ++input) {
         QComboBox *box = RangeBoxes[input];
-        if (IsCurrentOnly(ModelName) && box->count() == 1) {
+        if (MeasuresCurrentOnly(ModelName) && box->count() == 1) {
             box->setCurrentIndex(0);
             continue;
         }
@@ -109,7 +104,7 @@ bool TForm13::PrectiOkno(TModuleConfig &config)
 {
     for (std::size_t input = 0; input < RangeBoxes.size(); ++input) {
         const int index = RangeBoxes[input]->currentIndex();
-        if (IsCurrentOnly(ModelName))
+        if (MeasuresCurrentOnly(ModelName))
             config.AinRange[input] = RangeCode::MilliAmps20;
         else
             config.AinRange[input] = index < 0 ? NoRange : static_cast<std::uint8_t>(index);
