@@ -162,8 +162,36 @@ private:
     bool BlockedSinceTick = false;
 };
 
+// What the machine allows without any window: a plain loop of a 10 ms sleep and one exchange,
+// the same cycle as TForm11's. Its exchange finds kvsim and the kernel's pty path cold, unlike
+// the back-to-back exchanges of MeanExchangeMs.
+struct BareLoop {
+    double TicksPerSecond = 0;
+    double ExchangeMs = 0;
+};
+
+BareLoop RunBareLoop(const TData &data, double seconds)
+{
+    const TModuleTarget target = TargetOf(data);
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    Clock::duration exchanging{};
+    int ticks = 0;
+    while (Clock::now() < end) {
+        ::poll(nullptr, 0, int(PollingPeriodMs));
+        const Clock::time_point exchangeStart = Clock::now();
+        ReadDigitalInputs(target);
+        exchanging += Clock::now() - exchangeStart;
+        ++ticks;
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return {ticks / wall, Milliseconds(exchanging).count() / std::max(ticks, 1)};
+}
+
 template <typename Window>
-void PollFor(const char *name, const char *transport, TData &data, double seconds, double exchangeMs)
+void PollFor(const char *name, const char *transport, TData &data, double seconds, double exchangeMs,
+             const BareLoop &bare)
 {
     const double bareSleepMs = BareSleepMs();
     CountedWindow<Window> window;
@@ -184,12 +212,16 @@ void PollFor(const char *name, const char *transport, TData &data, double second
     const int waits = std::max(window.Ticks - 1, 1);
     const double waitMs = Milliseconds(window.Waited).count() / waits;
     const double blockedMs = Milliseconds(window.Blocked).count() / waits;
-    std::printf("| %s | %s | %.3f | %.1f | %.1f | %.1f %% | %.3f | %.3f (%.3f + %.3f) | %.3f | %.2f %% (%.2f "
-                "+ %.2f) |\n",
+    // The bare loop rests its 10 ms after each exchange, as TForm11 does; TForm15 has no such anchor.
+    char ofBare[16] = "–";
+    if (timerRests)
+        std::snprintf(ofBare, sizeof ofBare, "%.1f %%", 100.0 * rate / bare.TicksPerSecond);
+    std::printf("| %s | %s | %.3f | %.1f | %.1f | %.1f %% | %s | %.3f | %.3f (%.3f + %.3f) | %.3f | %.2f %% "
+                "(%.2f + %.2f) |\n",
                 name, transport, exchangeMs, 1000.0 / idealPeriod, rate, 100.0 * rate * idealPeriod / 1000.0,
-                Milliseconds(window.Ran).count() / std::max(window.Ticks, 1), waitMs, waitMs - blockedMs,
-                blockedMs, bareSleepMs, 100.0 * (user + system) / wall, 100.0 * user / wall,
-                100.0 * system / wall);
+                ofBare, Milliseconds(window.Ran).count() / std::max(window.Ticks, 1), waitMs,
+                waitMs - blockedMs, blockedMs, bareSleepMs, 100.0 * (user + system) / wall,
+                100.0 * user / wall, 100.0 * system / wall);
     std::fflush(stdout);
 }
 
@@ -241,8 +273,12 @@ bool Measure(const char *transport, bool udp, double seconds, int delayMs)
         std::fprintf(stderr, "exchange failed\n");
         return false;
     }
-    PollFor<TForm11>("TForm11", transport, data, seconds, exchangeMs);
-    PollFor<TForm15>("TForm15", transport, data, seconds, exchangeMs);
+    const BareLoop bare = RunBareLoop(data, seconds);
+    std::printf("| bare loop | %s | %.3f | %.1f | %.1f | %.1f %% | | %.3f | | | |\n", transport, exchangeMs,
+                1000.0 / (PollingPeriodMs + exchangeMs), bare.TicksPerSecond,
+                bare.TicksPerSecond * (PollingPeriodMs + exchangeMs) / 10.0, bare.ExchangeMs);
+    PollFor<TForm11>("TForm11", transport, data, seconds, exchangeMs, bare);
+    PollFor<TForm15>("TForm15", transport, data, seconds, exchangeMs, bare);
     LinkClose(data.InterfaceKind, data.LinkHandle);
     return true;
 }
@@ -264,9 +300,10 @@ int main(int argc, char **argv)
             delayMs = std::stoi(argv[i + 1]);
     }
     std::printf(
-        "| Window | Transport | Exchange (ms) | Ideal ticks/s | Ticks/s | Of ideal | Tick (ms) | "
+        "| Window | Transport | Exchange (ms) | Ideal ticks/s | Ticks/s | Of ideal | Of bare loop | Tick "
+        "(ms) | "
         "Wait (ms) (until blocking + blocked) | Bare 10 ms sleep (ms) | CPU of one core (user + system) |\n"
-        "|---|---|---|---|---|---|---|---|---|---|\n");
+        "|---|---|---|---|---|---|---|---|---|---|---|\n");
     const bool measured =
         Measure("Vexlink-2, pty", false, seconds, delayMs) && Measure("UDP", true, seconds, delayMs);
     return measured ? 0 : 1;
