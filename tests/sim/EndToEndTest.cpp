@@ -184,12 +184,19 @@ std::ostream &operator<<(std::ostream &out, const FaultOnWire &param)
 constexpr std::int32_t Fails = SimulatedLink::FailingTimeoutMs;
 constexpr std::int32_t Succeeds = SimulatedLink::TimeoutMs;
 constexpr FaultCase FaultCases[] = {
-    {"no-reply", 4, 4, Fails},        {"no-reply:count=1", 0, 0, Succeeds},
-    {"bad-checksum", 5, 5, Fails},    {"bad-checksum:count=1", 0, 0, Succeeds},
-    {"wrong-address", 6, 6, Fails},   {"noise", 0, 0, Succeeds},
-    {"delay:ms=100", 0, 0, Succeeds}, {"delay:ms=5000", 4, 4, Fails},
-    {"vanish", 7, 4, Fails},          {"stale-reply", -1, 0, Succeeds},
+    {"no-reply", 4, 4, Fails},
+    {"no-reply:count=1", 0, 0, Succeeds},
+    {"bad-checksum", 5, 5, Fails},
+    {"bad-checksum:count=1", 0, 0, Succeeds},
+    {"wrong-address", 6, 6, Fails},
+    {"noise", 0, 0, Succeeds},
+    {"delay:ms=100", 0, 0, Succeeds},
+    {"delay:ms=5000", 4, 4, Fails},
+    {"vanish", 7, 4, Fails},
+    {"stale-reply", -1, 0, Succeeds},
     {"duplicate-reply", -1, 0, Succeeds},
+    // The first attempt's reply comes inside the repeated attempt, before that one's own reply.
+    {"delay:ms=700,count=1", 0, 0, Succeeds},
 };
 
 std::vector<FaultOnWire> FaultsOnEveryWire()
