@@ -18,8 +18,8 @@ std::int32_t Vexlink2SerialLink::Configure(const LinkSettings &settings)
 
 std::int32_t Vexlink2SerialLink::Exchange(const KvMessage &request, KvMessage &reply)
 {
-    if (const std::int32_t code = port_->FlushInput(); code != DriverCode::Ok)
-        return code;
+    // No flush: what came in since the last exchange is read with the reply and dropped by its
+    // sequence number, one system call less per exchange.
     receiver_.Clear();
 
     const std::uint8_t sequence = ++sequence_;
