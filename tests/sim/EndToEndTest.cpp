@@ -264,7 +264,7 @@ TEST(EndToEndWireTime, ExchangesSucceedWithTheWireTimeOfTheSpeedTheDriverSet)
     for (Wire wire : {Wire::Vexlink2Pty, Wire::ModbusPty}) {
         SimulatedLink link(wire, bus, SerialServer::Options{true});
         ASSERT_EQ(link.OpenCode(), 0) << link.ErrorText(link.OpenCode());
-        for (std::int32_t baud : {1200, 115200}) {
+        for (std::int32_t baud : {1200, 115200, 691200}) {
             ASSERT_EQ(link.SetSpeed(baud), 0);
             const auto reply = link.Request(Kv430, 200, 0);
             EXPECT_EQ(reply.Error, 0) << wire << " at " << baud << " Bd: " << link.ErrorText(reply.Error);
