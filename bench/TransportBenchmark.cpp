@@ -24,7 +24,8 @@ namespace {
 using namespace kvsim;
 using TTransport = ServedLink::TTransport;
 
-constexpr std::size_t FrameBytes = 11; // a Vexlink-2 frame
+constexpr std::size_t FrameBytes = 11;       // a Vexlink-2 frame inside a LAN datagram
+constexpr std::size_t SerialFrameBytes = 12; // a Vexlink-2 frame on a serial line
 
 void CountExchanges(benchmark::State &state)
 {
@@ -92,12 +93,12 @@ void BM_PtyEchoFloor(benchmark::State &state)
     ::tcsetattr(line, TCSANOW, &raw);
     std::atomic<bool> running = true;
     std::thread echo([&] {
-        std::array<std::uint8_t, FrameBytes> frame{};
+        std::array<std::uint8_t, SerialFrameBytes> frame{};
         while (running && ReadExactly(terminal->MasterFd(), frame.data(), frame.size()))
             [[maybe_unused]] const ssize_t written =
                 ::write(terminal->MasterFd(), frame.data(), frame.size());
     });
-    std::array<std::uint8_t, FrameBytes> frame{0xA5};
+    std::array<std::uint8_t, SerialFrameBytes> frame{0xA5};
     for (auto _ : state) {
         if (::write(line, frame.data(), frame.size()) != ssize_t(frame.size()) ||
             !ReadExactly(line, frame.data(), frame.size())) {

@@ -31,7 +31,7 @@ public:
 
     void Reset() override { receiver_.Clear(); }
 
-    std::vector<std::uint8_t> EncodeAnswer(const ModuleAnswer &answer) const override
+    std::vector<std::uint8_t> EncodeAnswer(const SerialRequest &, const ModuleAnswer &answer) const override
     {
         if (answer.Refused != Refusal::None)
             return ModbusRtu::EncodeException(answer.Reply.Address, ModbusExceptionOf(answer.Refused));

@@ -11,10 +11,12 @@
 namespace kvsim {
 
 // A request taken off the wire: the module message, or for a frame that the module cannot even
-// read as one (a Modbus byte count other than eight) the exception code to answer with.
+// read as one (a Modbus byte count other than eight) the exception code to answer with; and the
+// Vexlink-2 sequence number, which the answer carries back.
 struct SerialRequest {
     KvMessage Message;
     std::uint8_t Exception = 0;
+    std::uint8_t Sequence = 0;
 };
 
 // The module's side of one serial framing.
@@ -26,7 +28,8 @@ public:
     virtual std::vector<SerialRequest> Feed(std::span<const std::uint8_t> bytes) = 0;
     // Drops a partial frame, after the line has been silent too long for it to be completed.
     virtual void Reset() = 0;
-    virtual std::vector<std::uint8_t> EncodeAnswer(const ModuleAnswer &answer) const = 0;
+    virtual std::vector<std::uint8_t> EncodeAnswer(const SerialRequest &request,
+                                                   const ModuleAnswer &answer) const = 0;
     // Empty where the framing has no such answer.
     virtual std::vector<std::uint8_t> EncodeException(std::uint8_t address, std::uint8_t exception) const = 0;
     // Bytes of a request frame on the wire, for the wire-time emulation.

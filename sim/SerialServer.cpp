@@ -89,7 +89,7 @@ void SerialServer::Serve(const SerialRequest &request)
             return;
         if (faults.WrongAddress)
             ++answer->Reply.Address;
-        frame = framing_->EncodeAnswer(*answer);
+        frame = framing_->EncodeAnswer(request, *answer);
     }
     if (frame.empty())
         return;

@@ -13,19 +13,20 @@ public:
         std::vector<SerialRequest> requests;
         for (const Vexlink2::DecodedFrame &frame : receiver_.Feed(bytes)) {
             if (frame.Kind == Vexlink2::FrameKind::Request)
-                requests.push_back({frame.Message});
+                requests.push_back({frame.Message, 0, frame.Sequence});
         }
         return requests;
     }
 
     void Reset() override { receiver_.Clear(); }
 
-    std::vector<std::uint8_t> EncodeAnswer(const ModuleAnswer &answer) const override
+    std::vector<std::uint8_t> EncodeAnswer(const SerialRequest &request,
+                                           const ModuleAnswer &answer) const override
     {
         const Vexlink2::Frame frame =
             answer.Refused == Refusal::None
-                ? Vexlink2::EncodeReply(answer.Reply)
-                : Vexlink2::EncodeRefusal(answer.Reply, Vexlink2ReasonOf(answer.Refused));
+                ? Vexlink2::EncodeReply(answer.Reply, request.Sequence)
+                : Vexlink2::EncodeRefusal(answer.Reply, Vexlink2ReasonOf(answer.Refused), request.Sequence);
         return {frame.begin(), frame.end()};
     }
 

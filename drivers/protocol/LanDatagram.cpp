@@ -5,7 +5,7 @@
 namespace LanDatagram {
 namespace {
 
-std::vector<std::uint8_t> Wrap(std::uint16_t sequence, const Vexlink2::Frame &frame)
+std::vector<std::uint8_t> Wrap(std::uint16_t sequence, const Vexlink2::BareFrame &frame)
 {
     // Sized once and filled in place; growing a vector by insert draws a false GCC 12 warning.
     std::vector<std::uint8_t> datagram(Size);
@@ -19,25 +19,26 @@ std::vector<std::uint8_t> Wrap(std::uint16_t sequence, const Vexlink2::Frame &fr
 
 std::vector<std::uint8_t> EncodeRequest(std::uint16_t sequence, const KvMessage &message)
 {
-    return Wrap(sequence, Vexlink2::EncodeRequest(message));
+    return Wrap(sequence, Vexlink2::EncodeBare(Vexlink2::FrameKind::Request, message));
 }
 
 std::vector<std::uint8_t> EncodeReply(std::uint16_t sequence, const KvMessage &message)
 {
-    return Wrap(sequence, Vexlink2::EncodeReply(message));
+    return Wrap(sequence, Vexlink2::EncodeBare(Vexlink2::FrameKind::Reply, message));
 }
 
 std::vector<std::uint8_t> EncodeRefusal(std::uint16_t sequence, const KvMessage &request,
                                         Vexlink2::RefusalReason reason)
 {
-    return Wrap(sequence, Vexlink2::EncodeRefusal(request, reason));
+    return Wrap(sequence,
+                Vexlink2::EncodeBare(Vexlink2::FrameKind::Refusal, Vexlink2::RefusalOf(request, reason)));
 }
 
 std::optional<Decoded> Decode(std::span<const std::uint8_t> datagram)
 {
     if (datagram.size() != Size)
         return std::nullopt;
-    const auto frame = Vexlink2::Decode(datagram.subspan(2));
+    const auto frame = Vexlink2::DecodeBare(datagram.subspan(2));
     if (!frame)
         return std::nullopt;
     Decoded decoded;

@@ -10,10 +10,10 @@
 #include <vector>
 
 // The LAN converter's datagram: a sequence number that pairs a reply with its request, then the
-// Vexlink-2 frame (docs/protocol.md). Pure functions, no I/O.
+// Vexlink-2 frame without a sequence byte of its own (docs/protocol.md). Pure functions, no I/O.
 namespace LanDatagram {
 
-inline constexpr std::size_t Size = 2 + Vexlink2::FrameSize;
+inline constexpr std::size_t Size = 2 + Vexlink2::BareFrameSize;
 
 std::vector<std::uint8_t> EncodeRequest(std::uint16_t sequence, const KvMessage &message);
 std::vector<std::uint8_t> EncodeReply(std::uint16_t sequence, const KvMessage &message);

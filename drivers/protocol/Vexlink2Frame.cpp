@@ -5,11 +5,21 @@
 namespace Vexlink2 {
 namespace {
 
-constexpr std::size_t ChecksumOffset = 1 + KvMessageSize;
-
 bool IsStartByte(std::uint8_t byte)
 {
     return byte == RequestStart || byte == ReplyStart || byte == RefusalStart;
+}
+
+std::uint8_t StartOf(FrameKind kind)
+{
+    switch (kind) {
+    case FrameKind::Request:
+        return RequestStart;
+    case FrameKind::Reply:
+        return ReplyStart;
+    default:
+        return RefusalStart;
+    }
 }
 
 FrameKind KindOf(std::uint8_t start)
@@ -24,31 +34,37 @@ FrameKind KindOf(std::uint8_t start)
     }
 }
 
-Frame Encode(std::uint8_t start, const KvMessage &message)
+// header is the start byte, then the sequence number where the frame has one.
+template <std::size_t Size>
+std::array<std::uint8_t, Size> EncodeFrame(std::span<const std::uint8_t> header, const KvMessage &message)
 {
-    Frame frame{};
-    frame[0] = start;
+    std::array<std::uint8_t, Size> frame{};
     const auto bytes = ToBytes(message);
-    std::copy(bytes.begin(), bytes.end(), frame.begin() + 1);
-    const std::uint16_t crc = Crc16(std::span(frame.data(), ChecksumOffset));
-    frame[ChecksumOffset] = static_cast<std::uint8_t>(crc >> 8);
-    frame[ChecksumOffset + 1] = static_cast<std::uint8_t>(crc & 0xFF);
+    const auto end =
+        std::copy(bytes.begin(), bytes.end(), std::copy(header.begin(), header.end(), frame.begin()));
+    const std::size_t checksumOffset = Size - 2;
+    const std::uint16_t crc = Crc16(std::span(frame.data(), checksumOffset));
+    *end = static_cast<std::uint8_t>(crc >> 8);
+    *(end + 1) = static_cast<std::uint8_t>(crc & 0xFF);
     return frame;
 }
 
-} // namespace
-
-std::optional<DecodedFrame> Decode(std::span<const std::uint8_t> bytes)
+std::optional<DecodedFrame> DecodeFrame(std::span<const std::uint8_t> bytes, std::size_t size)
 {
-    if (bytes.size() != FrameSize || !IsStartByte(bytes[0]))
+    if (bytes.size() != size || !IsStartByte(bytes[0]))
         return std::nullopt;
-    const std::uint16_t crc = Crc16(bytes.first(ChecksumOffset));
+    const std::size_t checksumOffset = size - 2;
+    const std::uint16_t crc = Crc16(bytes.first(checksumOffset));
     const std::uint16_t carried =
-        static_cast<std::uint16_t>((bytes[ChecksumOffset] << 8) | bytes[ChecksumOffset + 1]);
+        static_cast<std::uint16_t>((bytes[checksumOffset] << 8) | bytes[checksumOffset + 1]);
     if (crc != carried)
         return std::nullopt;
-    return DecodedFrame{KindOf(bytes[0]), FromBytes(bytes.data() + 1)};
+    const bool sequenced = size == FrameSize;
+    return DecodedFrame{KindOf(bytes[0]), FromBytes(bytes.data() + (sequenced ? 2 : 1)),
+                        sequenced ? bytes[1] : std::uint8_t{0}};
 }
+
+} // namespace
 
 std::uint16_t Crc16(std::span<const std::uint8_t> bytes)
 {
@@ -62,20 +78,46 @@ std::uint16_t Crc16(std::span<const std::uint8_t> bytes)
     return crc;
 }
 
-Frame EncodeRequest(const KvMessage &message)
+Frame Encode(FrameKind kind, const KvMessage &message, std::uint8_t sequence)
 {
-    return Encode(RequestStart, message);
+    const std::uint8_t header[] = {StartOf(kind), sequence};
+    return EncodeFrame<FrameSize>(header, message);
 }
 
-Frame EncodeReply(const KvMessage &message)
+BareFrame EncodeBare(FrameKind kind, const KvMessage &message)
 {
-    return Encode(ReplyStart, message);
+    const std::uint8_t header[] = {StartOf(kind)};
+    return EncodeFrame<BareFrameSize>(header, message);
 }
 
-Frame EncodeRefusal(const KvMessage &request, RefusalReason reason)
+Frame EncodeRequest(const KvMessage &message, std::uint8_t sequence)
 {
-    KvMessage refusal{request.Address, request.Command, request.Parameter, static_cast<std::uint8_t>(reason)};
-    return Encode(RefusalStart, refusal);
+    return Encode(FrameKind::Request, message, sequence);
+}
+
+Frame EncodeReply(const KvMessage &message, std::uint8_t sequence)
+{
+    return Encode(FrameKind::Reply, message, sequence);
+}
+
+Frame EncodeRefusal(const KvMessage &request, RefusalReason reason, std::uint8_t sequence)
+{
+    return Encode(FrameKind::Refusal, RefusalOf(request, reason), sequence);
+}
+
+KvMessage RefusalOf(const KvMessage &request, RefusalReason reason)
+{
+    return {request.Address, request.Command, request.Parameter, static_cast<std::uint8_t>(reason)};
+}
+
+std::optional<DecodedFrame> Decode(std::span<const std::uint8_t> bytes)
+{
+    return DecodeFrame(bytes, FrameSize);
+}
+
+std::optional<DecodedFrame> DecodeBare(std::span<const std::uint8_t> bytes)
+{
+    return DecodeFrame(bytes, BareFrameSize);
 }
 
 std::vector<DecodedFrame> Receiver::Feed(std::span<const std::uint8_t> bytes)

@@ -9,9 +9,18 @@
 
 #include <cstring>
 #include <random>
+#include <type_traits>
 
 namespace KindInit {
 namespace {
+
+// A sequence that a restarted driver is unlikely to repeat, so that a reply meant for an
+// earlier run does not pass.
+std::uint16_t RandomSequence()
+{
+    std::random_device device;
+    return static_cast<std::uint16_t>(device());
+}
 
 template <typename SerialLink> std::int32_t InitSerial(std::int32_t *handle, const DeviceChoice &choice)
 {
@@ -22,7 +31,11 @@ template <typename SerialLink> std::int32_t InitSerial(std::int32_t *handle, con
             return code;
         std::unique_ptr<SerialPort> port;
         code = SerialPort::Open(ChooseDevicePath(choice, map), port);
-        if (code == DriverCode::Ok)
+        if (code != DriverCode::Ok)
+            return code;
+        if constexpr (std::is_same_v<SerialLink, Vexlink2SerialLink>)
+            link = std::make_unique<SerialLink>(std::move(port), static_cast<std::uint8_t>(RandomSequence()));
+        else
             link = std::make_unique<SerialLink>(std::move(port));
         return code;
     });
@@ -33,14 +46,6 @@ std::int32_t Reject(std::int32_t *handle, std::int32_t code)
     if (handle != nullptr)
         *handle = 0;
     return code;
-}
-
-// A sequence that a restarted driver is unlikely to repeat, so that a reply meant for an
-// earlier run does not pass.
-std::uint16_t RandomSequence()
-{
-    std::random_device device;
-    return static_cast<std::uint16_t>(device());
 }
 
 } // namespace
@@ -73,7 +78,8 @@ std::int32_t LanConverter(std::int32_t *handle, const KvInitEntry *block)
 {
     if (block == nullptr)
         return Reject(handle, DriverCode::InvalidParameter);
-    const auto *ipText = reinterpret_cast<const char *>(static_cast<std::intptr_t>(block[KV_INIT_LAN_IP_TEXT]));
+    const auto *ipText =
+        reinterpret_cast<const char *>(static_cast<std::intptr_t>(block[KV_INIT_LAN_IP_TEXT]));
     if (ipText == nullptr || strnlen(ipText, MaxIpTextLength + 1) > MaxIpTextLength)
         return Reject(handle, DriverCode::InvalidIpAddress);
     const KvInitEntry port = block[KV_INIT_LAN_UDP_PORT];

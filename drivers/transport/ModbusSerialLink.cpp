@@ -1,14 +1,23 @@
 #include "drivers/transport/ModbusSerialLink.h"
 
-#include "drivers/protocol/Vexlink2Frame.h"
 #include "drivers/transport/DriverCode.h"
 #include "drivers/transport/RefusalCode.h"
 
-#include <thread>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::size_t MessageFrameSize = 4 + KvMessageSize + 2;
+
+// Bytes that no station takes for a frame (function 0, a wrong CRC). Written before a request
+// while the driver does not know whether the line echoes: on a line that does, they come back
+// ahead of everything else.
+constexpr std::array<std::uint8_t, 4> EchoProbe{0x00, 0x00, 0xE1, 0x1E};
 
 Parity ParityOfCode(std::int32_t code)
 {
@@ -16,6 +25,20 @@ Parity ParityOfCode(std::int32_t code)
 }
 
 } // namespace
+
+// Spots the probe in the bytes that come in, however they are split into reads.
+class ProbeWatch {
+public:
+    bool Push(std::uint8_t byte)
+    {
+        std::rotate(last_.begin(), last_.begin() + 1, last_.end());
+        last_.back() = byte;
+        return last_ == EchoProbe;
+    }
+
+private:
+    std::array<std::uint8_t, EchoProbe.size()> last_{0xFF, 0xFF, 0xFF, 0xFF};
+};
 
 std::chrono::microseconds SilentInterval(const SerialSettings &settings)
 {
@@ -32,21 +55,61 @@ std::int32_t ModbusSerialLink::Configure(const LinkSettings &settings)
     const Parity parity = ParityOfCode(settings.ParityCode);
     // RTU keeps 11 bits per character: without parity the second stop bit takes its place.
     const std::int32_t code = port_->Configure({settings.Baud, parity, parity == Parity::None});
-    if (code == DriverCode::Ok)
+    if (code == DriverCode::Ok) {
         timeoutMs_ = settings.TimeoutMs;
+        echoes_.reset();
+    }
     return code;
 }
 
-void ModbusSerialLink::WaitForSilentInterval() const
+// RTU frames are parted by 3.5 characters of silence. The driver listens for it rather than
+// sleeping through it, so that a late reply still coming in is read and dropped before the next
+// request goes out. A line that never falls silent holds a request back for one reply timeout.
+// After the echo probe nothing is flushed: its echo may still be on the way.
+std::int32_t ModbusSerialLink::AwaitSilence(ProbeWatch *watch)
 {
-    std::this_thread::sleep_until(lastTraffic_ + SilentInterval(port_->Settings()));
+    if (watch == nullptr) {
+        if (const std::int32_t code = port_->FlushInput(); code != DriverCode::Ok)
+            return code;
+    }
+    const Deadline giveUp(std::chrono::milliseconds{timeoutMs_});
+    std::vector<std::uint8_t> dropped;
+    for (;;) {
+        const auto silentFrom = lastTraffic_ + SilentInterval(port_->Settings());
+        if (Clock::now() >= silentFrom || giveUp.Expired())
+            return DriverCode::Ok;
+        dropped.clear();
+        const std::int32_t code = port_->Read(dropped, Deadline(silentFrom));
+        if (code == DriverCode::Timeout)
+            return DriverCode::Ok;
+        if (code != DriverCode::Ok)
+            return code;
+        lastTraffic_ = Clock::now();
+        for (const std::uint8_t byte : dropped) {
+            if (watch != nullptr && watch->Push(byte))
+                echoes_ = true;
+        }
+    }
 }
 
+// The echo of a request is a copy of it, and so is the reply of a module that repeats its request
+// (a write), so a copy by itself tells nothing. Whether the line echoes is learnt from the order
+// of what comes in after the probe: the probe's echo before anything else, or an answer with no
+// probe before it.
 std::int32_t ModbusSerialLink::Exchange(const KvMessage &request, KvMessage &reply)
 {
-    WaitForSilentInterval();
-    if (const std::int32_t code = port_->FlushInput(); code != DriverCode::Ok)
+    if (const std::int32_t code = AwaitSilence(nullptr); code != DriverCode::Ok)
         return code;
+    ProbeWatch watch;
+    if (!echoes_) {
+        const auto probeTime = LineTime(EchoProbe.size(), port_->Settings());
+        const Deadline probeDeadline(Clock::now() + probeTime + std::chrono::milliseconds(timeoutMs_));
+        if (const std::int32_t code = port_->Write(EchoProbe, probeDeadline); code != DriverCode::Ok)
+            return code;
+        lastTraffic_ = Clock::now() + probeTime;
+        if (const std::int32_t code = AwaitSilence(&watch); code != DriverCode::Ok)
+            return code;
+    }
     receiver_.Clear();
 
     const auto frame = ModbusRtu::EncodeMessage(request);
@@ -55,9 +118,35 @@ std::int32_t ModbusSerialLink::Exchange(const KvMessage &request, KvMessage &rep
     const Deadline deadline(lineTime + std::chrono::milliseconds(timeoutMs_));
     if (const std::int32_t code = port_->Write(frame, deadline); code != DriverCode::Ok)
         return code;
-    lastTraffic_ = std::chrono::steady_clock::now() + requestTime;
+    lastTraffic_ = Clock::now() + requestTime;
 
     bool mismatch = false;
+    bool echoSkipped = false;
+    // What a frame means for the exchange: a result code, or nothing to wait on.
+    const auto consider = [&](const ModbusRtu::ParsedFrame &received) -> std::optional<std::int32_t> {
+        const auto message = ModbusRtu::MessageOf(received);
+        if (echoes_.value_or(false) && !echoSkipped && message && received.Slave == request.Address &&
+            *message == request) {
+            echoSkipped = true;
+            return std::nullopt;
+        }
+        if (received.Slave != request.Address) {
+            mismatch = true;
+            return std::nullopt;
+        }
+        if (received.Function == (ModbusRtu::FunctionCode | ModbusRtu::ExceptionFlag)) {
+            echoes_ = echoes_.value_or(false);
+            return ModbusExceptionCode(received.ExceptionCode);
+        }
+        if (!message || !ModbusRtu::ReplyMatches(request, *message)) {
+            mismatch = true;
+            return std::nullopt;
+        }
+        echoes_ = echoes_.value_or(false);
+        reply = *message;
+        return DriverCode::Ok;
+    };
+
     std::vector<std::uint8_t> bytes;
     for (;;) {
         bytes.clear();
@@ -66,21 +155,17 @@ std::int32_t ModbusSerialLink::Exchange(const KvMessage &request, KvMessage &rep
             break;
         if (code != DriverCode::Ok)
             return code;
-        lastTraffic_ = std::chrono::steady_clock::now();
-        for (const auto &received : receiver_.Feed(bytes)) {
-            if (received.Slave != request.Address) {
-                mismatch = true;
-                continue;
+        lastTraffic_ = Clock::now();
+        // While the echo is not known, byte by byte: the order of probe and frames decides.
+        const std::size_t step = echoes_ ? bytes.size() : 1;
+        for (std::size_t offset = 0; offset < bytes.size(); offset += step) {
+            const auto piece = std::span(bytes).subspan(offset, step);
+            if (!echoes_ && watch.Push(piece.front()))
+                echoes_ = true;
+            for (const auto &received : receiver_.Feed(piece)) {
+                if (const auto result = consider(received))
+                    return *result;
             }
-            if (received.Function == (ModbusRtu::FunctionCode | ModbusRtu::ExceptionFlag))
-                return ModbusExceptionCode(received.ExceptionCode);
-            const auto message = ModbusRtu::MessageOf(received);
-            if (!message || !Vexlink2::ReplyMatches(request, *message)) {
-                mismatch = true;
-                continue;
-            }
-            reply = *message;
-            return DriverCode::Ok;
         }
         if (deadline.Expired())
             break;

@@ -1,10 +1,11 @@
 #include "drivers/transport/SerialPort.h"
 
 #include "drivers/transport/DriverCode.h"
+#include "drivers/transport/LineSetup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -13,45 +14,23 @@
 
 namespace {
 
-struct SpeedConstant {
-    std::int32_t Baud;
-    speed_t Constant;
-};
-
-constexpr SpeedConstant Speeds[] = {
-    {600, B600},         {1200, B1200},   {1800, B1800},   {2400, B2400},   {4800, B4800},
-    {9600, B9600},       {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
-#ifdef B230400
-    {230400, B230400},
-#endif
-#ifdef B460800
-    {460800, B460800},
-#endif
-#ifdef B500000
-    {500000, B500000},
-#endif
-#ifdef B576000
-    {576000, B576000},
-#endif
-#ifdef B921600
-    {921600, B921600},
-#endif
-#ifdef B1000000
-    {1000000, B1000000},
-#endif
-};
-
-std::optional<speed_t> SpeedConstantOf(std::int32_t baud)
-{
-    for (const auto &speed : Speeds)
-        if (speed.Baud == baud)
-            return speed.Constant;
-    return std::nullopt;
-}
+// Every speed is set as a number (LineSetup), so a speed without a B* constant works too.
+constexpr std::int32_t Speeds[] = {600,    1200,   1800,   2400,   4800,   9600,   19200,  38400,  57600,
+                                   115200, 230400, 460800, 500000, 576000, 691200, 921600, 1000000};
 
 bool IsGoneError(int error)
 {
     return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+// poll to the nanosecond: a wait of milliseconds would stretch the 1.75 ms silent interval of
+// Modbus RTU to 2 ms.
+int WaitFor(pollfd &waiting, const Deadline &deadline)
+{
+    const auto left = deadline.Remaining();
+    const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                           static_cast<long>(left.count() % 1'000'000'000)};
+    return ppoll(&waiting, 1, &timeout, nullptr);
 }
 
 std::int32_t OpenErrorCode(int error)
@@ -74,7 +53,7 @@ std::int32_t OpenErrorCode(int error)
 
 bool IsSupportedSpeed(std::int32_t baud)
 {
-    return SpeedConstantOf(baud).has_value();
+    return std::find(std::begin(Speeds), std::end(Speeds), baud) != std::end(Speeds);
 }
 
 int BitsPerCharacter(const SerialSettings &settings)
@@ -84,9 +63,14 @@ int BitsPerCharacter(const SerialSettings &settings)
 
 std::chrono::milliseconds TransmissionTime(std::size_t bytes, const SerialSettings &settings)
 {
+    return std::chrono::ceil<std::chrono::milliseconds>(LineTime(bytes, settings));
+}
+
+std::chrono::microseconds LineTime(std::size_t bytes, const SerialSettings &settings)
+{
     const long long bits = static_cast<long long>(bytes) * BitsPerCharacter(settings);
     const long long baud = settings.Baud > 0 ? settings.Baud : 1;
-    return std::chrono::milliseconds((bits * 1000 + baud - 1) / baud);
+    return std::chrono::microseconds((bits * 1'000'000 + baud - 1) / baud);
 }
 
 std::int32_t SerialPort::Open(const std::string &path, std::unique_ptr<SerialPort> &port)
@@ -119,30 +103,17 @@ SerialPort::~SerialPort()
 
 std::int32_t SerialPort::Configure(const SerialSettings &settings)
 {
-    const auto speed = SpeedConstantOf(settings.Baud);
-    if (!speed)
+    if (!IsSupportedSpeed(settings.Baud))
         return DriverCode::UnsupportedSpeed;
-    termios attributes{};
-    if (tcgetattr(descriptor_, &attributes) != 0)
-        return IsGoneError(errno) ? DriverCode::DeviceGone : DriverCode::PortSetupFailed;
-
-    cfmakeraw(&attributes);
-    attributes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    attributes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    attributes.c_cflag |= CS8 | CLOCAL | CREAD;
-    if (settings.ParityMode == Parity::Even)
-        attributes.c_cflag |= PARENB;
-    else if (settings.ParityMode == Parity::Odd)
-        attributes.c_cflag |= PARENB | PARODD;
-    if (settings.TwoStopBits)
-        attributes.c_cflag |= CSTOPB;
-    attributes.c_cc[VMIN] = 0;
-    attributes.c_cc[VTIME] = 0;
-    if (cfsetispeed(&attributes, *speed) != 0 || cfsetospeed(&attributes, *speed) != 0 ||
-        tcsetattr(descriptor_, TCSANOW, &attributes) != 0)
-        return IsGoneError(errno) ? DriverCode::DeviceGone : DriverCode::PortSetupFailed;
-    settings_ = settings;
-    return DriverCode::Ok;
+    const std::int32_t code = ApplyLineSetup(descriptor_, settings);
+    if (code == DriverCode::UnsupportedSpeed) {
+        // The device took another speed; the line stays as it was.
+        ApplyLineSetup(descriptor_, settings_);
+        return code;
+    }
+    if (code == DriverCode::Ok)
+        settings_ = settings;
+    return code;
 }
 
 std::int32_t SerialPort::FlushInput()
@@ -166,7 +137,7 @@ std::int32_t SerialPort::Write(std::span<const std::uint8_t> bytes, const Deadli
             return IsGoneError(errno) ? DriverCode::DeviceGone : DriverCode::WriteFailed;
 
         pollfd waiting{descriptor_, POLLOUT, 0};
-        const int ready = poll(&waiting, 1, deadline.RemainingMs());
+        const int ready = WaitFor(waiting, deadline);
         if (ready < 0 && errno != EINTR)
             return DriverCode::WriteFailed;
         if (ready == 0)
@@ -181,7 +152,7 @@ std::int32_t SerialPort::Read(std::vector<std::uint8_t> &bytes, const Deadline &
 {
     for (;;) {
         pollfd waiting{descriptor_, POLLIN, 0};
-        const int ready = poll(&waiting, 1, deadline.RemainingMs());
+        const int ready = WaitFor(waiting, deadline);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

@@ -18,7 +18,8 @@ struct SerialSettings {
     bool TwoStopBits = false;
 };
 
-// True for the speeds the system can set (600 Bd and up).
+// True for the speeds a serial link accepts: 600 Bd to 1000000 Bd, 691200 Bd among them
+// (docs/protocol.md).
 bool IsSupportedSpeed(std::int32_t baud);
 
 // Bits one character takes on the line with these settings.
@@ -26,6 +27,8 @@ int BitsPerCharacter(const SerialSettings &settings);
 
 // Time the bytes take on the line, rounded up to whole milliseconds.
 std::chrono::milliseconds TransmissionTime(std::size_t bytes, const SerialSettings &settings);
+// The same to the microsecond.
+std::chrono::microseconds LineTime(std::size_t bytes, const SerialSettings &settings);
 
 // A serial device in raw mode, 8 data bits, held exclusively (a lock that also holds for root,
 // and TIOCEXCL), never blocking. Every operation returns a driver code.

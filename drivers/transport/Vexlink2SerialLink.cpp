@@ -3,7 +3,10 @@
 #include "drivers/transport/DriverCode.h"
 #include "drivers/transport/RefusalCode.h"
 
-Vexlink2SerialLink::Vexlink2SerialLink(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
+Vexlink2SerialLink::Vexlink2SerialLink(std::unique_ptr<SerialPort> port, std::uint8_t firstSequence)
+    : port_(std::move(port)), sequence_(firstSequence)
+{
+}
 
 std::int32_t Vexlink2SerialLink::Configure(const LinkSettings &settings)
 {
@@ -15,11 +18,12 @@ std::int32_t Vexlink2SerialLink::Configure(const LinkSettings &settings)
 
 std::int32_t Vexlink2SerialLink::Exchange(const KvMessage &request, KvMessage &reply)
 {
-    if (const std::int32_t code = port_->FlushInput(); code != DriverCode::Ok)
-        return code;
+    // No flush: what came in since the last exchange is read with the reply and dropped by its
+    // sequence number, one system call less per exchange.
     receiver_.Clear();
 
-    const Vexlink2::Frame frame = Vexlink2::EncodeRequest(request);
+    const std::uint8_t sequence = ++sequence_;
+    const Vexlink2::Frame frame = Vexlink2::EncodeRequest(request, sequence);
     const auto lineTime = TransmissionTime(2 * Vexlink2::FrameSize, port_->Settings());
     const Deadline deadline(lineTime + std::chrono::milliseconds(timeoutMs_));
     if (const std::int32_t code = port_->Write(frame, deadline); code != DriverCode::Ok)
@@ -35,8 +39,9 @@ std::int32_t Vexlink2SerialLink::Exchange(const KvMessage &request, KvMessage &r
         if (code != DriverCode::Ok)
             return code;
         for (const auto &received : receiver_.Feed(bytes)) {
-            // A line that echoes shows us our own request.
-            if (received.Kind == Vexlink2::FrameKind::Request)
+            // A line that echoes shows us our own request; a reply of another sequence number is a
+            // late reply to an earlier request.
+            if (received.Kind == Vexlink2::FrameKind::Request || received.Sequence != sequence)
                 continue;
             if (!Vexlink2::ReplyMatches(request, received.Message)) {
                 mismatch = true;

@@ -9,7 +9,8 @@
 // Vexlink-2 frames over a serial device (kinds 0, 1, 2, 3 and 6).
 class Vexlink2SerialLink final : public Link {
 public:
-    explicit Vexlink2SerialLink(std::unique_ptr<SerialPort> port);
+    // Requests are numbered on from firstSequence.
+    explicit Vexlink2SerialLink(std::unique_ptr<SerialPort> port, std::uint8_t firstSequence = 0);
     std::int32_t Configure(const LinkSettings &settings) override;
     std::int32_t Exchange(const KvMessage &request, KvMessage &reply) override;
 
@@ -17,4 +18,6 @@ private:
     std::unique_ptr<SerialPort> port_;
     Vexlink2::Receiver receiver_;
     int timeoutMs_ = LinkSettings{}.TimeoutMs;
+    // The sequence number of the last request; a reply carries that of the request it answers.
+    std::uint8_t sequence_;
 };

@@ -1,10 +1,10 @@
 // The driver libraries as the tool uses them: loaded with dlopen, called through the C ABI.
+#include "abi/DriverAbi.h"
 #include "drivers/protocol/ModbusRtuFrame.h"
 #include "drivers/protocol/Vexlink2Frame.h"
 #include "drivers/transport/DeviceMap.h"
 #include "drivers/transport/DriverCode.h"
 #include "drivers/transport/Windows1250.h"
-#include "abi/DriverAbi.h"
 
 #include "PtyPeer.h"
 #include "TemporaryFolder.h"
@@ -78,11 +78,11 @@ std::string TextOf(const DriverLibrary &library, std::int32_t code)
 
 PtyPeer::Responder AnswerRangeReads(std::uint8_t status, std::uint8_t d3)
 {
-    return Vexlink2Responder([status, d3](const KvMessage &request) {
-        KvMessage reply = request;
+    return Vexlink2Responder([status, d3](const Vexlink2::DecodedFrame &request) {
+        KvMessage reply = request.Message;
         reply.Status = status;
         reply.Data[2] = d3;
-        return BytesOf(Vexlink2::EncodeReply(reply));
+        return BytesOf(Vexlink2::EncodeReply(reply, request.Sequence));
     });
 }
 
@@ -223,8 +223,7 @@ TEST(DriverLibrary, ComPortLinkFromInitToDone)
     EXPECT_EQ(library.Entry<KvInitValueFn>("Init")(&second, 2), DriverCode::DeviceBusy);
 
     EXPECT_EQ(library.Entry<KvSetConfigFn>("SetConfig")(handle, 19200, 500, 2), DriverCode::Ok);
-    EXPECT_EQ(library.Entry<KvSetConfigFn>("SetConfig")(handle, 691200, 500, 2),
-              DriverCode::UnsupportedSpeed);
+    EXPECT_EQ(library.Entry<KvSetConfigFn>("SetConfig")(handle, 12345, 500, 2), DriverCode::UnsupportedSpeed);
     EXPECT_EQ(library.Entry<KvSetConfigFn>("SetConfig")(handle, 9600, 500, 0), DriverCode::InvalidParameter);
     std::int32_t baud = 0, timeout = 0, mode = 0;
     EXPECT_EQ(library.Entry<KvGetConfigFn>("GetConfig")(handle, &baud, &timeout, &mode), DriverCode::Ok);
@@ -256,8 +255,9 @@ TEST(DriverLibrary, TheFourthSetConfigValueIsTheNumberOfAttempts)
     std::atomic<int> requests = 0;
     PtyPeer peer;
     // Every odd request goes unanswered.
-    peer.Start(Vexlink2Responder([&requests](const KvMessage &request) {
-        return ++requests % 2 == 1 ? PtyPeer::Bytes{} : BytesOf(Vexlink2::EncodeReply(request));
+    peer.Start(Vexlink2Responder([&requests](const Vexlink2::DecodedFrame &request) {
+        return ++requests % 2 == 1 ? PtyPeer::Bytes{}
+                                   : BytesOf(Vexlink2::EncodeReply(request.Message, request.Sequence));
     }));
     DriverLibrary library(Kinds[0], "COM1 = " + peer.DevicePath());
     ASSERT_TRUE(library.Loaded());
@@ -315,13 +315,44 @@ TEST(DriverLibrary, EverySerialVexlink2KindFindsItsMappedDevice)
     }
 }
 
+// The twelve speeds of the address dialog, 691200 Bd among them, which has no B* constant.
+TEST(DriverLibrary, BothSerialKindsSetEverySpeedOfTheSpeedList)
+{
+    constexpr std::int32_t Speeds[] = {600,   1200,  2400,   4800,   9600,   19200,
+                                       38400, 57600, 115200, 230400, 460800, 691200};
+    for (const int kindIndex : {0, 5}) {
+        const char *prefix = Kinds[kindIndex].Prefix;
+        PtyPeer peer;
+        DriverLibrary library(Kinds[kindIndex], "COM1 = " + peer.DevicePath());
+        ASSERT_TRUE(library.Loaded());
+        std::int32_t handle = 0;
+        ASSERT_EQ(library.Entry<KvInitValueFn>("Init")(&handle, 1), DriverCode::Ok) << prefix;
+        const auto setConfig = [&](std::int32_t baud) {
+            return kindIndex == 5 ? library.Entry<KvSetConfigModbusFn>("SetConfig")(handle, baud, 500, 2, 1)
+                                  : library.Entry<KvSetConfigFn>("SetConfig")(handle, baud, 500, 2);
+        };
+        for (const std::int32_t baud : Speeds) {
+            EXPECT_EQ(setConfig(baud), DriverCode::Ok) << prefix << " at " << baud;
+            EXPECT_EQ(peer.LineSpeed(), static_cast<unsigned>(baud)) << prefix << " at " << baud;
+        }
+        std::int32_t baud = 0, timeout = 0, attempts = 0;
+        EXPECT_EQ(library.Entry<KvGetConfigFn>("GetConfig")(handle, &baud, &timeout, &attempts),
+                  DriverCode::Ok);
+        EXPECT_EQ(baud, 691200);
+        EXPECT_EQ(setConfig(345600), DriverCode::UnsupportedSpeed) << prefix;
+        EXPECT_EQ(peer.LineSpeed(), 691200u) << prefix;
+        library.Entry<KvDoneFn>("Done")(&handle);
+    }
+}
+
 TEST(DriverLibrary, ModbusKindFillsTheWorkArrayLikeTheRequest)
 {
     PtyPeer peer;
     peer.Start(ModbusResponder([](const KvMessage &request) {
         KvMessage reply = request;
         reply.Status = 3;
-        reply.Data = {10, 20, 30, 40};
+        reply.Data[2] = 30;
+        reply.Data[3] = 40;
         return ModbusRtu::EncodeMessage(reply);
     }));
     DriverLibrary library(Kinds[5], "COM4 = " + peer.DevicePath());
@@ -340,7 +371,7 @@ TEST(DriverLibrary, ModbusKindFillsTheWorkArrayLikeTheRequest)
     ASSERT_EQ(send(handle, request.data(), 12, work.data(), &unused, &error), DriverCode::Ok);
     EXPECT_EQ(error, 0);
     EXPECT_EQ((std::vector(work.begin(), work.begin() + 13)),
-              (std::vector<std::int32_t>{1, 69, 0, 8, 1, 102, 0, 3, 10, 20, 30, 40, 0}));
+              (std::vector<std::int32_t>{1, 69, 0, 8, 1, 102, 0, 3, 5, 5, 30, 40, 0}));
     EXPECT_EQ(work.back(), 0);
 
     EXPECT_EQ(send(handle, request.data(), 8, work.data(), &unused, &error), DriverCode::InvalidParameter);

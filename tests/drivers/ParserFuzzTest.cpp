@@ -62,7 +62,7 @@ TEST(ParserFuzz, AGoodFrameIsFoundAfterAnyNoise)
 
         Vexlink2::Receiver vexlink;
         (void)vexlink.Feed(noise);
-        const auto frame = Vexlink2::EncodeReply(message);
+        const auto frame = Vexlink2::EncodeReply(message, static_cast<std::uint8_t>(round));
         const auto vexlinkFrames = vexlink.Feed(frame);
         ASSERT_FALSE(vexlinkFrames.empty()) << "round " << round;
         EXPECT_EQ(vexlinkFrames.back().Message, message);

@@ -41,39 +41,50 @@ TEST(Crc16, KnownCheckValues)
 
 TEST(Vexlink2Frame, EncodesTheDocumentedVectors)
 {
-    EXPECT_EQ(ToVector(Vexlink2::EncodeRequest(ReadRange)),
-              (Bytes{0xA5, 0x01, 0x66, 0x00, 0x00, 0x05, 0x05, 0x00, 0x00, 0x75, 0xA9}));
-    EXPECT_EQ(ToVector(Vexlink2::EncodeReply(RangeReply)),
-              (Bytes{0x5A, 0x01, 0x66, 0x00, 0x00, 0x05, 0x05, 0x03, 0x00, 0xAC, 0xC7}));
+    EXPECT_EQ(ToVector(Vexlink2::EncodeRequest(ReadRange, 0x17)),
+              (Bytes{0xA5, 0x17, 0x01, 0x66, 0x00, 0x00, 0x05, 0x05, 0x00, 0x00, 0x1E, 0x7C}));
+    EXPECT_EQ(ToVector(Vexlink2::EncodeReply(RangeReply, 0x17)),
+              (Bytes{0x5A, 0x17, 0x01, 0x66, 0x00, 0x00, 0x05, 0x05, 0x03, 0x00, 0x26, 0x2B}));
     EXPECT_EQ(ToVector(Vexlink2::EncodeRefusal({1, 250, 0, 0, {9, 9, 9, 9}},
-                                               Vexlink2::RefusalReason::UnknownCommand)),
-              (Bytes{0xC3, 0x01, 0xFA, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xE4, 0x09}));
+                                               Vexlink2::RefusalReason::UnknownCommand, 0x18)),
+              (Bytes{0xC3, 0x18, 0x01, 0xFA, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x8D, 0x8D}));
+    // Inside a LAN datagram: no sequence byte.
+    EXPECT_EQ(ToVector(Vexlink2::EncodeBare(Vexlink2::FrameKind::Request, ReadRange)),
+              (Bytes{0xA5, 0x01, 0x66, 0x00, 0x00, 0x05, 0x05, 0x00, 0x00, 0x75, 0xA9}));
+    EXPECT_EQ(ToVector(Vexlink2::EncodeBare(Vexlink2::FrameKind::Reply, RangeReply)),
+              (Bytes{0x5A, 0x01, 0x66, 0x00, 0x00, 0x05, 0x05, 0x03, 0x00, 0xAC, 0xC7}));
 }
 
 TEST(Vexlink2Frame, DecodeRoundTripsEveryKindAndRejectsDamage)
 {
     const KvMessage message{255, 200, 2, 0x80, {0xA5, 0x5A, 0xC3, 0xFF}};
-    const auto request = Vexlink2::Decode(Vexlink2::EncodeRequest(message));
-    const auto reply = Vexlink2::Decode(Vexlink2::EncodeReply(message));
-    ASSERT_TRUE(request && reply);
+    const auto request = Vexlink2::Decode(Vexlink2::EncodeRequest(message, 0xFF));
+    const auto reply = Vexlink2::Decode(Vexlink2::EncodeReply(message, 0x00));
+    const auto bare = Vexlink2::DecodeBare(Vexlink2::EncodeBare(Vexlink2::FrameKind::Refusal, message));
+    ASSERT_TRUE(request && reply && bare);
     EXPECT_EQ(request->Kind, Vexlink2::FrameKind::Request);
     EXPECT_EQ(reply->Kind, Vexlink2::FrameKind::Reply);
+    EXPECT_EQ(bare->Kind, Vexlink2::FrameKind::Refusal);
     EXPECT_EQ(request->Message, message);
     EXPECT_EQ(reply->Message, message);
+    EXPECT_EQ(bare->Message, message);
+    EXPECT_EQ(request->Sequence, 0xFF);
+    EXPECT_EQ(reply->Sequence, 0x00);
 
     for (std::size_t position = 0; position < Vexlink2::FrameSize; ++position) {
-        auto damaged = Vexlink2::EncodeReply(message);
+        auto damaged = Vexlink2::EncodeReply(message, 0x42);
         damaged[position] ^= 0x10;
         EXPECT_FALSE(Vexlink2::Decode(damaged)) << "byte " << position;
     }
-    const auto frame = Vexlink2::EncodeReply(message);
-    EXPECT_FALSE(Vexlink2::Decode(std::span(frame).first(10)));
+    const auto frame = Vexlink2::EncodeReply(message, 0x42);
+    EXPECT_FALSE(Vexlink2::Decode(std::span(frame).first(Vexlink2::BareFrameSize)));
+    EXPECT_FALSE(Vexlink2::DecodeBare(frame));
 }
 
 TEST(Vexlink2Receiver, FindsFramesInNoiseAndAcrossSplitInput)
 {
-    const Bytes first = ToVector(Vexlink2::EncodeReply(RangeReply));
-    const Bytes second = ToVector(Vexlink2::EncodeRequest(ReadRange));
+    const Bytes first = ToVector(Vexlink2::EncodeReply(RangeReply, 1));
+    const Bytes second = ToVector(Vexlink2::EncodeRequest(ReadRange, 2));
     // Noise holding false start bytes, a frame cut in three pieces, then a frame right after it.
     const Bytes stream = Join({{0x00, 0xA5, 0x13, 0x5A, 0xC3}, first, second});
 
@@ -94,9 +105,9 @@ TEST(Vexlink2Receiver, FindsFramesInNoiseAndAcrossSplitInput)
 
 TEST(Vexlink2Receiver, DropsADamagedFrameAndKeepsTheNextOne)
 {
-    Bytes damaged = ToVector(Vexlink2::EncodeReply(RangeReply));
+    Bytes damaged = ToVector(Vexlink2::EncodeReply(RangeReply, 1));
     damaged[6] ^= 0xFF;
-    const Bytes good = ToVector(Vexlink2::EncodeReply(ReadRange));
+    const Bytes good = ToVector(Vexlink2::EncodeReply(ReadRange, 2));
 
     Vexlink2::Receiver receiver;
     const auto frames = receiver.Feed(Join({damaged, good}));
@@ -106,7 +117,7 @@ TEST(Vexlink2Receiver, DropsADamagedFrameAndKeepsTheNextOne)
 
     receiver.Clear();
     EXPECT_EQ(receiver.ChecksumErrors(), 0u);
-    EXPECT_TRUE(receiver.Feed(std::span(good).first(10)).empty());
+    EXPECT_TRUE(receiver.Feed(std::span(good).first(Vexlink2::FrameSize - 1)).empty());
     receiver.Clear(); // the partial frame goes too
     EXPECT_TRUE(receiver.Feed(std::span(good).last(1)).empty());
 }
@@ -119,10 +130,24 @@ TEST(Vexlink2Frame, ReplyMatchesOnAddressCommandAndParameterOnly)
     EXPECT_FALSE(Vexlink2::ReplyMatches(ReadRange, {1, 102, 30, 0, {5, 5, 3, 0}}));
 }
 
+TEST(ModbusRtuFrame, AMemoryReplyMustCarryTheMemoryAddressOfItsRequest)
+{
+    const KvMessage writeByte5{1, 103, 0, 0, {5, 5, 7, 7}};
+    EXPECT_TRUE(ModbusRtu::ReplyMatches(ReadRange, RangeReply));
+    EXPECT_TRUE(ModbusRtu::ReplyMatches(writeByte5, writeByte5));
+    EXPECT_FALSE(ModbusRtu::ReplyMatches(ReadRange, {1, 102, 0, 0, {6, 6, 3, 0}}));
+    EXPECT_FALSE(ModbusRtu::ReplyMatches(ReadRange, {1, 102, 0, 0, {5, 6, 3, 0}}));
+    EXPECT_FALSE(ModbusRtu::ReplyMatches(writeByte5, {1, 103, 0, 0, {4, 5, 7, 7}}));
+    EXPECT_FALSE(ModbusRtu::ReplyMatches(ReadRange, {1, 102, 30, 0, {5, 5, 3, 0}}));
+    // Other commands carry values, not the request's data.
+    EXPECT_TRUE(ModbusRtu::ReplyMatches({1, 0, 3, 0, {0, 0, 0, 0}}, {1, 0, 3, 0, {1, 2, 3, 4}}));
+}
+
 TEST(LanDatagram, CarriesTheSequenceBeforeTheFrame)
 {
     const auto datagram = LanDatagram::EncodeRequest(0x1234, ReadRange);
-    EXPECT_EQ(datagram, Join({{0x12, 0x34}, ToVector(Vexlink2::EncodeRequest(ReadRange))}));
+    EXPECT_EQ(datagram,
+              Join({{0x12, 0x34}, ToVector(Vexlink2::EncodeBare(Vexlink2::FrameKind::Request, ReadRange))}));
 
     const auto reply = LanDatagram::Decode(LanDatagram::EncodeReply(0xFFFF, RangeReply));
     ASSERT_TRUE(reply);

@@ -2,6 +2,7 @@
 
 #include "drivers/protocol/ModbusRtuFrame.h"
 #include "drivers/protocol/Vexlink2Frame.h"
+#include "sim/TerminalLineFormat.h"
 
 #include <memory>
 #include <poll.h>
@@ -52,6 +53,12 @@ void PtyPeer::CloseMaster()
     master_ = -1;
 }
 
+unsigned PtyPeer::LineSpeed() const
+{
+    const auto line = kvsim::ReadTerminalLineFormat(master_);
+    return line ? line->Baud : 0;
+}
+
 void PtyPeer::Run(Responder responder)
 {
     while (!stop_) {
@@ -68,7 +75,8 @@ void PtyPeer::Run(Responder responder)
     }
 }
 
-PtyPeer::Responder Vexlink2Responder(std::function<PtyPeer::Bytes(const KvMessage &request)> answer)
+PtyPeer::Responder
+Vexlink2Responder(std::function<PtyPeer::Bytes(const Vexlink2::DecodedFrame &request)> answer)
 {
     auto receiver = std::make_shared<Vexlink2::Receiver>();
     return [receiver, answer](std::span<const std::uint8_t> received) {
@@ -76,7 +84,7 @@ PtyPeer::Responder Vexlink2Responder(std::function<PtyPeer::Bytes(const KvMessag
         for (const auto &frame : receiver->Feed(received)) {
             if (frame.Kind != Vexlink2::FrameKind::Request)
                 continue;
-            const auto bytes = answer(frame.Message);
+            const auto bytes = answer(frame);
             out.insert(out.end(), bytes.begin(), bytes.end());
         }
         return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/protocol/KvMessage.h"
+#include "drivers/protocol/Vexlink2Frame.h"
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     void InjectFromModule(const Bytes &bytes);
     // Hangs the line up, as an unplugged device does.
     void CloseMaster();
+    // The speed the driver set on the line, as the module's side reads it.
+    unsigned LineSpeed() const;
 
 private:
     void Run(Responder responder);
@@ -41,7 +44,8 @@ private:
 };
 
 // Answers each Vexlink-2 request frame with the bytes the answer function returns for it.
-PtyPeer::Responder Vexlink2Responder(std::function<PtyPeer::Bytes(const KvMessage &request)> answer);
+PtyPeer::Responder
+Vexlink2Responder(std::function<PtyPeer::Bytes(const Vexlink2::DecodedFrame &request)> answer);
 // Answers each Modbus RTU frame with the bytes the answer function returns for its message.
 PtyPeer::Responder ModbusResponder(std::function<PtyPeer::Bytes(const KvMessage &request)> answer);
 

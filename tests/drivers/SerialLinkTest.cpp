@@ -13,12 +13,17 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
 using Bytes = PtyPeer::Bytes;
 
 const KvMessage ReadRange{1, 102, 0, 0, {5, 5, 0, 0}};
+const KvMessage ReadByte6{1, 102, 0, 0, {6, 6, 0, 0}};
+const KvMessage WriteByte5{1, 103, 0, 0, {5, 5, 7, 7}};
 
 KvMessage ReplyTo(const KvMessage &request, std::uint8_t d3)
 {
@@ -27,15 +32,56 @@ KvMessage ReplyTo(const KvMessage &request, std::uint8_t d3)
     return reply;
 }
 
+// Counts the requests in D3 of the replies, and sends the first reply only inside the second
+// exchange, just before the second reply: late, as from a slow module.
+class OneReplyLate {
+public:
+    Bytes Answer(const KvMessage &request, const std::function<Bytes(const KvMessage &reply)> &encode)
+    {
+        const Bytes own = encode(ReplyTo(request, ++count_));
+        if (count_ == 1) {
+            held_ = own;
+            return {};
+        }
+        Bytes answer = std::exchange(held_, {});
+        answer.insert(answer.end(), own.begin(), own.end());
+        return answer;
+    }
+
+private:
+    std::uint8_t count_ = 0;
+    Bytes held_;
+};
+
+// A two-wire RS-485 adapter: every byte the driver sends comes back first, then what the module
+// (if there is one) answers to each Modbus request.
+PtyPeer::Responder EchoingModbusLine(std::function<Bytes(const KvMessage &request)> module)
+{
+    auto receiver = std::make_shared<ModbusRtu::Receiver>();
+    return [receiver, module](std::span<const std::uint8_t> received) {
+        Bytes answer(received.begin(), received.end());
+        for (const auto &frame : receiver->Feed(received)) {
+            const auto message = ModbusRtu::MessageOf(frame);
+            if (!message || !module)
+                continue;
+            const Bytes reply = module(*message);
+            answer.insert(answer.end(), reply.begin(), reply.end());
+        }
+        return answer;
+    };
+}
+
 template <typename SerialLink> class SerialLinkTest : public ::testing::Test {
 protected:
     // Short: several tests wait for it to run out.
     static constexpr int TimeoutMs = 100;
 
-    std::unique_ptr<Link> Open()
+    std::unique_ptr<Link> Open() { return Open(peer); }
+
+    static std::unique_ptr<Link> Open(PtyPeer &on)
     {
         std::unique_ptr<SerialPort> port;
-        EXPECT_EQ(SerialPort::Open(peer.DevicePath(), port), DriverCode::Ok);
+        EXPECT_EQ(SerialPort::Open(on.DevicePath(), port), DriverCode::Ok);
         if (!port)
             return nullptr;
         auto opened = std::make_unique<SerialLink>(std::move(port));
@@ -59,10 +105,10 @@ using ModbusLink = SerialLinkTest<ModbusSerialLink>;
 
 TEST_F(Vexlink2Link, FindsTheReplyBehindNoiseAndAnEchoedRequest)
 {
-    peer.Start(Vexlink2Responder([](const KvMessage &request) {
-        const auto echo = Vexlink2::EncodeRequest(request); // the line's echo
+    peer.Start(Vexlink2Responder([](const Vexlink2::DecodedFrame &request) {
+        const auto echo = Vexlink2::EncodeRequest(request.Message, request.Sequence); // the line's echo
         const std::array<std::uint8_t, 5> noise{0x00, 0x5A, 0xFF, 0xA5, 0x13};
-        const auto reply = Vexlink2::EncodeReply(ReplyTo(request, 3));
+        const auto reply = Vexlink2::EncodeReply(ReplyTo(request.Message, 3), request.Sequence);
         // Sized once and filled in place; growing a vector by insert draws a false GCC 12 warning.
         Bytes answer(echo.size() + noise.size() + reply.size());
         auto next = std::copy(echo.begin(), echo.end(), answer.begin());
@@ -78,48 +124,81 @@ TEST_F(Vexlink2Link, FindsTheReplyBehindNoiseAndAnEchoedRequest)
 TEST_F(Vexlink2Link, ALateReplyDoesNotAnswerTheNextRequest)
 {
     std::atomic<int> requests = 0;
-    peer.Start(Vexlink2Responder([&requests](const KvMessage &request) {
-        return BytesOf(Vexlink2::EncodeReply(ReplyTo(request, static_cast<std::uint8_t>(++requests))));
+    std::atomic<std::uint8_t> lastSequence = 0;
+    peer.Start(Vexlink2Responder([&requests, &lastSequence](const Vexlink2::DecodedFrame &request) {
+        lastSequence = request.Sequence;
+        return BytesOf(Vexlink2::EncodeReply(ReplyTo(request.Message, static_cast<std::uint8_t>(++requests)),
+                                             request.Sequence));
     }));
     KvMessage reply;
     ASSERT_EQ(Exchange(ReadRange, reply), DriverCode::Ok);
     EXPECT_EQ(reply.Data[2], 1);
-    peer.InjectFromModule(BytesOf(Vexlink2::EncodeReply(ReplyTo(ReadRange, 99))));
+    // The same reply again, as a module that answered twice would send it, waiting before the next request.
+    peer.InjectFromModule(BytesOf(Vexlink2::EncodeReply(ReplyTo(ReadRange, 99), lastSequence)));
     ASSERT_EQ(Exchange(ReadRange, reply), DriverCode::Ok);
     EXPECT_EQ(reply.Data[2], 2);
+}
+
+// The reply to a request that timed out arrives inside the next exchange, before that one's own
+// reply; the next request reads another byte, or the same byte again (a repeated attempt).
+TEST_F(Vexlink2Link, AReplyInsideTheNextExchangeIsKnownByItsSequenceNumber)
+{
+    for (const KvMessage &next : {ReadByte6, ReadRange}) {
+        PtyPeer slowModule;
+        auto late = std::make_shared<OneReplyLate>();
+        slowModule.Start(Vexlink2Responder([late](const Vexlink2::DecodedFrame &request) {
+            return late->Answer(request.Message, [&request](const KvMessage &answer) {
+                return BytesOf(Vexlink2::EncodeReply(answer, request.Sequence));
+            });
+        }));
+        const auto slowLink = Open(slowModule);
+        ASSERT_TRUE(slowLink);
+        KvMessage reply;
+        EXPECT_EQ(slowLink->Exchange(ReadRange, reply), DriverCode::Timeout);
+        ASSERT_EQ(slowLink->Exchange(next, reply), DriverCode::Ok);
+        EXPECT_EQ(reply, ReplyTo(next, 2)) << "byte " << int(next.Data[0]);
+    }
 }
 
 TEST_F(Vexlink2Link, ReportsWhatWentWrongWhenNoGoodReplyCame)
 {
     struct Case {
         const char *Name;
-        std::function<Bytes(const KvMessage &)> Answer;
+        std::function<Bytes(const Vexlink2::DecodedFrame &)> Answer;
         std::int32_t Expected;
     };
     const Case cases[] = {
-        {"silent", [](const KvMessage &) { return Bytes{}; }, DriverCode::Timeout},
+        {"silent", [](const Vexlink2::DecodedFrame &) { return Bytes{}; }, DriverCode::Timeout},
         {"damaged",
-         [](const KvMessage &request) {
-             Bytes frame = BytesOf(Vexlink2::EncodeReply(request));
+         [](const Vexlink2::DecodedFrame &request) {
+             Bytes frame = BytesOf(Vexlink2::EncodeReply(request.Message, request.Sequence));
              frame[5] ^= 0x01;
              return frame;
          },
          DriverCode::ChecksumError},
         {"other address",
-         [](const KvMessage &request) {
-             KvMessage other = request;
+         [](const Vexlink2::DecodedFrame &request) {
+             KvMessage other = request.Message;
              other.Address = 2;
-             return BytesOf(Vexlink2::EncodeReply(other));
+             return BytesOf(Vexlink2::EncodeReply(other, request.Sequence));
          },
          DriverCode::ReplyMismatch},
+        {"earlier sequence number",
+         [](const Vexlink2::DecodedFrame &request) {
+             return BytesOf(
+                 Vexlink2::EncodeReply(request.Message, static_cast<std::uint8_t>(request.Sequence - 1)));
+         },
+         DriverCode::Timeout},
         {"unknown command",
-         [](const KvMessage &request) {
-             return BytesOf(Vexlink2::EncodeRefusal(request, Vexlink2::RefusalReason::UnknownCommand));
+         [](const Vexlink2::DecodedFrame &request) {
+             return BytesOf(Vexlink2::EncodeRefusal(request.Message, Vexlink2::RefusalReason::UnknownCommand,
+                                                    request.Sequence));
          },
          DriverCode::UnknownCommand},
         {"parameter refused",
-         [](const KvMessage &request) {
-             return BytesOf(Vexlink2::EncodeRefusal(request, Vexlink2::RefusalReason::InvalidParameter));
+         [](const Vexlink2::DecodedFrame &request) {
+             return BytesOf(Vexlink2::EncodeRefusal(
+                 request.Message, Vexlink2::RefusalReason::InvalidParameter, request.Sequence));
          },
          DriverCode::ParameterRefused},
     };
@@ -198,6 +277,63 @@ TEST_F(ModbusLink, IgnoresAnotherSlaveAndADifferentCommand)
     EXPECT_EQ(Exchange(ReadRange, reply), DriverCode::Timeout);
 }
 
+// A configuration read echoes its memory address in D1 and D2; that tells the late reply to a read
+// of byte 5 from the reply to a read of byte 6.
+TEST_F(ModbusLink, AReplyInsideTheNextExchangeIsKnownByItsMemoryAddress)
+{
+    auto late = std::make_shared<OneReplyLate>();
+    peer.Start(ModbusResponder([late](const KvMessage &request) {
+        return late->Answer(request,
+                            [](const KvMessage &answer) { return ModbusRtu::EncodeMessage(answer); });
+    }));
+    KvMessage reply;
+    EXPECT_EQ(Exchange(ReadRange, reply), DriverCode::Timeout);
+    ASSERT_EQ(Exchange(ReadByte6, reply), DriverCode::Ok);
+    EXPECT_EQ(reply, ReplyTo(ReadByte6, 2));
+}
+
+// The echo of a read or a write is a copy of the request, and so is the reply to a write: only
+// a copy after the echo, or on a line without one, is the module's reply.
+TEST_F(ModbusLink, AnEchoingLineNeverAnswersForTheModule)
+{
+    const auto answerRead = [](const KvMessage &request) {
+        return ModbusRtu::EncodeMessage(ReplyTo(request, 4));
+    };
+    const auto repeatWrite = [](const KvMessage &request) { return ModbusRtu::EncodeMessage(request); };
+    struct Case {
+        const char *Name;
+        PtyPeer::Responder Line;
+        KvMessage Request;
+        std::int32_t Expected;
+        KvMessage Reply;
+    };
+    const Case cases[] = {
+        {"echo, module answers a read", EchoingModbusLine(answerRead), ReadRange, DriverCode::Ok,
+         ReplyTo(ReadRange, 4)},
+        {"echo, module repeats a write", EchoingModbusLine(repeatWrite), WriteByte5, DriverCode::Ok,
+         WriteByte5},
+        {"echo, no module, read", EchoingModbusLine(nullptr), ReadRange, DriverCode::Timeout, {}},
+        {"echo, no module, write", EchoingModbusLine(nullptr), WriteByte5, DriverCode::Timeout, {}},
+        {"no echo, module repeats a write", ModbusResponder(repeatWrite), WriteByte5, DriverCode::Ok,
+         WriteByte5},
+    };
+    for (const auto &c : cases) {
+        PtyPeer line;
+        line.Start(c.Line);
+        const auto caseLink = Open(line);
+        ASSERT_TRUE(caseLink);
+        // The first exchange of a link learns whether the line echoes; the second relies on it.
+        for (int exchange = 1; exchange <= 2; ++exchange) {
+            KvMessage reply;
+            EXPECT_EQ(caseLink->Exchange(c.Request, reply), c.Expected)
+                << c.Name << ", exchange " << exchange;
+            if (c.Expected == DriverCode::Ok) {
+                EXPECT_EQ(reply, c.Reply) << c.Name << ", exchange " << exchange;
+            }
+        }
+    }
+}
+
 TEST(SerialPort, IsHeldExclusively)
 {
     PtyPeer peer;
@@ -222,8 +358,12 @@ TEST(SerialPort, RejectsMissingDevicesFilesAndUnknownSpeeds)
 
     PtyPeer peer;
     ASSERT_EQ(SerialPort::Open(peer.DevicePath(), port), DriverCode::Ok);
-    EXPECT_EQ(port->Configure({691200, Parity::None, false}), DriverCode::UnsupportedSpeed);
+    EXPECT_EQ(port->Configure({691200, Parity::None, false}), DriverCode::Ok);
+    EXPECT_EQ(peer.LineSpeed(), 691200u);
+    EXPECT_EQ(port->Configure({12345, Parity::None, false}), DriverCode::UnsupportedSpeed);
+    EXPECT_EQ(peer.LineSpeed(), 691200u);
     EXPECT_EQ(port->Configure({115200, Parity::Odd, false}), DriverCode::Ok);
+    EXPECT_EQ(peer.LineSpeed(), 115200u);
     EXPECT_TRUE(IsSupportedSpeed(600));
     EXPECT_FALSE(IsSupportedSpeed(0));
 }

@@ -184,12 +184,19 @@ std::ostream &operator<<(std::ostream &out, const FaultOnWire &param)
 constexpr std::int32_t Fails = SimulatedLink::FailingTimeoutMs;
 constexpr std::int32_t Succeeds = SimulatedLink::TimeoutMs;
 constexpr FaultCase FaultCases[] = {
-    {"no-reply", 4, 4, Fails},        {"no-reply:count=1", 0, 0, Succeeds},
-    {"bad-checksum", 5, 5, Fails},    {"bad-checksum:count=1", 0, 0, Succeeds},
-    {"wrong-address", 6, 6, Fails},   {"noise", 0, 0, Succeeds},
-    {"delay:ms=100", 0, 0, Succeeds}, {"delay:ms=5000", 4, 4, Fails},
-    {"vanish", 7, 4, Fails},          {"stale-reply", -1, 0, Succeeds},
+    {"no-reply", 4, 4, Fails},
+    {"no-reply:count=1", 0, 0, Succeeds},
+    {"bad-checksum", 5, 5, Fails},
+    {"bad-checksum:count=1", 0, 0, Succeeds},
+    {"wrong-address", 6, 6, Fails},
+    {"noise", 0, 0, Succeeds},
+    {"delay:ms=100", 0, 0, Succeeds},
+    {"delay:ms=5000", 4, 4, Fails},
+    {"vanish", 7, 4, Fails},
+    {"stale-reply", -1, 0, Succeeds},
     {"duplicate-reply", -1, 0, Succeeds},
+    // The first attempt's reply comes inside the repeated attempt, before that one's own reply.
+    {"delay:ms=700,count=1", 0, 0, Succeeds},
 };
 
 std::vector<FaultOnWire> FaultsOnEveryWire()
@@ -257,7 +264,7 @@ TEST(EndToEndWireTime, ExchangesSucceedWithTheWireTimeOfTheSpeedTheDriverSet)
     for (Wire wire : {Wire::Vexlink2Pty, Wire::ModbusPty}) {
         SimulatedLink link(wire, bus, SerialServer::Options{true});
         ASSERT_EQ(link.OpenCode(), 0) << link.ErrorText(link.OpenCode());
-        for (std::int32_t baud : {1200, 115200}) {
+        for (std::int32_t baud : {1200, 115200, 691200}) {
             ASSERT_EQ(link.SetSpeed(baud), 0);
             const auto reply = link.Request(Kv430, 200, 0);
             EXPECT_EQ(reply.Error, 0) << wire << " at " << baud << " Bd: " << link.ErrorText(reply.Error);

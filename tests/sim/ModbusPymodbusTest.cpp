@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
@@ -125,13 +126,15 @@ TEST_F(ModbusAgainstPymodbus, TheDriverSendsTheFramePymodbusBuilds)
 
     std::uint8_t code = 0;
     std::thread request([&] { code = RequestModule({ikModbusCom, handle, 7}, 0, 19).ErrorCode; });
-    const std::vector<std::uint8_t> sent = ReadBytes(tap->MasterFd(), 14);
+    // Before its first request the driver writes four bytes that tell whether the line echoes.
+    constexpr std::size_t EchoProbe = 4;
+    const std::vector<std::uint8_t> sent = ReadBytes(tap->MasterFd(), EchoProbe + 14);
     request.join();
     LinkClose(ikModbusCom, handle);
 
     const PythonResult expected = PymodbusFrame(7, {7, 0, 19, 0, 0, 0, 0, 0});
     ASSERT_EQ(expected.ExitCode, 0);
-    EXPECT_EQ(sent, expected.Frame);
+    EXPECT_EQ(std::vector(sent.begin() + std::min(EchoProbe, sent.size()), sent.end()), expected.Frame);
     EXPECT_EQ(code, 4) << "nobody answered";
 }
 
