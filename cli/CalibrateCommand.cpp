@@ -205,10 +205,8 @@ int RunCalibrate(const TArguments &arguments)
     if (!arguments.Has("yes") && ::isatty(STDIN_FILENO) != 1)
         return UsageError("calibrate", "without a terminal the calibration needs --applied VALUE --yes");
     TConnection connection;
-    std::string error;
-    if (!ConnectionFromArguments(arguments, connection, error))
-        return UsageError("calibrate", error);
-    if (const int connected = ConnectModule(connection); connected != ExitCode::Success)
+    if (const int connected = ConnectWithArguments("calibrate", arguments, connection);
+        connected != ExitCode::Success)
         return connected;
     const std::string model = ModelOf(connection.Data.ModuleName);
     if (MeasuresCurrentOnly(model))

@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "Commands.h"
 #include "ExitCode.h"
 
 #include "core/Settings.h"
@@ -186,6 +187,14 @@ int OpenBus(TConnection &connection)
     connection.Data.LinkHandle = opened.Handle;
     connection.Data.Connected = true;
     return ExitCode::Success;
+}
+
+int ConnectWithArguments(const std::string &command, const TArguments &arguments, TConnection &connection)
+{
+    std::string error;
+    if (!ConnectionFromArguments(arguments, connection, error))
+        return UsageError(command, error);
+    return ConnectModule(connection);
 }
 
 void Disconnect(TConnection &connection)

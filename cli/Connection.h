@@ -33,3 +33,5 @@ int ConnectModule(TConnection &connection);
 // Opens and configures the link without asking any module.
 int OpenBus(TConnection &connection);
 void Disconnect(TConnection &connection);
+// The connection options, then ConnectModule: a bad option is the command's usage error.
+int ConnectWithArguments(const std::string &command, const TArguments &arguments, TConnection &connection);

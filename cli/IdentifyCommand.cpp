@@ -28,10 +28,8 @@ int RunIdentify(const TArguments &arguments)
     if (!arguments.Words.empty())
         return UsageError("identify", "unexpected " + arguments.Words.front());
     TConnection connection;
-    std::string error;
-    if (!ConnectionFromArguments(arguments, connection, error))
-        return UsageError("identify", error);
-    if (const int connected = ConnectModule(connection); connected != ExitCode::Success)
+    if (const int connected = ConnectWithArguments("identify", arguments, connection);
+        connected != ExitCode::Success)
         return connected;
     const TData &data = connection.Data;
     if (arguments.Has("json")) {

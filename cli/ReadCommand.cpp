@@ -18,6 +18,7 @@
 namespace {
 
 using Clock = std::chrono::system_clock;
+constexpr std::chrono::milliseconds InterruptSlice{50};
 
 char RegionalSeparator()
 {
@@ -154,19 +155,18 @@ int RunRead(const TArguments &arguments)
         count = *parsed;
     }
     TConnection connection;
-    std::string error;
-    if (!ConnectionFromArguments(arguments, connection, error))
-        return UsageError("read", error);
+    if (const int connected = ConnectWithArguments("read", arguments, connection);
+        connected != ExitCode::Success)
+        return connected;
     std::ofstream csv;
     if (const auto path = arguments.Value("csv")) {
         csv.open(*path, std::ios::trunc);
         if (!csv) {
             std::cerr << "kvctl: cannot write " << *path << '\n';
+            Disconnect(connection);
             return ExitCode::Failure;
         }
     }
-    if (const int connected = ConnectModule(connection); connected != ExitCode::Success)
-        return connected;
     const TData &data = connection.Data;
     if (arguments.Has("clear")) {
         if (const auto failure = ClearStatusRegister(TargetOf(data))) {
@@ -183,6 +183,7 @@ int RunRead(const TArguments &arguments)
     if (csv.is_open())
         csv << reader->CsvHeader() << '\n';
 
+    CatchInterrupt();
     int result = ExitCode::Success;
     auto next = std::chrono::steady_clock::now();
     for (long long done = 0; (count < 0 || done < count) && !Interrupted(); ++done) {
@@ -198,7 +199,10 @@ int RunRead(const TArguments &arguments)
             csv << Timestamp(when) << reading.Csv << '\n';
         if (every && (count < 0 || done + 1 < count)) {
             next += *every;
-            std::this_thread::sleep_until(next);
+            // In short slices, so that Ctrl-C ends a slow stream at once.
+            while (!Interrupted() && std::chrono::steady_clock::now() < next)
+                std::this_thread::sleep_until(
+                    std::min(next, std::chrono::steady_clock::now() + InterruptSlice));
         }
     }
     std::cout.flush();

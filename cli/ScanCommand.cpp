@@ -99,6 +99,7 @@ int RunScan(const TArguments &arguments)
 
     if (const int opened = OpenBus(connection); opened != ExitCode::Success)
         return opened;
+    CatchInterrupt();
     const bool bar = ::isatty(STDERR_FILENO) == 1;
     TBusScanHooks hooks;
     if (bar)

@@ -48,10 +48,8 @@ int RunWrite(const TArguments &arguments)
     if (!outputs)
         return UsageError("write", words[1] + ": a word such as 0x00000201 or outputs such as 0,9 or 0-3,31");
     TConnection connection;
-    std::string error;
-    if (!ConnectionFromArguments(arguments, connection, error))
-        return UsageError("write", error);
-    if (const int connected = ConnectModule(connection); connected != ExitCode::Success)
+    if (const int connected = ConnectWithArguments("write", arguments, connection);
+        connected != ExitCode::Success)
         return connected;
     const TModuleReply reply =
         RequestModule(TargetOf(connection.Data), Command::WriteValue, ValueParameter::DigitalWord, *outputs);

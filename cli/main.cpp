@@ -1,6 +1,5 @@
 #include "Commands.h"
 #include "ExitCode.h"
-#include "Interrupt.h"
 
 #include <clocale>
 #include <iostream>
@@ -10,7 +9,6 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
-    CatchInterrupt();
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         const char *text = HelpText(words.size() > 1 ? words[1] : "");
