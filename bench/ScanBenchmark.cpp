@@ -45,7 +45,12 @@ void BM_ScanAllAddresses(benchmark::State &state)
     state.counters["budget_s"] = budget;
     state.counters["of_budget"] = scan / budget;
 }
-BENCHMARK(BM_ScanAllAddresses)->Arg(9600)->Arg(115200)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ScanAllAddresses)
+    ->Arg(9600)
+    ->Arg(115200)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void BM_ReadDigitalBackToBack(benchmark::State &state)
 {
@@ -60,7 +65,8 @@ void BM_ReadDigitalBackToBack(benchmark::State &state)
             break;
         }
     }
-    state.counters["readings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["readings/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadDigitalBackToBack)
     ->ArgName("transport")
