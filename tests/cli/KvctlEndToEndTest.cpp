@@ -85,6 +85,14 @@ TEST_P(KvctlTransportTest, EverySubcommandReachesTheModuleThroughTheRealDriver)
     const TKvctlRun diff = Run({"config", "diff", saved.string()});
     EXPECT_EQ(diff.Exit, 0) << diff.Err;
     EXPECT_EQ(diff.Out, "");
+    const TKvctlRun cloned = Run({"config", "clone", saved.string(), "--to", "1"});
+    EXPECT_EQ(cloned.Exit, 0) << cloned.Err;
+    EXPECT_EQ(cloned.Out, "address 1: KV-430   v.1.05\naddress 1: done\n") << "nothing left to write";
+
+    const TKvctlRun scan = Run({"scan", "--addresses", "0-3", "--speeds", "9600", "--json"});
+    EXPECT_EQ(scan.Exit, 0) << scan.Err;
+    EXPECT_THAT(scan.Out,
+                HasSubstr("{\"address\": 1, \"speed\": 9600, \"name\": \"KV-430   v.1.05\", \"code\": 0}"));
 }
 
 std::string TransportName(const testing::TestParamInfo<TServed> &served)

@@ -48,8 +48,9 @@ void KvctlTest::Serve(TServed served, const std::vector<std::string> &arguments)
         return;
     }
     pty_ = *ready;
+    // No parity: a pseudo-terminal cannot carry a parity bit, and glibc refuses to set one.
     settings << "Rozhraní=" << (served == TServed::Modbus ? "Modbus COMx" : "COMx")
-             << "\nAdresa=1\nRychlost=9600\nParita=0\n[COMx]\nČíslo portu=1\n";
+             << "\nAdresa=1\nRychlost=9600\nParita=2\n[COMx]\nČíslo portu=1\n";
     std::ofstream(File("kvdevices.conf"))
         << "COM1 = " << pty_.string() << "\nCOM2 = " << pty_.string() << '\n';
 }
