@@ -178,3 +178,8 @@ bool SaveSettings(const TData *data, const SettingsFiles &files)
         ini.WriteInteger(ConnectionSection, "Rychlost", static_cast<std::int32_t>(data->BaudRate)) && written;
     return ini.SaveAs(files.Save) && written;
 }
+
+std::string_view InterfaceKindText(std::uint8_t kind)
+{
+    return kind < InterfaceTexts.size() ? InterfaceTexts[kind] : std::string_view{};
+}

@@ -3,8 +3,12 @@
 #include "core/TData.h"
 
 #include <filesystem>
+#include <string_view>
 
 inline constexpr const char *SettingsFileName = "Ostracfg.ini";
+
+// The text "Připojení"/"Rozhraní" holds for a kind ("COMx" ... "PCX-3314Q"); empty outside 0..6.
+std::string_view InterfaceKindText(std::uint8_t kind);
 
 // Where the settings are read from and written to. They differ only for a system-wide install
 // whose default file beside the executable is read until the user saves a file of their own.

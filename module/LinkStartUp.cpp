@@ -35,7 +35,7 @@ TIdentity IdentifyModule(const TModuleTarget &target)
     return identity;
 }
 
-TLinkStartResult StartLink(const TLinkStart &start)
+TLinkStartResult OpenLink(const TLinkStart &start)
 {
     TLinkStartResult result;
     std::int32_t handle = 0;
@@ -44,29 +44,32 @@ TLinkStartResult StartLink(const TLinkStart &start)
     if (result.Code != 0) {
         return result;
     }
-    const auto fail = [&](TStartStep step, std::int32_t code, std::string text) {
-        result.Step = step;
-        result.Code = code;
-        result.Text = std::move(text);
-        LinkClose(start.Kind, handle);
-        result.Handle = handle;
-        return result;
-    };
-
     const std::int32_t configured =
         LinkSetConfig(start.Kind, handle, start.Baud, start.TimeoutMs, SetConfigMode, start.DriverParity);
-    std::string text = LinkErrorString(start.Kind, configured);
+    result.Step = TStartStep::Configure;
+    result.Text = LinkErrorString(start.Kind, configured);
     if (configured != 0) {
-        return fail(TStartStep::Configure, configured, std::move(text));
+        result.Code = configured;
+        LinkClose(start.Kind, handle);
     }
+    result.Handle = handle;
+    return result;
+}
 
-    TIdentity identity = IdentifyModule({start.Kind, handle, start.Address});
-    if (identity.ErrorCode != 0) {
-        return fail(TStartStep::Identify, identity.ErrorCode, std::move(identity.Text));
+TLinkStartResult StartLink(const TLinkStart &start)
+{
+    TLinkStartResult result = OpenLink(start);
+    if (result.Code != 0) {
+        return result;
     }
+    TIdentity identity = IdentifyModule({start.Kind, result.Handle, start.Address});
     result.Step = TStartStep::Identify;
     result.Text = std::move(identity.Text);
-    result.Handle = handle;
+    if (identity.ErrorCode != 0) {
+        result.Code = identity.ErrorCode;
+        LinkClose(start.Kind, result.Handle);
+        return result;
+    }
     result.ModuleName = std::move(identity.ModuleName);
     return result;
 }

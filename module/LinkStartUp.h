@@ -19,11 +19,11 @@ struct TLinkStart {
 enum class TStartStep { Open, Configure, Identify };
 
 struct TLinkStartResult {
-    std::int32_t Code = 0;   // 0 = the link is open and the module identified
-    std::string Text;        // the text of Code (UTF-8)
+    std::int32_t Code = 0;              // 0 = the link is open and the module identified
+    std::string Text;                   // the text of Code (UTF-8)
     TStartStep Step = TStartStep::Open; // the step that gave Code
-    std::int32_t Handle = 0; // the open link on success; 0 after a failure
-    std::string ModuleName;  // type name and version, UTF-8
+    std::int32_t Handle = 0;            // the open link on success; 0 after a failure
+    std::string ModuleName;             // type name and version, UTF-8
 };
 
 struct TIdentity {
@@ -39,3 +39,5 @@ TIdentity IdentifyModule(const TModuleTarget &target);
 // Opens and configures the link and identifies the module. A link that opened and then failed
 // is closed again.
 TLinkStartResult StartLink(const TLinkStart &start);
+// The same without the identification, for a caller that talks to modules at other addresses.
+TLinkStartResult OpenLink(const TLinkStart &start);

@@ -1,6 +1,7 @@
 #include "sim/BusSetup.h"
 
 #include "sim/MemoryFile.h"
+#include "sim/MemoryMap.h"
 
 #include <set>
 
@@ -11,7 +12,10 @@ bool SetUpBus(const KvsimOptions &options, SimulatedBus &bus, std::string &error
     MemoryImage image;
     for (std::size_t index = 0; index < options.Modules.size(); ++index) {
         const ModuleOptions &module = options.Modules[index];
-        image.emplace(index, ConfigMemory(module.Address, InfoOf(module.Model).CurrentOnly));
+        ConfigMemory memory(module.Address, InfoOf(module.Model).CurrentOnly);
+        if (module.SpeedCode)
+            memory.Write(MemoryMap::SettingsBlock, MemoryMap::BaudCode, *module.SpeedCode);
+        image.emplace(index, memory);
     }
     if (options.MemoryFile && !LoadMemoryFile(*options.MemoryFile, image, error))
         return false;

@@ -1,5 +1,8 @@
 #include "sim/KvsimOptions.h"
 
+#include "sim/MemoryMap.h"
+
+#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -137,6 +140,10 @@ private:
             options_.ShowOutputs = true;
             return true;
         }
+        if (option == "--speed-bound") {
+            options_.SpeedBound = true;
+            return true;
+        }
         const auto value = Value(option, inlineValue);
         if (!value)
             return false;
@@ -194,7 +201,19 @@ private:
         ModuleOptions module;
         module.Model = *model;
         if (parts) {
-            const auto address = ParseInteger<std::uint8_t>(parts->second, 0, 255);
+            // ADDRESS or ADDRESS@BAUD
+            std::string_view where = parts->second;
+            if (const auto at = where.find('@'); at != std::string_view::npos) {
+                const auto baud = ParseInteger<unsigned>(where.substr(at + 1), 1, 10'000'000);
+                const auto code = baud ? std::find(std::begin(MemoryMap::SpeedOfCode),
+                                                   std::end(MemoryMap::SpeedOfCode), *baud)
+                                       : std::end(MemoryMap::SpeedOfCode);
+                if (code == std::end(MemoryMap::SpeedOfCode))
+                    return Error("bad speed in '" + text + "' (600 .. 691200 Bd of the speed list)");
+                module.SpeedCode = static_cast<std::uint8_t>(code - std::begin(MemoryMap::SpeedOfCode));
+                where = where.substr(0, at);
+            }
+            const auto address = ParseInteger<std::uint8_t>(where, 0, 255);
             if (!address)
                 return Error("bad bus address in '" + text + "'");
             module.Address = *address;
@@ -373,10 +392,11 @@ Transport:
   --udp-port PORT       UDP port (default 0: any free port)
 
 Modules (repeatable; a KV-430 at address 1 when none is given):
-  --module MODEL[:ADDRESS]
+  --module MODEL[:ADDRESS[@BAUD]]
                         KV-230, KV-232 (4 inputs), KV-430, KV-432 (8 inputs);
                         -232/-432 measure current only. Address 0..255,
-                        default 1. The options below apply to the module
+                        default 1; BAUD the speed stored in its memory
+                        (default 9600). The options below apply to the module
                         given last:
   --module-version TEXT version reported by command 200 (default 1.05)
   --ain N=VALUE         value applied to input N, in volts, or milliamperes
@@ -438,6 +458,8 @@ Outputs:
                         "kvsim: module 1 outputs 0x00800201"
 
 Timing:
+  --speed-bound         on a pseudo-terminal a module answers only while the
+                        driver runs the line at the speed stored in its memory
   --wire-time           delay each reply by the time its request and reply
                         take on the wire: at the speed and character format
                         the driver set on the pseudo-terminal, or for UDP at

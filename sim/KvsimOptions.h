@@ -21,6 +21,7 @@ enum class Transport { Vexlink2, Modbus, Udp };
 struct ModuleOptions {
     ModuleModel Model = ModuleModel::KV430;
     std::uint8_t Address = 1;
+    std::optional<std::uint8_t> SpeedCode; // stored at start; the factory's 9600 Bd otherwise
     std::optional<std::string> Version;
     std::vector<std::pair<int, double>> Sources;                         // input, value
     std::vector<std::pair<int, AnalogSignal>> Signals;                   // input, scripted source
@@ -45,6 +46,7 @@ struct KvsimOptions {
     std::vector<FaultRule> Faults;
     bool WireTime = false;
     unsigned WireBaud = 9600;
+    bool SpeedBound = false;  // a module answers only at the speed its configuration holds
     bool ShowOutputs = false; // each change of a module's outputs on standard error
 };
 

@@ -18,6 +18,9 @@ inline constexpr std::uint8_t DinNegationOffset = 1;
 inline constexpr std::uint8_t DoutNegationOffset = 2;
 inline constexpr std::uint8_t BaudCode = 62;
 inline constexpr std::uint8_t BusAddress = 63;
+// The speed codes stored at BaudCode, in Bd.
+inline constexpr unsigned SpeedOfCode[] = {600,   1200,  2400,   4800,   9600,   19200,
+                                           38400, 57600, 115200, 230400, 460800, 691200};
 
 // Calibration blocks: 64 bytes per input, 8 per range; the first seven hold the record.
 inline constexpr int InputsPerCalibrationBlock = 4;

@@ -1,6 +1,7 @@
 #include "sim/SimulatedBus.h"
 
 #include "sim/MemoryFile.h"
+#include "sim/MemoryMap.h"
 
 #include <iostream>
 
@@ -38,7 +39,20 @@ std::optional<ModuleAnswer> SimulatedBus::Exchange(const KvMessage &request)
 bool SimulatedBus::Answers(std::uint8_t address) const
 {
     std::lock_guard lock(mutex_);
-    return ModuleAt(address) != nullptr;
+    const SimulatedModule *module = ModuleAt(address);
+    if (module == nullptr)
+        return false;
+    if (!lineSpeed_)
+        return true;
+    const auto speed = lineSpeed_();
+    const auto code = module->Memory().Read(MemoryMap::SettingsBlock, MemoryMap::BaudCode).value_or(0);
+    return !speed || (code < std::size(MemoryMap::SpeedOfCode) && MemoryMap::SpeedOfCode[code] == *speed);
+}
+
+void SimulatedBus::SetLineSpeed(LineSpeed speed)
+{
+    std::lock_guard lock(mutex_);
+    lineSpeed_ = std::move(speed);
 }
 
 void SimulatedBus::SetMemoryFile(const std::filesystem::path &file)

@@ -29,6 +29,11 @@ public:
     // Keeps the memory of every module in this file from now on.
     void SetMemoryFile(const std::filesystem::path &file);
 
+    // The speed the line runs at now, if known. Once set, a module answers only while the line
+    // runs at the speed its configuration holds, as on a real bus.
+    using LineSpeed = std::function<std::optional<unsigned>()>;
+    void SetLineSpeed(LineSpeed speed);
+
     // Called, under the bus lock, with the module's address and output levels whenever a
     // request changes them.
     using OutputReport = std::function<void(std::uint8_t address, std::uint32_t levels)>;
@@ -51,6 +56,7 @@ private:
     std::vector<std::unique_ptr<SimulatedModule>> modules_;
     std::optional<std::filesystem::path> memoryFile_;
     OutputReport outputReport_;
+    LineSpeed lineSpeed_;
     FaultPlan faults_;
 };
 

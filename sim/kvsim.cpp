@@ -80,6 +80,14 @@ int main(int argc, char **argv)
             std::cerr << "kvsim: " << error << '\n';
             return 1;
         }
+        if (options->SpeedBound) {
+            // The server owns the terminal and stops before the bus goes.
+            const PseudoTerminal *line = terminal.get();
+            bus.SetLineSpeed([line]() -> std::optional<unsigned> {
+                const auto format = line->Line();
+                return format ? std::optional<unsigned>(format->Baud) : std::nullopt;
+            });
+        }
         auto framing = options->Kind == Transport::Modbus ? MakeModbusFraming() : MakeVexlink2Framing();
         serial = std::make_unique<SerialServer>(bus, std::move(terminal), std::move(framing),
                                                 SerialServer::Options{options->WireTime});

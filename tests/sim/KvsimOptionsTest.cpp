@@ -1,5 +1,7 @@
 #include "sim/KvsimOptions.h"
 
+#include "sim/BusSetup.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -84,6 +86,32 @@ TEST(KvsimOptions, ScriptsInputsAndStatusBitsOverTime)
     EXPECT_EQ(module.StatusRaises[0].Period, std::chrono::milliseconds(2000));
 }
 
+TEST(KvsimOptions, ModulesBoundToTheirSpeedAnswerOnlyAtIt)
+{
+    std::string error;
+    const auto options =
+        Parse({"--speed-bound", "--module", "KV-430:3@19200", "--module", "KV-232:77"}, &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->SpeedBound);
+    EXPECT_EQ(options->Modules[0].Address, 3);
+    EXPECT_EQ(options->Modules[0].SpeedCode, 5);
+    EXPECT_EQ(options->Modules[1].SpeedCode, std::nullopt);
+
+    SimulatedBus bus;
+    ASSERT_TRUE(SetUpBus(*options, bus, error)) << error;
+    EXPECT_TRUE(bus.Answers(3)) << "any speed until a line speed is known";
+    std::optional<unsigned> line = 9600;
+    bus.SetLineSpeed([&] { return line; });
+    EXPECT_FALSE(bus.Answers(3));
+    EXPECT_TRUE(bus.Answers(77)) << "the factory speed is 9600 Bd";
+    line = 19200;
+    EXPECT_TRUE(bus.Answers(3));
+    EXPECT_FALSE(bus.Answers(77));
+    EXPECT_FALSE(bus.Answers(4));
+    line.reset();
+    EXPECT_TRUE(bus.Answers(77));
+}
+
 TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)
 {
     const std::vector<std::vector<std::string_view>> cases{
@@ -92,6 +120,8 @@ TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)
         {"--transport"},
         {"--module", "KV-431"},
         {"--module", "KV-430:256"},
+        {"--module", "KV-430:3@9601"},
+        {"--module", "KV-430:3@"},
         {"--module", "KV-430:3", "--module", "KV-230:3"},
         {"--ain", "0=1"},
         {"--module", "KV-230", "--ain", "4=1"},
@@ -120,10 +150,11 @@ TEST(KvsimOptions, HelpNamesEveryOption)
 {
     const std::string help = KvsimHelpText();
     for (const char *option :
-         {"--transport", "--link", "--udp-host", "--udp-port", "--module", "--module-version", "--ain",
-          "--ain-list", "--ain-ramp", "--ain-noise", "--ain-error", "--din", "--din-pattern", "--din-toggle",
-          "--status", "--status-raise", "--show-outputs", "--faulty-cell", "--memory", "--fault",
-          "--wire-time", "--wire-baud"})
+         {"--transport",      "--link",         "--udp-host",    "--udp-port",   "--module",
+          "--module-version", "--ain",          "--ain-list",    "--ain-ramp",   "--ain-noise",
+          "--ain-error",      "--din",          "--din-pattern", "--din-toggle", "--status",
+          "--status-raise",   "--show-outputs", "--faulty-cell", "--memory",     "--fault",
+          "--wire-time",      "--wire-baud"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

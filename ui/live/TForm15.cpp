@@ -1,5 +1,6 @@
 #include "ui/live/TForm15.h"
 
+#include "module/StatusBits.h"
 #include "module/WordExchange.h"
 #include "ui/common/WidgetNaming.h"
 #include "ui/live/TBitLabelGrid.h"
@@ -15,12 +16,8 @@ constexpr int PollingIntervalMs = 10;
 std::array<QString, BitWordBits> StatusBitNames()
 {
     std::array<QString, BitWordBits> names;
-    names.fill(QStringLiteral("---"));
-    names[1] = QStringLiteral("FN");
-    names[2] = QStringLiteral("PRF");
-    names[4] = QStringLiteral("PWR");
-    names[5] = QStringLiteral("RST");
-    names[6] = QStringLiteral("ERR24");
+    for (int k = 0; k < BitWordBits; ++k)
+        names[static_cast<std::size_t>(k)] = QString::fromStdString(StatusBitName(k));
     return names;
 }
 

@@ -1,0 +1,107 @@
+#include "Arguments.h"
+
+#include "platform/IntegerText.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+const std::set<std::string> ValueOptions{
+    "kind",        "port",  "speed", "parity", "ip", "udp-port", "address", "timeout", "addresses", "speeds",
+    "answer-time", "every", "count", "csv",    "to", "input",    "range",   "applied", "save"};
+const std::set<std::string> FlagOptions{"help", "json", "first", "dry-run", "force", "yes", "clear"};
+
+} // namespace
+
+std::optional<std::string> TArguments::Value(const std::string &name) const
+{
+    const auto found = Options.find(name);
+    if (found == Options.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<TArguments> ParseArguments(const std::vector<std::string> &words, std::string &error)
+{
+    TArguments arguments;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string &word = words[i];
+        if (word == "-h") {
+            arguments.Options["help"] = "";
+            continue;
+        }
+        if (word.rfind("--", 0) != 0 || word.size() == 2) {
+            arguments.Words.push_back(word);
+            continue;
+        }
+        std::string name = word.substr(2);
+        std::optional<std::string> value;
+        if (const auto equals = name.find('='); equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        if (FlagOptions.count(name) != 0) {
+            if (value) {
+                error = "option --" + name + " takes no value";
+                return std::nullopt;
+            }
+            arguments.Options[name] = "";
+            continue;
+        }
+        if (ValueOptions.count(name) == 0) {
+            error = "unknown option --" + name;
+            return std::nullopt;
+        }
+        if (!value) {
+            if (i + 1 >= words.size()) {
+                error = "option --" + name + " needs a value";
+                return std::nullopt;
+            }
+            value = words[++i];
+        }
+        arguments.Options[name] = *value;
+    }
+    return arguments;
+}
+
+std::optional<std::string> OptionNotTaken(const TArguments &arguments, const std::set<std::string> &taken)
+{
+    for (const auto &[name, value] : arguments.Options) {
+        if (taken.count(name) == 0)
+            return name;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> ParseNumber(const std::string &text, std::int64_t minimum, std::int64_t maximum)
+{
+    if (text.empty() || text.front() == ' ')
+        return std::nullopt;
+    const auto value = ParseInteger(text);
+    if (!value || *value < minimum || *value > maximum)
+        return std::nullopt;
+    return *value;
+}
+
+std::optional<std::vector<int>> ParseNumberList(const std::string &text, int minimum, int maximum)
+{
+    std::vector<int> numbers;
+    std::stringstream items(text);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        const auto dash = item.find('-', 1);
+        const auto first = ParseNumber(item.substr(0, dash), minimum, maximum);
+        const auto last =
+            dash == std::string::npos ? first : ParseNumber(item.substr(dash + 1), minimum, maximum);
+        if (!first || !last || *last < *first)
+            return std::nullopt;
+        for (auto number = *first; number <= *last; ++number) {
+            if (std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+                numbers.push_back(static_cast<int>(number));
+        }
+    }
+    if (numbers.empty() || text.back() == ',')
+        return std::nullopt;
+    return numbers;
+}

@@ -1,0 +1,205 @@
+#include "Connection.h"
+
+#include "Commands.h"
+#include "ExitCode.h"
+
+#include "core/Settings.h"
+#include "link/LinkBinding.h"
+#include "module/ConnectionConversions.h"
+#include "module/DriverInitBlock.h"
+#include "module/SpeedList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+namespace {
+
+// The drivers' code for a module that did not answer (docs/protocol.md).
+constexpr std::int32_t NoReply = 4;
+constexpr std::uint32_t MinUdpTimeoutMs = 1000;
+
+std::string Folded(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::optional<std::uint8_t> KindOfText(const std::string &text)
+{
+    const std::string folded = Folded(text);
+    const std::pair<const char *, std::uint8_t> aliases[] = {
+        {"com", ikComPort},      {"vexlink", ikComPort},  {"isa", ikIsaCard},
+        {"pci", ikPciCard},      {"usb", ikUsbConverter}, {"lan", ikLanConverter},
+        {"udp", ikLanConverter}, {"modbus", ikModbusCom}, {"multi", ikPciMultiCard}};
+    for (const auto &[alias, kind] : aliases) {
+        if (folded == alias)
+            return kind;
+    }
+    for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
+        if (folded == Folded(std::string(InterfaceKindText(kind))) || text == std::to_string(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> ParityOfText(const std::string &text)
+{
+    const std::string folded = Folded(text);
+    if (folded == "even" || folded == "sudá" || folded == "0")
+        return 0;
+    if (folded == "odd" || folded == "lichá" || folded == "1")
+        return 1;
+    if (folded == "none" || folded == "žádná" || folded == "2")
+        return 2;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ConnectionFromArguments(const TArguments &arguments, TConnection &connection, std::string &error)
+{
+    TData &data = connection.Data;
+    SetDataDefaults(&data);
+    LoadSettings(&data);
+    if (const auto kind = arguments.Value("kind")) {
+        const auto parsed = KindOfText(*kind);
+        if (!parsed) {
+            error = "--kind " + *kind + ": use com, isa, pci, usb, lan, modbus, multi or 0..6";
+            return false;
+        }
+        data.InterfaceKind = *parsed;
+    }
+    if (const auto port = arguments.Value("port")) {
+        const auto parsed = ParseNumber(*port, 1, 255);
+        if (!parsed) {
+            error = "--port " + *port + ": a COM port number 1..255";
+            return false;
+        }
+        data.ComPortNumber = static_cast<std::uint8_t>(*parsed);
+    }
+    if (const auto speed = arguments.Value("speed")) {
+        const auto parsed = ParseNumber(*speed, 1, 10'000'000);
+        if (!parsed ||
+            std::find(SpeedListBaud.begin(), SpeedListBaud.end(), *parsed) == SpeedListBaud.end()) {
+            error = "--speed " + *speed +
+                    ": one of 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, "
+                    "230400, 460800, 691200";
+            return false;
+        }
+        data.BaudRate = static_cast<std::uint32_t>(*parsed);
+    }
+    if (const auto parity = arguments.Value("parity")) {
+        const auto parsed = ParityOfText(*parity);
+        if (!parsed) {
+            error = "--parity " + *parity + ": even, odd or none";
+            return false;
+        }
+        data.Parity = *parsed;
+    }
+    if (const auto ip = arguments.Value("ip"))
+        data.IpAddress = *ip;
+    if (const auto udpPort = arguments.Value("udp-port")) {
+        const auto parsed = ParseNumber(*udpPort, 1, 65535);
+        if (!parsed) {
+            error = "--udp-port " + *udpPort + ": 1..65535";
+            return false;
+        }
+        data.UdpPort = static_cast<std::int32_t>(*parsed);
+    }
+    if (const auto address = arguments.Value("address")) {
+        const auto parsed = ParseNumber(*address, 0, 255);
+        if (!parsed) {
+            error = "--address " + *address + ": a bus address 0..255";
+            return false;
+        }
+        data.ModuleAddress = static_cast<std::uint8_t>(*parsed);
+    }
+    connection.TimeoutMs = SpeedCodeToTimeout(BaudToSpeedCode(data.BaudRate));
+    if (const auto timeout = arguments.Value("timeout")) {
+        const auto parsed = ParseNumber(*timeout, 1, 60000);
+        if (!parsed) {
+            error = "--timeout " + *timeout + ": 1..60000 ms";
+            return false;
+        }
+        connection.TimeoutMs = static_cast<std::int32_t>(*parsed);
+        data.UdpTimeout = static_cast<std::uint32_t>(*parsed);
+    } else {
+        data.UdpTimeout = std::max(data.UdpTimeout, MinUdpTimeoutMs);
+    }
+    return true;
+}
+
+TLinkStart LinkStartOf(TConnection &connection)
+{
+    TData &data = connection.Data;
+    TDriverInitBlock block{};
+    switch (data.InterfaceKind) {
+    case ikComPort:
+    case ikModbusCom:
+        block = ComPortInitBlock(data.ComPortNumber);
+        break;
+    case ikIsaCard:
+        block = IsaCardInitBlock(data.IsaBaseAddress);
+        break;
+    case ikLanConverter:
+        block = LanInitBlock(data.IpAddress, data.UdpPort, data.UdpTimeout, data.IpVersion);
+        break;
+    case ikPciMultiCard:
+        block = MultiCardInitBlock(data.EuartIndex);
+        break;
+    default:
+        break;
+    }
+    data.DriverInitBlock = block;
+    return {data.InterfaceKind,
+            block,
+            static_cast<std::int32_t>(data.BaudRate),
+            connection.TimeoutMs,
+            ParityCodeToDriver(data.Parity),
+            data.ModuleAddress};
+}
+
+int ReportLinkFailure(std::int32_t code, const std::string &text)
+{
+    std::cerr << "kvctl: " << code << ": " << text << '\n';
+    return code == NoReply ? ExitCode::ModuleNotFound : ExitCode::LinkError;
+}
+
+int ConnectModule(TConnection &connection)
+{
+    const TLinkStartResult started = StartLink(LinkStartOf(connection));
+    if (started.Code != 0)
+        return ReportLinkFailure(started.Code, started.Text);
+    connection.Data.LinkHandle = started.Handle;
+    connection.Data.Connected = true;
+    connection.Data.ModuleName = started.ModuleName;
+    return ExitCode::Success;
+}
+
+int OpenBus(TConnection &connection)
+{
+    const TLinkStartResult opened = OpenLink(LinkStartOf(connection));
+    if (opened.Code != 0) {
+        std::cerr << "kvctl: " << opened.Code << ": " << opened.Text << '\n';
+        return ExitCode::LinkError;
+    }
+    connection.Data.LinkHandle = opened.Handle;
+    connection.Data.Connected = true;
+    return ExitCode::Success;
+}
+
+int ConnectWithArguments(const std::string &command, const TArguments &arguments, TConnection &connection)
+{
+    std::string error;
+    if (!ConnectionFromArguments(arguments, connection, error))
+        return UsageError(command, error);
+    return ConnectModule(connection);
+}
+
+void Disconnect(TConnection &connection)
+{
+    if (connection.Data.LinkHandle != 0)
+        LinkClose(connection.Data.InterfaceKind, connection.Data.LinkHandle);
+    connection.Data.Connected = false;
+}

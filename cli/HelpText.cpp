@@ -1,0 +1,137 @@
+#include "Commands.h"
+
+#include "ExitCode.h"
+
+#include <iostream>
+#include <map>
+
+namespace {
+
+constexpr const char *ConnectionHelp = R"(
+Connection options (each defaults to the [Připojení] settings of Ostracfg.ini):
+  --kind KIND        com, isa, pci, usb, lan, modbus, multi, 0..6 or the settings text ("Modbus COMx")
+  --port N           COM port number (com, modbus)
+  --speed BD         600 .. 115200 (230400, 460800 where the line has them)
+  --parity P         even, odd or none (modbus)
+  --ip ADDRESS       the LAN converter's IP address
+  --udp-port N       its UDP port
+  --address N        bus address of the module, 0..255
+  --timeout MS       reply timeout (500 ms, 1000 ms at 600 and 1200 Bd; the UDP timeout for lan)
+)";
+
+const std::map<std::string, std::string> &Texts()
+{
+    static const std::map<std::string, std::string> texts{
+        {"", std::string(R"(Usage: kvctl SUBCOMMAND [OPTIONS]
+
+Talks to a KV-230, KV-232, KV-430 or KV-432 module through the drivers of Ostracfg.
+
+Subcommands:
+  identify            the module's type and version
+  scan                find modules at unknown addresses and speeds
+  config get FILE     save the module's settings of block 0 to FILE
+  config set FILE     write the settings of FILE that differ, each verified
+  config diff FILE    show where the module differs from FILE
+  config clone FILE --to LIST   apply FILE to many modules, each keeping its address
+  read analog|digital|status    one reading or a stream
+  write outputs WORD  set the 32 digital outputs
+  calibrate           two-point calibration of one analog input
+
+"kvctl SUBCOMMAND --help" describes each one.
+
+Exit status: 0 success, 1 a file refused or a bad measurement, 2 usage error, 3 link error
+(the driver's code and text on standard error), 4 a byte read back different, 5 no module
+answered.
+)") + ConnectionHelp},
+        {"identify", std::string(R"(Usage: kvctl identify [--json] [CONNECTION OPTIONS]
+
+Asks the module at --address for its type name and version and prints them: as text
+("KV-430   v.1.05"), or with --json as an object with name, model, version, address, speed
+and interface.
+)") + ConnectionHelp},
+        {"scan", std::string(R"(Usage: kvctl scan [--addresses LIST] [--speeds LIST] [--first] [--json]
+                  [--answer-time MS] [CONNECTION OPTIONS]
+
+Asks every address at every speed for the module's identity and lists the modules that answer.
+  --addresses LIST   e.g. 1-32,100 (default 0-255)
+  --speeds LIST      Bd, tried in the order given (default the nine of the connection dialog,
+                     the commonest first: 9600, 19200, 115200, 57600, 38400, 4800, 2400, 1200, 600;
+                     the LAN converter's bus runs at its own speed, so lan tries only --speed)
+  --first            stop at the first module
+  --answer-time MS   how long a module may take to begin its answer (default 20)
+  --json             the results as a JSON array
+Each address waits the time its request and reply take on the wire at that speed plus the
+answer time, with one attempt, not the connection's timeout. An address found is not asked
+again at the other speeds. A progress bar runs on standard error when it is a terminal. Exit
+status 5 when no module answered.
+)") + ConnectionHelp},
+        {"config", std::string(R"(Usage: kvctl config get FILE
+       kvctl config set FILE [--dry-run] [--force]
+       kvctl config diff FILE
+       kvctl config clone FILE --to LIST [--dry-run] [--force]
+
+The settings of block 0 that the configuration dialogs edit (address, speed code, input ranges,
+digital masks) as an INI file with the module's identity and the date:
+  get     reads them all and writes FILE
+  set     writes only the bytes that differ, each read back; a file of another model is
+          refused unless --force; --dry-run prints what it would write
+  diff    prints each field where the module differs from FILE (nothing when they agree)
+  clone   applies FILE to every address of LIST (e.g. 1,2,5-9), each module keeping its own
+          bus address, and reports per module
+)") + ConnectionHelp},
+        {"read", std::string(R"(Usage: kvctl read analog|digital|status [--every MS] [--count N] [--csv FILE]
+                  [--clear] [CONNECTION OPTIONS]
+
+One reading, or one every MS milliseconds (0 = as fast as the link goes) until N readings or
+Ctrl-C. Values are shown as in the live windows: analog inputs with five significant digits in
+V or mA, digital inputs and the status register as a word and the bits set.
+  --csv FILE   also write each reading to FILE, with an ISO 8601 timestamp
+  --clear      (status) clear the status register first
+)") + ConnectionHelp},
+        {"write", std::string(R"(Usage: kvctl write outputs WORD [CONNECTION OPTIONS]
+
+Sets the 32 digital outputs: WORD is hexadecimal (0x00000201) or a list of the outputs to
+switch on (0,9 or 0-3,31); every other output is switched off.
+)") + ConnectionHelp},
+        {"calibrate",
+         std::string(R"(Usage: kvctl calibrate --input N --range CODE [--applied VALUE --yes] [--save FILE]
+                  [CONNECTION OPTIONS]
+
+The two-point calibration of input AIN N in range CODE (0 "0 - 10V", 1 "0 - 5V", 2 "0 - 2V",
+3 "0 - 1V", 4 "0 - 20mA"; current-only modules always use 4): the range is written, then the
+input is read shorted (zero) and with 80-100 % of the range applied (span), and the computed
+record is written and verified. On a terminal kvctl asks for the shorting and the applied
+value; --applied VALUE (V, or mA on range 4) with --yes runs without questions. --save FILE
+keeps the record and the verified bytes.
+)") + ConnectionHelp},
+    };
+    return texts;
+}
+
+} // namespace
+
+const char *HelpText(const std::string &command)
+{
+    const auto found = Texts().find(command);
+    return found == Texts().end() ? nullptr : found->second.c_str();
+}
+
+int UsageError(const std::string &command, const std::string &message)
+{
+    std::cerr << "kvctl: " << message << "\nTry \"kvctl " << (command.empty() ? "" : command + " ")
+              << "--help\".\n";
+    return ExitCode::UsageError;
+}
+
+int CheckOptions(const std::string &command, const TArguments &arguments, const std::set<std::string> &taken)
+{
+    if (arguments.Has("help")) {
+        std::cout << HelpText(command);
+        return ExitCode::Success;
+    }
+    std::set<std::string> all = taken;
+    all.insert("help");
+    if (const auto extra = OptionNotTaken(arguments, all))
+        return UsageError(command, "option --" + *extra + " does not apply to " + command);
+    return -1;
+}

@@ -1,0 +1,31 @@
+#include "Commands.h"
+#include "ExitCode.h"
+
+#include <clocale>
+#include <iostream>
+#include <map>
+
+int main(int argc, char **argv)
+{
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        const char *text = HelpText(words.size() > 1 ? words[1] : "");
+        if (text == nullptr)
+            return UsageError("", "no subcommand " + words[1]);
+        std::cout << text;
+        return words.empty() ? ExitCode::UsageError : ExitCode::Success;
+    }
+    std::string error;
+    const auto arguments = ParseArguments({words.begin() + 1, words.end()}, error);
+    if (!arguments)
+        return UsageError(words[0], error);
+    const std::map<std::string, int (*)(const TArguments &)> commands{
+        {"identify", RunIdentify}, {"scan", RunScan},   {"config", RunConfig},
+        {"read", RunRead},         {"write", RunWrite}, {"calibrate", RunCalibrate}};
+    const auto command = commands.find(words[0]);
+    if (command == commands.end())
+        return UsageError("", "unknown subcommand " + words[0]);
+    return command->second(*arguments);
+}
