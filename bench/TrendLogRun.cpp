@@ -1,6 +1,7 @@
 // The analog monitor with its trend logging to a CSV file for a while against a kvsim process
-// whose AIN0 ramps by 0.01 V at every measurement, then the file read back: a line for every
-// tick that read all values, no ramp step skipped, and the gaps between the lines' times.
+// whose AIN0, free of converter error, ramps by 0.01 V at every measurement; then the file read
+// back: a line for every tick that read all values, no ramp step skipped, and the gaps between
+// the lines' times.
 //
 //   kv_trend_log_run [--seconds N] [--csv FILE] [--udp]
 //
@@ -95,8 +96,8 @@ int main(int argc, char **argv)
             udp = true;
     }
 
-    KvsimProcess kvsim(
-        {"--module", "KV-430:1", "--ain-ramp", "0=0,10,0.01", "--transport", udp ? "udp" : "vexlink2"});
+    KvsimProcess kvsim({"--module", "KV-430:1", "--ain-ramp", "0=0,10,0.01", "--ain-error", "0=1,0",
+                        "--transport", udp ? "udp" : "vexlink2"});
     const auto ready = kvsim.ReadyLine();
     if (!ready) {
         std::fprintf(stderr, "kvsim did not start\n");
@@ -115,7 +116,7 @@ int main(int argc, char **argv)
     {
         TForm3 monitor;
         monitor.Data = &data;
-        monitor.TrendButton->click();
+        monitor.TrendButtonClick();
         if (!monitor.TrendWindow()->StartLog(QString::fromStdString(csv))) {
             std::fprintf(stderr, "%s cannot be written\n", csv.c_str());
             return 1;

@@ -12,8 +12,11 @@ void TTrendBuffer::SetInputs(int count, const std::array<std::string, AnalogInpu
 
 void TTrendBuffer::Push(const TTrendSample &sample)
 {
-    // The ring grows as samples come, so a short session does not hold an hour's worth.
+    // The ring grows as samples come, so a short session does not hold an hour's worth, and
+    // never beyond its capacity.
     if (Ring.size() < Limit) {
+        if (Ring.size() == Ring.capacity())
+            Ring.reserve(std::min(Limit, std::max<std::size_t>(2 * Ring.capacity(), 64)));
         Ring.push_back(sample);
         ++Count;
         return;

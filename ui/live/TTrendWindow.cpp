@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPen>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -30,6 +31,10 @@ const QString PauseText = QStringLiteral("Pozastavit");
 const QString ResumeText = QStringLiteral("Pokračovat");
 const QString StartLogText = QStringLiteral("Záznam do CSV…");
 const QString StopLogText = QStringLiteral("Ukončit záznam");
+// Eight colours told apart at a glance; the chart's own theme repeats after five.
+constexpr std::array<QRgb, AnalogInputCount> InputColours = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728,
+                                                             0x9467bd, 0x8c564b, 0xe377c2, 0x17becf};
+constexpr int LineWidth = 2;
 
 QString DefaultLogFile()
 {
@@ -102,6 +107,7 @@ TTrendWindow::TTrendWindow(const TTrendBuffer &buffer, QWidget *parent)
     for (int n = 0; n < AnalogInputCount; ++n) {
         auto *series = new QLineSeries;
         series->setName(QStringLiteral("AIN%1").arg(n));
+        series->setPen(QPen(QColor(InputColours[static_cast<std::size_t>(n)]), LineWidth));
         Chart->addSeries(series);
         series->attachAxis(TimeAxis);
         series->attachAxis(ValueAxis);
@@ -259,4 +265,5 @@ void TTrendWindow::Replot()
     // A flat line stays in the middle of the plot rather than on its edge.
     const double margin = high > low ? (high - low) * ValueMargin : 0.5;
     ValueAxis->setRange(low - margin, high + margin);
+    ValueAxis->applyNiceNumbers();
 }
