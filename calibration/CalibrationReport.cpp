@@ -5,6 +5,7 @@
 #include "records/IsoTime.h"
 #include "records/LineFile.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -116,7 +117,12 @@ std::string ReportFileName(const TCalibrationReport &report)
     ::localtime_r(&whole, &local);
     char stamp[20];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return "kalibrace-" + report.TypeName + "-a" + std::to_string(report.ModuleAddress) + "-" +
+    // The type name comes from the module: it must not lead the file into another folder.
+    std::string typeName = report.TypeName;
+    for (char &c : typeName)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    return "kalibrace-" + typeName + "-a" + std::to_string(report.ModuleAddress) + "-" +
            InputText(report.Input) + "-" + range + "-" + stamp + ".pdf";
 }
 

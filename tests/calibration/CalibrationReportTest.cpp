@@ -112,6 +112,9 @@ TEST_F(CalibrationReportTest, NamesTellTheReportsApart)
     EXPECT_EQ(ReportFileName(report), "kalibrace-KV-430-a3-AIN5-0-1V-20261216-064512.pdf");
     EXPECT_EQ(MakeCalibrationReport("KV-232", 1, 0, 4, CompletedAt, {}).TypeName, "KV-232")
         << "a name without a version";
+    EXPECT_EQ(ReportFileName(MakeCalibrationReport("../x/y   v.1.05", 1, 0, 4, CompletedAt, {})),
+              "kalibrace-___x_y-a1-AIN0-0-20mA-20261216-064512.pdf")
+        << "the module's name leads nowhere else";
 }
 
 TEST_F(CalibrationReportTest, TheJournalIsAppendedToAndNeverRewritten)

@@ -23,6 +23,8 @@ const std::array<std::string, AnalogInputCount> MixedUnits{"V", "V", "V", "V", "
 
 class TTrendWindowTest : public testing::Test {
 protected:
+    TTrendWindowTest() { Window.show(); }
+
     // A tick's sample: AIN0 ramps by 0.1 a tick, AIN1 stays at 12.
     void Tick()
     {
@@ -89,6 +91,18 @@ TEST_F(TTrendWindowTest, PlotsThePresentInputsInTheirUnitsOverTheChosenSpan)
     EXPECT_FALSE(Window.Series[0]->isVisible());
     EXPECT_GT(Window.ValueAxis->min(), 11.0) << "the axis follows the inputs shown";
     EXPECT_LT(Window.ValueAxis->max(), 13.0);
+}
+
+TEST_F(TTrendWindowTest, AClosedWindowCatchesUpWhenShownAgain)
+{
+    Buffer.SetInputs(4, CurrentUnits);
+    Tick();
+    Window.CloseButton->click();
+    Tick();
+    Tick();
+    EXPECT_EQ(Window.Series[0]->count(), 1) << "no plotting while closed";
+    Window.show();
+    EXPECT_EQ(Window.Series[0]->count(), 3);
 }
 
 TEST_F(TTrendWindowTest, AVoltageAndACurrentInputShareTheAxisWithBothUnits)

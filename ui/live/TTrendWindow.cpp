@@ -156,8 +156,15 @@ void TTrendWindow::SampleAdded()
         }
         ShowLogState();
     }
-    if (!Paused())
+    // A closed window lives on with the monitor; it catches up when shown again.
+    if (!Paused() && isVisible())
         Replot();
+}
+
+void TTrendWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Replot();
 }
 
 bool TTrendWindow::StartLog(const QString &path)

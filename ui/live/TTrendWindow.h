@@ -59,6 +59,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void Replot();
     void ShowInputs();
