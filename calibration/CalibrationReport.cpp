@@ -57,8 +57,11 @@ std::string AddressSpan(const TCalibrationReport &report)
 std::string ByteValues(const TCalibrationReport &report)
 {
     std::string values;
-    for (const TReportByte &byte : ReportBytes(report))
-        values += (values.empty() ? "" : " ") + Hex(byte.Value);
+    for (const TReportByte &byte : ReportBytes(report)) {
+        if (!values.empty())
+            values += ' ';
+        values += Hex(byte.Value);
+    }
     return values;
 }
 
