@@ -83,6 +83,20 @@ std::filesystem::path SettingsFilePath()
     return CurrentSettingsFiles().Save;
 }
 
+std::filesystem::path CalibrationJournalFile(const SettingsFiles &files)
+{
+    const std::string configured = IniFile(files.Load).ReadString("Kalibrace", "Deník", "");
+    if (configured.empty())
+        return files.Save.parent_path() / "Ostracfg-kalibrace.csv";
+    const std::filesystem::path journal(configured);
+    return journal.is_absolute() ? journal : files.Load.parent_path() / journal;
+}
+
+std::filesystem::path CalibrationJournalFile()
+{
+    return CalibrationJournalFile(CurrentSettingsFiles());
+}
+
 bool LoadSettings(TData *data)
 {
     return LoadSettings(data, CurrentSettingsFiles().Load);

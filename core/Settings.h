@@ -28,6 +28,12 @@ SettingsFiles CurrentSettingsFiles();
 // The file that SaveSettings writes.
 std::filesystem::path SettingsFilePath();
 
+// The calibration journal: "Kalibrace"/"Deník" of the settings file, a relative path taken from
+// the folder of the file that holds it; unset, "Ostracfg-kalibrace.csv" beside the file the
+// settings are saved to, a folder the user can write.
+std::filesystem::path CalibrationJournalFile(const SettingsFiles &files);
+std::filesystem::path CalibrationJournalFile();
+
 // Overlays the settings file onto the record; false for a null record or a file without
 // an interface kind.
 bool LoadSettings(TData *data);

@@ -89,6 +89,8 @@ inline constexpr std::uint8_t Volts2 = 2;
 inline constexpr std::uint8_t Volts1 = 3;
 inline constexpr std::uint8_t MilliAmps20 = 4;
 inline constexpr int Count = 5;
+// As the windows name them, by code.
+inline constexpr const char *Names[Count] = {"0 - 10V", "0 - 5V", "0 - 2V", "0 - 1V", "0 - 20mA"};
 } // namespace RangeCode
 
 inline constexpr int AnalogInputCount = 8;

@@ -102,9 +102,12 @@ TAnalogTickResult AnalogMonitorTick(const TData *data, TAnalogMonitorState &stat
             decimals = MilliampDecimals;
         }
         texts[n] = ValueText(value, decimals, decimalSeparator) + " " + state.UnitTexts[n];
+        result.Values[n] = value;
+        result.Decimals[n] = static_cast<std::uint8_t>(decimals);
     }
     for (int n = count; n < AnalogInputCount; ++n)
         texts[n] = AbsentInputText;
     result.ValueTexts = std::move(texts);
+    result.InputCount = count;
     return end(TAnalogTickOutcome::Completed);
 }

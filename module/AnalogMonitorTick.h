@@ -25,11 +25,14 @@ struct TAnalogMonitorHooks {
 enum class TAnalogTickOutcome { NoData, NoLink, LinkError, Completed };
 
 // What the window shows after a tick: the status text after every outcome but NoData, the value
-// texts only when the tick read every value.
+// texts only when the tick read every value, with the values behind them for the trend.
 struct TAnalogTickResult {
     TAnalogTickOutcome Outcome = TAnalogTickOutcome::NoData;
-    std::string StatusText;                               // UTF-8, beginning with a blank
-    std::array<std::string, AnalogInputCount> ValueTexts; // AIN0..AIN7
+    std::string StatusText;                                // UTF-8, beginning with a blank
+    std::array<std::string, AnalogInputCount> ValueTexts;  // AIN0..AIN7
+    int InputCount = 0;                                    // inputs read: 4 or 8
+    std::array<float, AnalogInputCount> Values{};          // in the unit shown
+    std::array<std::uint8_t, AnalogInputCount> Decimals{}; // places shown
 };
 
 // Four inputs on the KV-230 and KV-232, eight on every other module.

@@ -18,3 +18,16 @@ bool MeasuresCurrentOnly(const std::string &model)
 {
     return model == "KV-232" || model == "KV-432";
 }
+
+TModuleIdentity IdentityOf(const std::string &moduleName)
+{
+    const std::string versionMark = " v.";
+    const std::size_t mark = moduleName.find(versionMark);
+    TModuleIdentity identity{moduleName.substr(0, mark), ""};
+    if (mark != std::string::npos)
+        identity.Version = moduleName.substr(mark + versionMark.size());
+    // The type name is padded with blanks to eight characters.
+    identity.TypeName.erase(identity.TypeName.find_last_not_of(' ') + 1);
+    identity.Version.erase(identity.Version.find_last_not_of(' ') + 1);
+    return identity;
+}

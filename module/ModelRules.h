@@ -10,3 +10,11 @@ std::string ModelOf(const std::string &moduleName);
 bool HasFourAnalogInputs(const std::string &model);
 // The KV-232 and KV-432 measure current only.
 bool MeasuresCurrentOnly(const std::string &model);
+
+// The type name and the version of an identified module: "KV-430   v.1.05" gives "KV-430" and
+// "1.05". A name without " v." is all type name.
+struct TModuleIdentity {
+    std::string TypeName;
+    std::string Version;
+};
+TModuleIdentity IdentityOf(const std::string &moduleName);

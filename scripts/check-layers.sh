@@ -11,19 +11,20 @@ platform: abi
 core: abi platform
 link: abi platform core
 module: abi platform core link
-calibration: abi platform core link module
+records: abi platform core link module
+calibration: abi platform core link module records
 cli: abi platform core link module calibration
 ui/common: abi platform core link module
 ui/connection: abi platform core link module calibration ui/common
 ui/config: abi platform core link module calibration ui/common
-ui/live: abi platform core link module calibration ui/common
-ui/calibration: abi platform core link module calibration ui/common
-app: abi platform core link module calibration ui
+ui/live: abi platform core link module records calibration ui/common
+ui/calibration: abi platform core link module records calibration ui/common
+app: abi platform core link module records calibration ui
 drivers/protocol:
 drivers/transport: abi drivers/protocol
 drivers/libs: abi drivers/protocol drivers/transport
 sim: drivers/protocol
-bench: abi platform core link module calibration sim tests/support ui/common ui/live
+bench: abi platform core link module records calibration sim tests/support ui/common ui/live
 tests: *
 '
 

@@ -2,9 +2,13 @@
 # Installs the Debian 12 packages that building, running and testing need; skips what is there.
 set -euo pipefail
 
+# Qt Charts draws the trend; its CMake package needs the OpenGL development files, which its
+# Debian 12 package does not pull in. pdftotext (poppler-utils) reads the calibration report back
+# in the tests, and the locale sources (locales) let a test format under a Czech locale.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+          qt6-charts-dev libqt6opengl6-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
-          python3 python3-pymodbus xvfb xauth)
+          python3 python3-pymodbus xvfb xauth poppler-utils locales)
 
 missing=()
 for p in "${packages[@]}"; do

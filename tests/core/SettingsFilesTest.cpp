@@ -105,3 +105,27 @@ TEST(SettingsFiles, CurrentFileLiesBesideAWritableExecutable)
     }
     EXPECT_EQ(SettingsFilePath(), folder / "Ostracfg.ini");
 }
+
+TEST(SettingsFiles, TheCalibrationJournalLiesWhereTheSettingsSayOrBesideThem)
+{
+    TemporaryFolder system;
+    TemporaryFolder user;
+    // A system-wide install: read beside the executable, saved in the user's folder.
+    const SettingsFiles files{system.Path() / "Ostracfg.ini", user.Path() / "Ostracfg.ini"};
+    const struct {
+        const char *Ini;
+        std::filesystem::path Journal;
+    } cases[] = {
+        {nullptr, user.Path() / "Ostracfg-kalibrace.csv"},
+        {"[Kalibrace]\nDeník=\n", user.Path() / "Ostracfg-kalibrace.csv"},
+        {"[kalibrace]\nDeník = /srv/qa/kalibrace.csv\n", "/srv/qa/kalibrace.csv"},
+        {"[Kalibrace]\nDeník=qa/deník.csv\n", system.Path() / "qa/deník.csv"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Ini == nullptr ? "no settings file" : c.Ini);
+        std::filesystem::remove(files.Load);
+        if (c.Ini != nullptr)
+            WriteBytes(files.Load, c.Ini);
+        EXPECT_EQ(CalibrationJournalFile(files), c.Journal);
+    }
+}

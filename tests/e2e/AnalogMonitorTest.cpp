@@ -4,13 +4,19 @@
 #include "tests/e2e/DialogEndToEnd.h"
 
 #include "platform/DecimalSeparator.h"
+#include "tests/platform/TemporaryFolder.h"
 #include "ui/live/TForm3.h"
+#include "ui/live/TTrendWindow.h"
 
 #include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace {
 
@@ -109,6 +115,48 @@ TEST_F(AnalogMonitorEndToEnd, FollowsAChangingInputAndKeepsTheValuesWhenTheLinkG
     EXPECT_EQ(kept[0], QStringLiteral("1,000 V"));
     EXPECT_FALSE(kept[3].isEmpty());
     EXPECT_TRUE(Monitor.Timer1->isActive()) << "polling goes on";
+}
+
+TEST_F(AnalogMonitorEndToEnd, TheTrendShowsTheRampOfTheModuleAndLogsEveryTick)
+{
+    AddExactModule(ModuleModel::KV430, {1, 1, 1, 1, 1, 1, 1, 1})
+        .SetSignal(0, kvsim::AnalogSignal::Ramp(0, 10, 0.5));
+    ASSERT_NO_FATAL_FAILURE(ConnectAndOpen(LanUdp));
+    Monitor.TrendButton->click();
+    TTrendWindow &trend = *Monitor.TrendWindow();
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "trend.csv";
+    ASSERT_TRUE(trend.StartLog(QString::fromStdString(file.string())));
+
+    constexpr int Ticks = 8;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trend.Log().LinesWritten() >= Ticks; }, Ticks * TickWaitMs));
+    trend.StopLog();
+    const std::size_t logged = trend.Log().LinesWritten();
+
+    // Each tick measures the input once and the ramp steps at each measurement: consecutive
+    // points 0.5 apart show that no tick was missed.
+    const QLineSeries &ain0 = *trend.Series[0];
+    ASSERT_GE(ain0.count(), Ticks);
+    for (int n = 1; n < ain0.count(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_GT(ain0.at(n).x(), ain0.at(n - 1).x());
+        EXPECT_DOUBLE_EQ(ain0.at(n).y() - ain0.at(n - 1).y(), 0.5);
+    }
+    EXPECT_DOUBLE_EQ(ain0.at(0).y(), 0.0);
+
+    std::istringstream csv(ReadBytes(file));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "Čas,AIN0 [V],AIN1 [V],AIN2 [V],AIN3 [V],AIN4 [V],AIN5 [V],AIN6 [V],AIN7 [V]");
+    std::vector<double> ramp;
+    while (std::getline(csv, line)) {
+        const auto first = line.find(',');
+        ramp.push_back(std::stod(line.substr(first + 1, line.find(',', first + 1) - first - 1)));
+        EXPECT_EQ(line.substr(line.size() - 6), ",1.000") << "decimal points under a comma locale";
+    }
+    ASSERT_EQ(ramp.size(), logged);
+    for (std::size_t n = 1; n < ramp.size(); ++n)
+        EXPECT_DOUBLE_EQ(ramp[n] - ramp[n - 1], 0.5) << "line " << n;
 }
 
 } // namespace

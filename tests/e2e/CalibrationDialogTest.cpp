@@ -4,13 +4,18 @@
 #include "tests/e2e/DialogEndToEnd.h"
 
 #include "platform/DecimalSeparator.h"
+#include "tests/platform/TemporaryFolder.h"
 #include "ui/calibration/TForm6.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace {
 
@@ -85,6 +90,51 @@ TEST_P(CalibrationDialogEndToEnd, CalibratesAVoltageInputAndTheModuleCorrectsIts
     SetChannel(0, {5.0, 1.0, 12.0});
     Dialog.Timer1Timer();
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("5,000"));
+}
+
+TEST_P(CalibrationDialogEndToEnd, ACalibrationLeavesAReportAndAJournalLine)
+{
+    TemporaryFolder folder;
+    const auto pdf = folder.Path() / "protokol.pdf";
+    const auto journal = folder.Path() / "kalibrace.csv";
+    Dialog.SetJournalFile(journal);
+    Dialog.SetReportFileChooser([&](const QString &) { return QString::fromStdString(pdf.string()); });
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(ModuleModel::KV430));
+    Dialog.ComboBox2->setCurrentIndex(5);
+    Dialog.ComboBox1->setCurrentIndex(3); // 0 - 1V
+    Dialog.Button1Click();
+    SetChannel(5, {0.0, 1.0, -5.0}); // raw -5
+    Dialog.Button2Click();
+    Dialog.Edit2->setText(QStringLiteral("0,9"));
+    SetChannel(5, {0.9, 1.0, 1995.0}); // raw 27000 + 1995
+    Dialog.Button2Click();
+    ASSERT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
+        << Dialog.Memo1->toPlainText().toStdString();
+    ASSERT_EQ(Stored(31, 88), (Record{0x05, 0x00, 0x36, 0x01, 0xE8, 0x03, 0x84, ErasedByte}));
+
+    Dialog.ReportButton->click();
+    EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Protokol uložen, kalibrace zapsána do deníku."));
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf.string()), QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const char *expected :
+         {"Protokol o kalibraci analogového vstupu", "KV-430", "1.05", "AIN5", "0 - 1V", "-5", "28995",
+          "0,9 V", "05 00 36 01 E8 03 84", "blok 31, adresy 88-94", "ověřeno"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in\n" << text.toStdString();
+
+    std::istringstream lines(ReadBytes(journal));
+    std::string header, line, extra;
+    std::getline(lines, header);
+    std::getline(lines, line);
+    EXPECT_FALSE(std::getline(lines, extra));
+    EXPECT_EQ(header.rfind("Datum a čas,", 0), 0u);
+    EXPECT_NE(
+        line.find(
+            ",KV-430,1.05,3,AIN5,0 - 1V,-5,28995,0.9,V,5,310,1000,132,31,88-94,05 00 36 01 E8 03 84,ověřeno"),
+        std::string::npos)
+        << line;
 }
 
 TEST_P(CalibrationDialogEndToEnd, CalibratesACurrentInputOfAKv232)

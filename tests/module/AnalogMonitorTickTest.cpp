@@ -106,8 +106,13 @@ TEST_F(AnalogMonitorTickTest, ValuesAreShownInVoltsOrMilliampsWithTheirPlaces)
     Inputs.Ranges = {0, 4, 0, 4, 0, 0, 4, 0};
     Inputs.Values.fill({0xE8, 0x03, 0x00, 3});
     State.UnitsKnown = false;
-    EXPECT_EQ(Tick('.').ValueTexts, (Texts{"1.000 V", "1000.000 mA", "1.000 V", "1000.000 mA", "1.000 V",
-                                           "1.000 V", "1000.000 mA", "1.000 V"}));
+    const TAnalogTickResult mixed = Tick('.');
+    EXPECT_EQ(mixed.ValueTexts, (Texts{"1.000 V", "1000.000 mA", "1.000 V", "1000.000 mA", "1.000 V",
+                                       "1.000 V", "1000.000 mA", "1.000 V"}));
+    // The trend takes the values behind the texts, in the unit shown.
+    EXPECT_EQ(mixed.InputCount, 8);
+    EXPECT_EQ(mixed.Values, (std::array<float, 8>{1, 1000, 1, 1000, 1, 1, 1000, 1}));
+    EXPECT_EQ(mixed.Decimals, (std::array<std::uint8_t, 8>{3, 3, 3, 3, 3, 3, 3, 3}));
 }
 
 TEST_F(AnalogMonitorTickTest, EachValueRequestCarriesTheBytesOfThePreviousReply)

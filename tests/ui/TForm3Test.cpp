@@ -3,10 +3,12 @@
 
 #include "platform/DecimalSeparator.h"
 #include "ui/live/TForm3.h"
+#include "ui/live/TTrendWindow.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -180,6 +182,35 @@ TEST_F(TForm3Test, AFailedRequestKeepsTheValuesAndPollingGoesOn)
     ASSERT_TRUE(WaitForExchanges(8 + 3 + 4)) << "the next tick reads the values only";
     EXPECT_EQ(Dialog.Label18->text(), QStringLiteral("1 V"));
     EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Bez chyby"));
+}
+
+TEST_F(TForm3Test, TheTrendTakesEveryTickThatReadAllValuesAndAsksTheModuleNothing)
+{
+    EXPECT_EQ(Dialog.TrendButton->text(), QStringLiteral("Trend…"));
+    Inputs.Ranges = {4, 4, 4, 4};
+    Inputs.Values.fill({0xD2, 0x04, 0x00, 5}); // 12.34 mA
+    ConnectAndShow();
+    ASSERT_TRUE(WaitForExchanges(8));
+    ASSERT_EQ(Dialog.Trend().Size(), 1u);
+    EXPECT_EQ(Dialog.Trend().InputCount(), 4);
+    EXPECT_EQ(Dialog.Trend().InputUnits()[0], "mA");
+    EXPECT_FLOAT_EQ(Dialog.Trend().At(0).Values[3], 12.34f);
+
+    Dialog.TrendButton->click();
+    TTrendWindow *trend = Dialog.TrendWindow();
+    ASSERT_TRUE(trend != nullptr && trend->isVisible());
+    EXPECT_EQ(trend->Series[0]->count(), 1) << "what was read before the window opened";
+
+    Inputs.FailingExchange = 8 + 2;
+    ASSERT_TRUE(WaitForExchanges(8 + 2));
+    EXPECT_EQ(Dialog.Trend().Size(), 1u) << "a failed tick leaves a gap";
+    ASSERT_TRUE(WaitForExchanges(8 + 2 + 4));
+    EXPECT_EQ(Dialog.Trend().Size(), 2u);
+    EXPECT_EQ(trend->Series[0]->count(), 2);
+    EXPECT_EQ(Inputs.Exchanges, 8 + 2 + 4) << "the trend has no poller of its own";
+
+    Dialog.TrendButton->click();
+    EXPECT_EQ(Dialog.TrendWindow(), trend) << "one trend window per monitor";
 }
 
 TEST_F(TForm3Test, WithoutALinkItSaysSoAndKeepsPolling)

@@ -1,6 +1,7 @@
 #include "tests/fakes/FakeModule.h"
 
 #include "platform/DecimalSeparator.h"
+#include "tests/platform/TemporaryFolder.h"
 #include "ui/calibration/TForm6.h"
 
 #include <QAccessible>
@@ -302,6 +303,74 @@ TEST_F(TForm6Test, VoltageCalibrationLogsEveryStepAndStoresTheRecord)
     EXPECT_EQ(Dialog.Step(), TStep::Idle);
     EXPECT_TRUE(Dialog.ComboBox2->isEnabled());
     EXPECT_TRUE(Dialog.ComboBox1->isEnabled());
+}
+
+TEST_F(TForm6Test, AFinishedCalibrationIsSavedAsAReportAndJournalledOnce)
+{
+    TemporaryFolder folder;
+    const auto journal = folder.Path() / "kalibrace.csv";
+    Dialog.SetJournalFile(journal);
+    QStringList suggested;
+    QString chosen;
+    Dialog.SetReportFileChooser([&](const QString &path) {
+        suggested << path;
+        return chosen;
+    });
+    Open();
+    EXPECT_EQ(Dialog.ReportButton->text(), QStringLiteral("Protokol…"));
+    EXPECT_FALSE(Dialog.ReportButton->isEnabled());
+
+    ToSpanStep();
+    EXPECT_FALSE(Dialog.ReportButton->isEnabled());
+    Dialog.Edit2->setText(QStringLiteral("10,0"));
+    Confirm(30010);
+    ASSERT_EQ(Log().mid(Log().size() - 6), Calibrated);
+    ASSERT_TRUE(Dialog.ReportButton->isEnabled());
+    ASSERT_TRUE(Dialog.Report().has_value());
+    EXPECT_EQ(Dialog.Report()->Input, 0);
+    EXPECT_EQ(Dialog.Report()->Work.Record, Dialog.Work().Record);
+
+    Dialog.ReportButton->click(); // the file dialog cancelled
+    ASSERT_EQ(suggested.size(), 1);
+    EXPECT_TRUE(suggested[0].startsWith(QString::fromStdString(folder.Path().string()) +
+                                        "/kalibrace-KV-430-a1-AIN0-0-10V-"));
+    EXPECT_FALSE(std::filesystem::exists(journal)) << "nothing saved";
+
+    chosen = QString::fromStdString((folder.Path() / "first.pdf").string());
+    Dialog.ReportButton->click();
+    EXPECT_EQ(Status(), QStringLiteral(" Protokol uložen, kalibrace zapsána do deníku."));
+    EXPECT_EQ(ReadBytes(folder.Path() / "first.pdf").substr(0, 5), "%PDF-");
+    const std::string journalled = ReadBytes(journal);
+    EXPECT_EQ(journalled,
+              CalibrationJournalHeader() + "\n" + CalibrationJournalLine(*Dialog.Report()) + "\n");
+
+    chosen = QString::fromStdString((folder.Path() / "second.pdf").string());
+    Dialog.ReportButton->click();
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "second.pdf"));
+    EXPECT_EQ(ReadBytes(journal), journalled) << "one calibration, one journal line";
+
+    chosen = QString::fromStdString((folder.Path() / "missing" / "third.pdf").string());
+    Dialog.ReportButton->click();
+    EXPECT_EQ(Status(), QStringLiteral(" Protokol nelze uložit."));
+
+    Start(1, 0);
+    EXPECT_FALSE(Dialog.ReportButton->isEnabled()) << "a new calibration replaces the report";
+    EXPECT_FALSE(Dialog.Report().has_value());
+}
+
+TEST_F(TForm6Test, AJournalThatCannotBeWrittenIsReported)
+{
+    TemporaryFolder folder;
+    Dialog.SetJournalFile(folder.Path()); // a folder where the file should be
+    Dialog.SetReportFileChooser(
+        [&](const QString &) { return QString::fromStdString((folder.Path() / "r.pdf").string()); });
+    Open();
+    ToSpanStep();
+    Dialog.Edit2->setText(QStringLiteral("10,0"));
+    Confirm(30010);
+    Dialog.ReportButton->click();
+    EXPECT_TRUE(Status().startsWith(QStringLiteral(" Protokol uložen, zápis do deníku kalibrací selhal: ")))
+        << Status().toStdString();
 }
 
 TEST_F(TForm6Test, CurrentCalibrationOfAKv232)

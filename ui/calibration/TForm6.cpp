@@ -1,6 +1,7 @@
 #include "ui/calibration/TForm6.h"
 
 #include "calibration/CalibrationStorage.h"
+#include "core/Settings.h"
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
 #include "link/ModuleNumber.h"
@@ -10,9 +11,11 @@
 #include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/DecimalText.h"
+#include "ui/calibration/CalibrationReportPdf.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,9 +23,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -54,8 +59,7 @@ const QString MindTheSeparator =
     QStringLiteral(" Pozor na desetinnou čárku resp. tečku (nastaveno v systému).");
 const QString MemoryWriteError = QStringLiteral("Chyba zápisu do konfigurační paměti modulu.");
 
-const char *const VoltageRanges[] = {"0 - 10V", "0 - 5V", "0 - 2V", "0 - 1V"};
-const char *const CurrentRange = "0 - 20mA";
+const char *const CurrentRange = RangeCode::Names[RangeCode::MilliAmps20];
 
 } // namespace
 
@@ -86,8 +90,10 @@ TForm6::TForm6(QWidget *parent) : TModuleWindow(QStringLiteral("Kalibrace vstup�
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Label3->setBuddy(Memo1);
     Button3 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
+    ReportButton = Named(new QPushButton(QStringLiteral("Protokol…"), this), "ReportButton");
+    ReportButton->setEnabled(false);
     // Enter in the value box must not start or confirm a step.
-    for (QPushButton *button : {Button1, Button2, Button4, Button3})
+    for (QPushButton *button : {Button1, Button2, Button4, Button3, ReportButton})
         button->setAutoDefault(false);
 
     auto *fields = new QGridLayout;
@@ -114,6 +120,8 @@ TForm6::TForm6(QWidget *parent) : TModuleWindow(QStringLiteral("Kalibrace vstup�
     Memo1->setMinimumWidth(570);
     Memo1->setFixedHeight(163);
     auto *closeRow = new QHBoxLayout;
+    ReportButton->setMinimumWidth(110);
+    closeRow->addWidget(ReportButton);
     closeRow->addStretch();
     Button3->setMinimumWidth(110);
     closeRow->addWidget(Button3);
@@ -130,6 +138,11 @@ TForm6::TForm6(QWidget *parent) : TModuleWindow(QStringLiteral("Kalibrace vstup�
     connect(Button2, &QPushButton::clicked, this, &TForm6::Button2Click);
     connect(Button4, &QPushButton::clicked, this, &TForm6::Button4Click);
     connect(Button3, &QPushButton::clicked, this, &TForm6::Button3Click);
+    connect(ReportButton, &QPushButton::clicked, this, &TForm6::ReportButtonClick);
+    ChooseReportFile = [this](const QString &suggested) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Protokol o kalibraci"), suggested,
+                                            QStringLiteral("PDF (*.pdf)"));
+    };
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm6::ComboBox2Change);
 
     StartPolling(LiveReadingIntervalMs);
@@ -165,8 +178,8 @@ void TForm6::FillLists()
     for (int input = 0; input < AnalogInputCount; ++input)
         ComboBox2->addItem(QStringLiteral("AIN%1").arg(input));
     ComboBox1->clear();
-    for (const char *range : VoltageRanges)
-        ComboBox1->addItem(QString::fromUtf8(range));
+    for (std::uint8_t range = RangeCode::Volts10; range <= RangeCode::Volts1; ++range)
+        ComboBox1->addItem(QString::fromUtf8(RangeCode::Names[range]));
     Label2->setText(QStringLiteral("Zadaná hodnota [V]"));
 }
 
@@ -178,6 +191,7 @@ void TForm6::FormShow()
     Memo1->clear();
     Log(ChooseAndStart);
     EnterStep(TStep::Idle);
+    OfferReport(std::nullopt);
     InputIndex_ = 0;
     RangeCode_ = 0;
     ModelName_.clear();
@@ -364,6 +378,8 @@ void TForm6::ConfirmSpan()
         LogEnd(QStringLiteral("Vstup zkalibrován."));
         SetStatus(QStringLiteral(" "));
         EnterStep(TStep::Idle);
+        OfferReport(MakeCalibrationReport(Data->ModuleName, Data->ModuleAddress, InputIndex_, RangeCode_,
+                                          std::chrono::system_clock::now(), Work_));
         return;
     }
 }
@@ -398,6 +414,54 @@ void TForm6::EnterStep(TStep step)
     const bool idle = step == TStep::Idle;
     ComboBox2->setEnabled(idle);
     ComboBox1->setEnabled(idle);
+    // A new calibration replaces the last one's report.
+    if (!idle)
+        OfferReport(std::nullopt);
+}
+
+void TForm6::OfferReport(std::optional<TCalibrationReport> report)
+{
+    Report_ = std::move(report);
+    Journalled = false;
+    ReportButton->setEnabled(Report_.has_value());
+}
+
+void TForm6::SetReportFileChooser(std::function<QString(const QString &)> chooser)
+{
+    ChooseReportFile = std::move(chooser);
+}
+
+void TForm6::SetJournalFile(std::filesystem::path journal)
+{
+    JournalFile = std::move(journal);
+}
+
+void TForm6::ReportButtonClick()
+{
+    if (!Report_)
+        return;
+    const std::filesystem::path journal = JournalFile ? *JournalFile : CalibrationJournalFile();
+    const QString suggested =
+        QString::fromStdString((journal.parent_path() / ReportFileName(*Report_)).string());
+    const QString pdf = ChooseReportFile ? ChooseReportFile(suggested) : QString();
+    if (pdf.isEmpty())
+        return;
+    // The status panel widens its window to fit its text: the paths go to the tooltip.
+    StatusBar1->setToolTip(QStringLiteral("%1\n%2").arg(pdf, QString::fromStdString(journal.string())));
+    if (!WriteCalibrationReportPdf(pdf, *Report_, DecimalSeparator())) {
+        SetStatus(QStringLiteral(" Protokol nelze uložit."));
+        return;
+    }
+    if (!Journalled) {
+        std::string error;
+        if (!AppendToCalibrationJournal(journal, *Report_, error)) {
+            SetStatus(QStringLiteral(" Protokol uložen, zápis do deníku kalibrací selhal: %1")
+                          .arg(QString::fromStdString(error)));
+            return;
+        }
+        Journalled = true;
+    }
+    SetStatus(QStringLiteral(" Protokol uložen, kalibrace zapsána do deníku."));
 }
 
 void TForm6::Log(const QString &line)

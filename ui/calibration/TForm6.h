@@ -1,10 +1,14 @@
 #pragma once
 
 #include "calibration/CalibrationArithmetic.h"
+#include "calibration/CalibrationReport.h"
 #include "calibration/RawInput.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -47,6 +51,8 @@ public:
     QPushButton *Button2;  // "Potvrzení"
     QPushButton *Button4;  // "Zrušit"
     QPushButton *Button3;  // "Cancel"
+    // After "Vstup zkalibrován.": saves the report as a PDF and adds it to the calibration journal.
+    QPushButton *ReportButton;
 
     void FormShow() override;
     void Button1Click();
@@ -56,6 +62,7 @@ public:
     void ComboBox2Change();
     void Timer1Timer() override;
     void VypisKalibraceUkoncena();
+    void ReportButtonClick();
     static QString RangeLabel(std::uint8_t rangeCode);
 
     TStep Step() const { return Step_; }
@@ -63,6 +70,14 @@ public:
     std::uint8_t RangeCode() const { return RangeCode_; }
     const std::string &ModelName() const { return ModelName_; }
     const TCalibrationWork &Work() const { return Work_; }
+    // The last calibration that ended with "Vstup zkalibrován.", until the next one starts.
+    const std::optional<TCalibrationReport> &Report() const { return Report_; }
+
+    // Where the report's PDF goes, asked with a suggested path; tests answer at once. An empty
+    // path saves nothing.
+    void SetReportFileChooser(std::function<QString(const QString &suggested)> chooser);
+    // The journal in place of the one the settings file names.
+    void SetJournalFile(std::filesystem::path journal);
 
     // How the 100 ms before each raw reading are waited; tests make it return at once.
     void SetReadingWait(TWait wait);
@@ -77,6 +92,7 @@ private:
     // The log's closing lines after a calibration, under the given result line.
     void LogEnd(const QString &result);
     bool TakeRawReading(double &reading);
+    void OfferReport(std::optional<TCalibrationReport> report);
 
     TStep Step_ = TStep::Idle;
     std::uint8_t InputIndex_ = 0;
@@ -84,4 +100,8 @@ private:
     std::string ModelName_;
     TCalibrationWork Work_;
     TWait ReadingWait = SleepFor;
+    std::optional<TCalibrationReport> Report_;
+    bool Journalled = false; // the report's line is in the journal: a second PDF adds none
+    std::optional<std::filesystem::path> JournalFile;
+    std::function<QString(const QString &)> ChooseReportFile;
 };

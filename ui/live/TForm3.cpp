@@ -2,17 +2,18 @@
 
 #include "platform/DecimalSeparator.h"
 #include "ui/common/WidgetNaming.h"
+#include "ui/live/TTrendWindow.h"
 
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -91,6 +92,7 @@ TForm3::TForm3(QWidget *parent) : TModuleWindow(QStringLiteral("Okamžité hodno
     Label13 = label("Label13");
     Label14 = label("Label14");
     Button1 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button1");
+    TrendButton = Named(new QPushButton(QStringLiteral("Trend…"), this), "TrendButton");
 
     const TColumn low =
         BuildColumn(this, "Panel1", {Label1, Label2, Label3, Label4}, {Label18, Label19, Label20, Label21});
@@ -109,16 +111,19 @@ TForm3::TForm3(QWidget *parent) : TModuleWindow(QStringLiteral("Okamžité hodno
     columns->addLayout(high.Captions, 1, 3);
     columns->addWidget(Panel2, 1, 4);
 
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addStretch();
-    buttonRow->addWidget(Button1);
-    buttonRow->addStretch();
+    // "Cancel" stays in the middle; the trend's button sits at the left edge beside it.
+    auto *buttonRow = new QGridLayout;
+    buttonRow->setColumnStretch(0, 1);
+    buttonRow->setColumnStretch(2, 1);
+    buttonRow->addWidget(TrendButton, 0, 0, Qt::AlignLeft);
+    buttonRow->addWidget(Button1, 0, 1);
 
     BodyLayout()->addLayout(columns);
     BodyLayout()->addSpacing(8);
     BodyLayout()->addLayout(buttonRow);
 
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    connect(TrendButton, &QPushButton::clicked, this, &TForm3::TrendButtonClick);
     FormCreate();
     StartPolling(PollingIntervalMs);
 }
@@ -146,6 +151,15 @@ void TForm3::Button1Click()
     reject();
 }
 
+void TForm3::TrendButtonClick()
+{
+    if (Trend_ == nullptr)
+        Trend_ = new TTrendWindow(TrendSamples, this);
+    Trend_->show();
+    Trend_->raise();
+    Trend_->activateWindow();
+}
+
 void TForm3::Timer1Timer()
 {
     const TAnalogMonitorHooks hooks{[this] { Timer1->stop(); }, [this] { Timer1->start(); },
@@ -157,6 +171,17 @@ void TForm3::Timer1Timer()
         const auto labels = ValueLabels();
         for (std::size_t n = 0; n < labels.size(); ++n)
             labels[n]->setText(QString::fromStdString(result.ValueTexts[n]));
+        AddTrendSample(result);
     }
     SetStatus(QString::fromStdString(result.StatusText));
+}
+
+void TForm3::AddTrendSample(const TAnalogTickResult &result)
+{
+    using namespace std::chrono;
+    TrendSamples.SetInputs(result.InputCount, State.UnitTexts);
+    const auto now = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
+    TrendSamples.Push({now.count(), result.Values, result.Decimals});
+    if (Trend_ != nullptr)
+        Trend_->SampleAdded();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "module/AnalogMonitorTick.h"
+#include "records/TrendBuffer.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <array>
@@ -8,6 +9,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class TTrendWindow;
 
 // Live values of the analog inputs, read every 400 ms while the window is open.
 class TForm3 : public TModuleWindow {
@@ -24,12 +26,18 @@ public:
     QLabel *Label6, *Label7, *Label8, *Label10;    // "AIN4".."AIN7"
     QLabel *Label9, *Label5;                       // "Hodnota" over each column
     QPushButton *Button1;                          // "Cancel"
+    QPushButton *TrendButton;                      // opens the trend beside the monitor
 
     // AIN0..AIN7 in input order.
     std::array<QLabel *, AnalogInputCount> ValueLabels() const;
     const TAnalogMonitorState &MonitorState() const { return State; }
+    // Every tick that read all values, for as long as the monitor is open.
+    const TTrendBuffer &Trend() const { return TrendSamples; }
+    // Null until the trend is first opened; it lives as long as the monitor.
+    TTrendWindow *TrendWindow() const { return Trend_; }
 
     void Button1Click();
+    void TrendButtonClick();
 
 protected:
     void FormShow() override;
@@ -37,6 +45,9 @@ protected:
 
 private:
     void FormCreate();
+    void AddTrendSample(const TAnalogTickResult &result);
 
     TAnalogMonitorState State;
+    TTrendBuffer TrendSamples;
+    TTrendWindow *Trend_ = nullptr;
 };

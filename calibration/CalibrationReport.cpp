@@ -1,0 +1,164 @@
+#include "calibration/CalibrationReport.h"
+
+#include "module/ModelRules.h"
+#include "records/CsvLine.h"
+#include "records/IsoTime.h"
+#include "records/LineFile.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const std::string Verified = "ověřeno";
+
+// The shortest text that reads back as the same double, with a decimal point.
+std::string NumberText(double value, char decimalSeparator = '.')
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    std::string number(text, end);
+    if (const auto point = number.find('.'); point != std::string::npos)
+        number[point] = decimalSeparator;
+    return number;
+}
+
+std::string Hex(std::uint8_t byte)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+std::string RangeText(std::uint8_t rangeCode)
+{
+    return rangeCode < RangeCode::Count ? RangeCode::Names[rangeCode] : "(?\?\?)";
+}
+
+std::string UnitOf(std::uint8_t rangeCode)
+{
+    return rangeCode == RangeCode::MilliAmps20 ? "mA" : "V";
+}
+
+std::string InputText(std::uint8_t input)
+{
+    return "AIN" + std::to_string(input);
+}
+
+// "0-6": the record's bytes lie one after the other.
+std::string AddressSpan(const TCalibrationReport &report)
+{
+    const auto bytes = ReportBytes(report);
+    return std::to_string(bytes.front().Address) + "-" + std::to_string(bytes.back().Address);
+}
+
+std::string ByteValues(const TCalibrationReport &report)
+{
+    std::string values;
+    for (const TReportByte &byte : ReportBytes(report)) {
+        if (!values.empty())
+            values += ' ';
+        values += Hex(byte.Value);
+    }
+    return values;
+}
+
+} // namespace
+
+TCalibrationReport MakeCalibrationReport(const std::string &moduleName, std::uint8_t moduleAddress,
+                                         std::uint8_t input, std::uint8_t rangeCode,
+                                         std::chrono::system_clock::time_point completedAt,
+                                         const TCalibrationWork &work)
+{
+    const TModuleIdentity identity = IdentityOf(moduleName);
+    return {identity.TypeName, identity.Version, moduleAddress, input, rangeCode, completedAt, work};
+}
+
+std::array<TReportByte, CalibrationLayout::WrittenBytes> ReportBytes(const TCalibrationReport &report)
+{
+    const TCalibrationLocation location = CalibrationAddress(report.Input, report.RangeCode);
+    const auto values = RecordBytes(report.Work.Record);
+    std::array<TReportByte, CalibrationLayout::WrittenBytes> bytes{};
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = {location.Block, static_cast<std::uint8_t>(location.BaseAddress + k), values[k]};
+    return bytes;
+}
+
+std::vector<TReportRow> CalibrationReportRows(const TCalibrationReport &report, char decimalSeparator)
+{
+    const TCalibrationRecord &record = report.Work.Record;
+    return {
+        {"Modul", report.TypeName},
+        {"Verze", report.Version},
+        {"Adresa modulu", std::to_string(report.ModuleAddress)},
+        {"Vstup", InputText(report.Input)},
+        {"Rozsah", RangeText(report.RangeCode)},
+        {"Datum a čas", IsoLocalTime(report.CompletedAt)},
+        {"Surová hodnota nuly", NumberText(report.Work.ZeroReading, decimalSeparator)},
+        {"Surová hodnota rozpětí", NumberText(report.Work.SpanReading, decimalSeparator)},
+        {"Zadaná hodnota",
+         NumberText(report.Work.AppliedValue, decimalSeparator) + " " + UnitOf(report.RangeCode)},
+        {"Offset", std::to_string(record.Offset)},
+        {"Gain", std::to_string(record.Gain)},
+        {"Dělitel", std::to_string(record.Divisor)},
+        {"Desetinná místa", std::to_string(record.Places) + " (0x" + Hex(record.Places) + ")"},
+        {"Paměť modulu",
+         "blok " + std::to_string(ReportBytes(report).front().Block) + ", adresy " + AddressSpan(report)},
+        {"Bajty", ByteValues(report)},
+        {"Zápis", Verified + " (každý bajt přečten zpět a porovnán)"},
+    };
+}
+
+std::string ReportFileName(const TCalibrationReport &report)
+{
+    std::string range = RangeText(report.RangeCode);
+    std::erase(range, ' ');
+    const std::time_t whole = std::chrono::system_clock::to_time_t(report.CompletedAt);
+    std::tm local{};
+    ::localtime_r(&whole, &local);
+    char stamp[20];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    // The type name comes from the module: it must not lead the file into another folder.
+    std::string typeName = report.TypeName;
+    for (char &c : typeName)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    return "kalibrace-" + typeName + "-a" + std::to_string(report.ModuleAddress) + "-" +
+           InputText(report.Input) + "-" + range + "-" + stamp + ".pdf";
+}
+
+std::string CalibrationJournalHeader()
+{
+    return CsvLine({"Datum a čas", "Modul", "Verze", "Adresa modulu", "Vstup", "Rozsah", "Surová nula",
+                    "Surové rozpětí", "Zadaná hodnota", "Jednotka", "Offset", "Gain", "Dělitel", "Místa",
+                    "Blok", "Adresy", "Bajty", "Zápis"});
+}
+
+std::string CalibrationJournalLine(const TCalibrationReport &report)
+{
+    const TCalibrationRecord &record = report.Work.Record;
+    return CsvLine({IsoLocalTime(report.CompletedAt), report.TypeName, report.Version,
+                    std::to_string(report.ModuleAddress), InputText(report.Input),
+                    RangeText(report.RangeCode), NumberText(report.Work.ZeroReading),
+                    NumberText(report.Work.SpanReading), NumberText(report.Work.AppliedValue),
+                    UnitOf(report.RangeCode), std::to_string(record.Offset), std::to_string(record.Gain),
+                    std::to_string(record.Divisor), std::to_string(record.Places),
+                    std::to_string(ReportBytes(report).front().Block), AddressSpan(report),
+                    ByteValues(report), Verified});
+}
+
+bool AppendToCalibrationJournal(const std::filesystem::path &journal, const TCalibrationReport &report,
+                                std::string &error)
+{
+    TLineFile file;
+    bool written = file.Open(journal, TLineFile::TMode::Append);
+    if (written && file.Empty())
+        written = file.WriteLine(CalibrationJournalHeader());
+    // A quality record must survive a power cut right after the calibration.
+    written = written && file.WriteLine(CalibrationJournalLine(report)) && file.Sync();
+    if (!written)
+        error = file.ErrorText();
+    return written;
+}

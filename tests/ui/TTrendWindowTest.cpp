@@ -1,0 +1,176 @@
+#include "ui/live/TTrendWindow.h"
+
+#include "tests/platform/TemporaryFolder.h"
+
+#include <QChart>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int64_t PeriodMs = 400;
+constexpr std::int64_t StartMs = 1'797'403'512'000;
+const std::array<std::string, AnalogInputCount> CurrentUnits{"mA", "mA", "mA", "mA"};
+const std::array<std::string, AnalogInputCount> MixedUnits{"V", "V", "V", "V", "V", "V", "V", "mA"};
+
+class TTrendWindowTest : public testing::Test {
+protected:
+    TTrendWindowTest() { Window.show(); }
+
+    // A tick's sample: AIN0 ramps by 0.1 a tick, AIN1 stays at 12.
+    void Tick()
+    {
+        AddSamples(1);
+        Window.SampleAdded();
+    }
+
+    // Samples the window hears of only with the next tick.
+    void AddSamples(int count)
+    {
+        for (int n = 0; n < count; ++n) {
+            TTrendSample sample;
+            sample.TimeMs = StartMs + Ticks * PeriodMs;
+            sample.Values[0] = static_cast<float>(Ticks) / 10.0f;
+            sample.Values[1] = 12.0f;
+            sample.Decimals.fill(3);
+            ++Ticks;
+            Buffer.Push(sample);
+        }
+    }
+
+    std::int64_t Ticks = 0;
+    TTrendBuffer Buffer;
+    TTrendWindow Window{Buffer, nullptr};
+};
+
+TEST_F(TTrendWindowTest, PlotsThePresentInputsInTheirUnitsOverTheChosenSpan)
+{
+    EXPECT_EQ(Window.windowTitle(), QStringLiteral("Trend analogových vstupů"));
+    EXPECT_EQ(Window.SpanBox->currentText(), QStringLiteral("10 min"));
+    EXPECT_EQ(Window.SpanLabel->buddy(), Window.SpanBox);
+
+    Buffer.SetInputs(4, CurrentUnits);
+    AddSamples(999);
+    Tick();
+    for (int n = 0; n < AnalogInputCount; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Window.InputBoxes[n]->isEnabled(), n < 4);
+        EXPECT_EQ(Window.Series[n]->isVisible(), n < 4);
+    }
+    EXPECT_EQ(Window.Series[0]->name(), QStringLiteral("AIN0 [mA]"));
+    EXPECT_EQ(Window.ValueAxis->titleText(), QStringLiteral("mA"));
+
+    const auto newest = QDateTime::fromMSecsSinceEpoch(StartMs + 999 * PeriodMs);
+    ASSERT_EQ(Window.Series[0]->count(), 1000);
+    EXPECT_FLOAT_EQ(Window.Series[0]->at(999).y(), 99.9f);
+    EXPECT_EQ(Window.TimeAxis->max(), newest);
+    EXPECT_EQ(Window.TimeAxis->min(), newest.addSecs(-600));
+    EXPECT_LT(Window.ValueAxis->min(), 0.0);
+    EXPECT_GT(Window.ValueAxis->max(), 99.9);
+
+    Window.SpanBox->setCurrentIndex(0);
+    EXPECT_EQ(Window.Series[0]->count(), 151) << "a minute of 400 ms ticks, both ends included";
+    EXPECT_EQ(Window.TimeAxis->min(), newest.addSecs(-60));
+    AddSamples(3000);
+    Window.SpanBox->setCurrentIndex(2);
+    EXPECT_EQ(Window.Series[0]->count(), static_cast<int>(TTrendWindow::MostPointsPerInput))
+        << "thinned to what the plot can show";
+    EXPECT_FLOAT_EQ(Window.Series[0]->at(0).y(), 0.0f);
+    EXPECT_FLOAT_EQ(Window.Series[0]->at(Window.Series[0]->count() - 1).y(), 399.9f);
+
+    for (int n : {0, 2, 3})
+        Window.InputBoxes[n]->setChecked(false);
+    EXPECT_FALSE(Window.Series[0]->isVisible());
+    EXPECT_GT(Window.ValueAxis->min(), 11.0) << "the axis follows the inputs shown";
+    EXPECT_LT(Window.ValueAxis->max(), 13.0);
+}
+
+TEST_F(TTrendWindowTest, AClosedWindowCatchesUpWhenShownAgain)
+{
+    Buffer.SetInputs(4, CurrentUnits);
+    Tick();
+    Window.CloseButton->click();
+    Tick();
+    Tick();
+    EXPECT_EQ(Window.Series[0]->count(), 1) << "no plotting while closed";
+    Window.show();
+    EXPECT_EQ(Window.Series[0]->count(), 3);
+}
+
+TEST_F(TTrendWindowTest, AVoltageAndACurrentInputShareTheAxisWithBothUnits)
+{
+    Buffer.SetInputs(8, MixedUnits);
+    Tick();
+    EXPECT_EQ(Window.ValueAxis->titleText(), QStringLiteral("V, mA"));
+    EXPECT_EQ(Window.Series[7]->name(), QStringLiteral("AIN7 [mA]"));
+    for (QCheckBox *box : Window.InputBoxes)
+        EXPECT_TRUE(box->isEnabled());
+}
+
+TEST_F(TTrendWindowTest, PauseFreezesThePlotWhileTheLogGoesOn)
+{
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "trend.csv";
+    Buffer.SetInputs(4, CurrentUnits);
+    Window.SetLogFileChooser([&] { return QString::fromStdString(file.string()); });
+    Window.LogButton->click();
+    EXPECT_EQ(Window.LogButton->text(), QStringLiteral("Ukončit záznam"));
+    Tick();
+    Tick();
+
+    Window.PauseButton->click();
+    EXPECT_EQ(Window.PauseButton->text(), QStringLiteral("Pokračovat"));
+    Tick();
+    Tick();
+    EXPECT_EQ(Window.Series[0]->count(), 2);
+    Window.InputBoxes[1]->setChecked(false);
+    EXPECT_EQ(Window.Series[0]->count(), 2) << "still the paused span";
+    EXPECT_EQ(Window.Log().LinesWritten(), 4u);
+
+    Window.PauseButton->click();
+    EXPECT_EQ(Window.PauseButton->text(), QStringLiteral("Pozastavit"));
+    EXPECT_EQ(Window.Series[0]->count(), 4);
+
+    Window.LogButton->click();
+    EXPECT_EQ(Window.LogButton->text(), QStringLiteral("Záznam do CSV…"));
+    Tick();
+    EXPECT_EQ(Window.Log().LinesWritten(), 4u) << "stopped";
+    const std::string written = ReadBytes(file);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 5) << "header and four lines";
+    EXPECT_TRUE(Window.LogState->text().contains(QStringLiteral("4 řádků")));
+}
+
+TEST_F(TTrendWindowTest, ClosingTheWindowEndsTheLogAndAFileThatCannotBeWrittenSaysSo)
+{
+    TemporaryFolder folder;
+    Buffer.SetInputs(4, CurrentUnits);
+    ASSERT_TRUE(Window.StartLog(QString::fromStdString((folder.Path() / "trend.csv").string())));
+    Window.show();
+    Window.CloseButton->click();
+    EXPECT_FALSE(Window.isVisible());
+    EXPECT_FALSE(Window.Log().IsOpen());
+
+    EXPECT_FALSE(Window.StartLog(QString::fromStdString((folder.Path() / "missing" / "trend.csv").string())));
+    EXPECT_TRUE(Window.LogState->text().contains(QStringLiteral("selhal")))
+        << Window.LogState->text().toStdString();
+    EXPECT_EQ(Window.LogButton->text(), QStringLiteral("Záznam do CSV…"));
+
+    Window.SetLogFileChooser([] { return QString(); });
+    Window.LogButton->click();
+    EXPECT_FALSE(Window.Log().IsOpen()) << "no file chosen";
+
+    ASSERT_TRUE(Window.StartLog(QStringLiteral("/dev/full")));
+    Tick();
+    EXPECT_FALSE(Window.Log().IsOpen()) << "a failed line ends the log";
+    EXPECT_TRUE(Window.LogState->text().contains(QStringLiteral("selhal")));
+}
+
+} // namespace

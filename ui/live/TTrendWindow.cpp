@@ -1,0 +1,276 @@
+#include "ui/live/TTrendWindow.h"
+
+#include "ui/common/WidgetNaming.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPen>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qint64 MsPerMinute = 60 * 1000;
+constexpr int DefaultSpanIndex = 1; // 10 minutes: long enough to see a drift
+constexpr double ValueMargin = 0.05;
+const QString PauseText = QStringLiteral("Pozastavit");
+const QString ResumeText = QStringLiteral("Pokračovat");
+const QString StartLogText = QStringLiteral("Záznam do CSV…");
+const QString StopLogText = QStringLiteral("Ukončit záznam");
+// Eight colours told apart at a glance; the chart's own theme repeats after five.
+constexpr std::array<QRgb, AnalogInputCount> InputColours = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728,
+                                                             0x9467bd, 0x8c564b, 0xe377c2, 0x17becf};
+constexpr int LineWidth = 2;
+
+QString DefaultLogFile()
+{
+    const QString name =
+        QDateTime::currentDateTime().toString(QStringLiteral("'trend-'yyyyMMdd-HHmmss'.csv'"));
+    return QDir::home().filePath(name);
+}
+
+} // namespace
+
+TTrendWindow::TTrendWindow(const TTrendBuffer &buffer, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      Buffer(buffer)
+{
+    setObjectName(QStringLiteral("TrendWindow"));
+    setWindowTitle(QStringLiteral("Trend analogových vstupů"));
+    ChooseLogFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Záznam do CSV"), DefaultLogFile(),
+                                            QStringLiteral("CSV (*.csv)"));
+    };
+
+    auto *inputs = new QHBoxLayout;
+    for (int n = 0; n < AnalogInputCount; ++n) {
+        auto *box = new QCheckBox(QStringLiteral("AIN%1").arg(n), this);
+        box->setObjectName(QStringLiteral("InputBox%1").arg(n));
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, this, &TTrendWindow::Replot);
+        InputBoxes[static_cast<std::size_t>(n)] = box;
+        inputs->addWidget(box);
+    }
+    inputs->addStretch();
+
+    SpanLabel = Named(new QLabel(QStringLiteral("Časová osa"), this), "SpanLabel");
+    SpanBox = Named(new QComboBox(this), "SpanBox");
+    for (const int minutes : SpanMinutes)
+        SpanBox->addItem(QStringLiteral("%1 min").arg(minutes));
+    SpanBox->setCurrentIndex(DefaultSpanIndex);
+    SpanLabel->setBuddy(SpanBox);
+    connect(SpanBox, &QComboBox::currentIndexChanged, this, &TTrendWindow::Replot);
+    PauseButton = Named(new QPushButton(PauseText, this), "PauseButton");
+    PauseButton->setCheckable(true);
+    connect(PauseButton, &QPushButton::toggled, this, [this](bool paused) {
+        PauseButton->setText(paused ? ResumeText : PauseText);
+        if (paused)
+            PausedAtMs =
+                Buffer.Size() > 0 ? Buffer.At(Buffer.Size() - 1).TimeMs : QDateTime::currentMSecsSinceEpoch();
+        Replot();
+    });
+    LogButton = Named(new QPushButton(StartLogText, this), "LogButton");
+    connect(LogButton, &QPushButton::clicked, this, &TTrendWindow::LogButtonClick);
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(SpanLabel);
+    controls->addWidget(SpanBox);
+    controls->addSpacing(12);
+    controls->addWidget(PauseButton);
+    controls->addStretch();
+    controls->addWidget(LogButton);
+
+    Chart = new QChart;
+    Chart->setObjectName(QStringLiteral("Chart"));
+    Chart->legend()->setAlignment(Qt::AlignBottom);
+    Chart->setLocalizeNumbers(true);
+    TimeAxis = new QDateTimeAxis;
+    TimeAxis->setFormat(QStringLiteral("HH:mm:ss"));
+    TimeAxis->setTitleText(QStringLiteral("Čas"));
+    ValueAxis = new QValueAxis;
+    Chart->addAxis(TimeAxis, Qt::AlignBottom);
+    Chart->addAxis(ValueAxis, Qt::AlignLeft);
+    for (int n = 0; n < AnalogInputCount; ++n) {
+        auto *series = new QLineSeries;
+        series->setName(QStringLiteral("AIN%1").arg(n));
+        series->setPen(QPen(QColor(InputColours[static_cast<std::size_t>(n)]), LineWidth));
+        Chart->addSeries(series);
+        series->attachAxis(TimeAxis);
+        series->attachAxis(ValueAxis);
+        Series[static_cast<std::size_t>(n)] = series;
+    }
+    ChartView = Named(new QChartView(Chart, this), "ChartView");
+    ChartView->setRenderHint(QPainter::Antialiasing);
+    ChartView->setMinimumSize(760, 420);
+
+    LogState = Named(new QLabel(this), "LogState");
+    LogState->setTextFormat(Qt::PlainText);
+    CloseButton = Named(new QPushButton(QStringLiteral("Zavřít"), this), "CloseButton");
+    CloseButton->setAutoDefault(false);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(LogState, 1);
+    bottom->addWidget(CloseButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(inputs);
+    layout->addLayout(controls);
+    layout->addWidget(ChartView, 1);
+    layout->addLayout(bottom);
+
+    ShowLogState();
+    Replot();
+}
+
+bool TTrendWindow::Paused() const
+{
+    return PauseButton->isChecked();
+}
+
+void TTrendWindow::SetLogFileChooser(std::function<QString()> chooser)
+{
+    ChooseLogFile = std::move(chooser);
+}
+
+void TTrendWindow::SampleAdded()
+{
+    if (CsvLog.IsOpen() && Buffer.Size() > 0) {
+        if (!CsvLog.Write(Buffer.At(Buffer.Size() - 1), Buffer.InputCount(), Buffer.InputUnits())) {
+            LogError = QString::fromStdString(CsvLog.ErrorText());
+            CsvLog.Close();
+            LogButton->setText(StartLogText);
+        }
+        ShowLogState();
+    }
+    // A closed window lives on with the monitor; it catches up when shown again.
+    if (!Paused() && isVisible())
+        Replot();
+}
+
+void TTrendWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Replot();
+}
+
+bool TTrendWindow::StartLog(const QString &path)
+{
+    StopLog();
+    LogPath = path;
+    LogError.clear();
+    const bool opened = CsvLog.Open(path.toStdString());
+    if (!opened)
+        LogError = QString::fromStdString(CsvLog.ErrorText());
+    LogButton->setText(opened ? StopLogText : StartLogText);
+    ShowLogState();
+    return opened;
+}
+
+void TTrendWindow::StopLog()
+{
+    CsvLog.Close();
+    LogButton->setText(StartLogText);
+    ShowLogState();
+}
+
+void TTrendWindow::done(int result)
+{
+    StopLog();
+    QDialog::done(result);
+}
+
+void TTrendWindow::LogButtonClick()
+{
+    if (CsvLog.IsOpen()) {
+        StopLog();
+        return;
+    }
+    const QString path = ChooseLogFile ? ChooseLogFile() : QString();
+    if (!path.isEmpty())
+        StartLog(path);
+}
+
+void TTrendWindow::ShowLogState()
+{
+    const auto lines = static_cast<qulonglong>(CsvLog.LinesWritten());
+    if (!LogError.isEmpty())
+        LogState->setText(QStringLiteral("Zápis do %1 selhal: %2").arg(LogPath, LogError));
+    else if (CsvLog.IsOpen())
+        LogState->setText(QStringLiteral("Záznam do %1: %2 řádků").arg(LogPath).arg(lines));
+    else if (!LogPath.isEmpty())
+        LogState->setText(QStringLiteral("Záznam do %1 ukončen: %2 řádků").arg(LogPath).arg(lines));
+    else
+        LogState->setText(QStringLiteral("Záznam do CSV neběží."));
+}
+
+void TTrendWindow::ShowInputs()
+{
+    const int count = Buffer.InputCount();
+    if (count == ShownInputs)
+        return;
+    ShownInputs = count;
+    QStringList units;
+    for (int n = 0; n < AnalogInputCount; ++n) {
+        const auto input = static_cast<std::size_t>(n);
+        InputBoxes[input]->setEnabled(n < count);
+        if (n >= count)
+            continue;
+        const QString unit = QString::fromStdString(Buffer.InputUnits()[input]);
+        Series[input]->setName(QStringLiteral("AIN%1 [%2]").arg(n).arg(unit));
+        if (!units.contains(unit))
+            units << unit;
+    }
+    ValueAxis->setTitleText(units.join(QStringLiteral(", ")));
+}
+
+void TTrendWindow::Replot()
+{
+    ShowInputs();
+    qint64 newest = QDateTime::currentMSecsSinceEpoch();
+    if (Paused())
+        newest = PausedAtMs;
+    else if (Buffer.Size() > 0)
+        newest = Buffer.At(Buffer.Size() - 1).TimeMs;
+    const qint64 from =
+        newest - SpanMinutes[static_cast<std::size_t>(std::max(SpanBox->currentIndex(), 0))] * MsPerMinute;
+
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (int n = 0; n < AnalogInputCount; ++n) {
+        const auto input = static_cast<std::size_t>(n);
+        const bool shown = n < Buffer.InputCount() && InputBoxes[input]->isChecked();
+        Series[input]->setVisible(shown);
+        QList<QPointF> points;
+        if (shown) {
+            for (const TTrendPoint &point : Buffer.Points(n, from, newest, MostPointsPerInput)) {
+                points.append(QPointF(static_cast<double>(point.TimeMs), point.Value));
+                low = std::min(low, static_cast<double>(point.Value));
+                high = std::max(high, static_cast<double>(point.Value));
+            }
+        }
+        Series[input]->replace(points);
+    }
+    TimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(newest));
+    if (low > high) {
+        low = 0.0;
+        high = 1.0;
+    }
+    // A flat line stays in the middle of the plot rather than on its edge.
+    const double margin = high > low ? (high - low) * ValueMargin : 0.5;
+    ValueAxis->setRange(low - margin, high + margin);
+    ValueAxis->applyNiceNumbers();
+}
