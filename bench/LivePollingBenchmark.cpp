@@ -8,6 +8,7 @@
 // --delay-ms makes kvsim answer D ms late, a slow link. CPU is the whole process's user and
 // system time (getrusage); kvsim runs in a process of its own and is not counted.
 
+#include "bench/KvsimProcess.h"
 #include "link/LinkBinding.h"
 #include "module/DriverInitBlock.h"
 #include "module/WordExchange.h"
@@ -20,18 +21,12 @@
 #include <QTimer>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -43,60 +38,6 @@ constexpr std::int32_t Baud = 115200;
 constexpr std::int32_t TimeoutMs = 500;
 constexpr int ExchangesMeasured = 1000;
 constexpr double PollingPeriodMs = 10.0;
-
-// kvsim as the run script starts it, found through its ready line.
-class Kvsim {
-public:
-    explicit Kvsim(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), KVSIM_PATH);
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (posix_spawn(&pid_, KVSIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        readyFd_ = out[0];
-    }
-
-    ~Kvsim()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (readyFd_ >= 0)
-            ::close(readyFd_);
-    }
-
-    std::optional<std::string> ReadyLine() const
-    {
-        std::string line;
-        char c = 0;
-        while (pid_ > 0) {
-            pollfd ready{readyFd_, POLLIN, 0};
-            if (::poll(&ready, 1, 10000) <= 0 || ::read(readyFd_, &c, 1) != 1)
-                return std::nullopt;
-            if (c == '\n')
-                return line;
-            line += c;
-        }
-        return std::nullopt;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int readyFd_ = -1;
-};
 
 struct CpuTime {
     double User = 0;
@@ -210,7 +151,7 @@ bool Measure(const char *transport, bool udp, double seconds, int delayMs)
     arguments.insert(arguments.end(), {"--transport", udp ? "udp" : "vexlink2"});
     if (delayMs > 0)
         arguments.insert(arguments.end(), {"--fault", "delay:ms=" + std::to_string(delayMs)});
-    Kvsim kvsim(arguments);
+    KvsimProcess kvsim(arguments);
     const auto ready = kvsim.ReadyLine();
     if (!ready) {
         std::fprintf(stderr, "kvsim did not start\n");

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace kvsim {
@@ -26,21 +27,34 @@ void WakePipe::Wake()
     [[maybe_unused]] const ssize_t written = ::write(fds_[1], &byte, 1);
 }
 
-bool WakePipe::SleepFor(std::chrono::microseconds duration) const
+bool WakePipe::SleepUntil(std::chrono::steady_clock::time_point moment) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + duration;
     for (;;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        const auto left = moment - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
             return false;
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+        const timespec timeout{static_cast<time_t>(seconds.count()),
+                               static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
         pollfd wake{fds_[0], POLLIN, 0};
-        const int ready = ::poll(&wake, 1, static_cast<int>(left.count()));
+        const int ready = ::ppoll(&wake, 1, &timeout, nullptr);
         if (ready > 0)
             return true;
         if (ready < 0 && errno != EINTR)
             return false;
     }
+}
+
+void WakePipe::Wait() const
+{
+    pollfd wake{fds_[0], POLLIN, 0};
+    while (::poll(&wake, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+void WakePipe::MakeSleepsExact()
+{
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 } // namespace kvsim

@@ -1,0 +1,204 @@
+// Each transport of ours beside its anchor, measured in the same run: a driver library through
+// the link layer to kvsim in a process of its own, against a bare program doing the same
+// exchange with no protocol work, or against the time the frames take on a real line.
+//
+//   kv_link_speed_benchmark [--seconds S] [--runs N]
+//
+// Every run measures every row, ours and its anchor one after the other, for S seconds each
+// (default 2, 3 runs); the table gives the minimum, median and maximum over the runs.
+
+#include "bench/BareEcho.h"
+#include "bench/KvsimProcess.h"
+#include "link/LinkBinding.h"
+#include "module/DriverInitBlock.h"
+#include "module/ModuleExchange.h"
+#include "tests/support/TestDriverFolder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+constexpr std::uint8_t ModuleAddress = 1;
+constexpr std::int32_t Baud = 115200;
+constexpr std::int32_t TimeoutMs = 1000;
+constexpr std::size_t Vexlink2FrameBytes = 11;
+constexpr std::size_t ModbusFrameBytes = 14;
+constexpr std::size_t LanDatagramBytes = 2 + Vexlink2FrameBytes;
+// Modbus RTU keeps 3.5 characters of silence before a frame, 1.75 ms above 19200 Bd.
+constexpr double RtuSilenceSeconds = 1.75e-3;
+constexpr int WarmUpExchanges = 20;
+
+enum class TTransport { Vexlink2, Modbus, Udp };
+
+// Exchanges per second of `exchange` over the time given, after a few to warm up; 0 when one
+// failed.
+double Rate(const std::function<bool()> &exchange, double seconds)
+{
+    for (int i = 0; i < WarmUpExchanges; ++i) {
+        if (!exchange())
+            return 0;
+    }
+    long count = 0;
+    const Clock::time_point start = Clock::now();
+    Seconds elapsed{};
+    do {
+        if (!exchange())
+            return 0;
+        ++count;
+        elapsed = Clock::now() - start;
+    } while (elapsed.count() < seconds);
+    return double(count) / elapsed.count();
+}
+
+// Ours: the real driver library of the kind, through the link layer, to a kvsim process.
+double ServedRate(TTransport transport, bool wireTime, double seconds)
+{
+    std::vector<std::string> arguments{"--module", "KV-430:1", "--transport",
+                                       transport == TTransport::Udp      ? "udp"
+                                       : transport == TTransport::Modbus ? "modbus"
+                                                                         : "vexlink2"};
+    if (wireTime)
+        arguments.push_back("--wire-time");
+    const KvsimProcess kvsim(arguments);
+    const auto ready = kvsim.ReadyLine();
+    if (!ready)
+        return 0;
+    const std::uint8_t kind = transport == TTransport::Udp      ? ikLanConverter
+                              : transport == TTransport::Modbus ? ikModbusCom
+                                                                : ikComPort;
+    const kvsim::test::TestDriverFolder folder(transport == TTransport::Udp      ? "libklx3310.so"
+                                               : transport == TTransport::Modbus ? "libkmcom310.so"
+                                                                                 : "libkcom310.so");
+    std::int32_t handle = 0;
+    const std::string ip = "127.0.0.1";
+    std::int32_t code = 0;
+    if (transport == TTransport::Udp) {
+        code = LinkOpen(kind, handle, LanInitBlock(ip, std::stoi(*ready), TimeoutMs, 4));
+    } else {
+        folder.MapComPort(1, *ready);
+        code = LinkOpen(kind, handle, ComPortInitBlock(1));
+        if (code == 0)
+            code = LinkSetConfig(kind, handle, Baud, TimeoutMs, 1, 0);
+    }
+    double rate = 0;
+    if (code == 0) {
+        const TModuleTarget target{kind, handle, ModuleAddress};
+        rate = Rate([&] { return RequestModule(target, 0, 0).ErrorCode == 0; }, seconds);
+    }
+    if (handle != 0)
+        LinkClose(kind, handle);
+    return rate;
+}
+
+template <typename Echo, typename... Arguments> double EchoRate(double seconds, Arguments... arguments)
+{
+    Echo echo(arguments...);
+    return echo.Valid() ? Rate([&] { return echo.Exchange(); }, seconds) : 0;
+}
+
+// The time both frames of an exchange take on a line at `Baud`, as exchanges per second.
+double LineRate(std::size_t characters, unsigned bitsPerCharacter, double silenceSeconds)
+{
+    return 1.0 / (double(characters * bitsPerCharacter) / Baud + silenceSeconds);
+}
+
+struct Row {
+    const char *Path;
+    const char *Anchor;
+    bool ByTime; // compared by the time per exchange rather than by the rate
+    const char *Goal;
+    std::function<double(double seconds)> Ours;
+    std::function<double(double seconds)> AnchorRate;
+};
+
+std::vector<Row> Rows()
+{
+    return {
+        {"LAN kind (4) over UDP loopback", "bare 13-byte UDP round trip", false, ">= 0.90",
+         [](double s) { return ServedRate(TTransport::Udp, false, s); },
+         [](double s) { return EchoRate<BareUdpRoundTrip>(s, LanDatagramBytes); }},
+        {"Vexlink-2 (kind 0) over a pty", "bare pty echo of 11 bytes", false, ">= 0.95",
+         [](double s) { return ServedRate(TTransport::Vexlink2, false, s); },
+         [](double s) { return EchoRate<BarePtyEcho>(s, Vexlink2FrameBytes, std::chrono::microseconds(0)); }},
+        {"Modbus RTU (kind 5) over a pty", "bare pty echo of 14 bytes after 1.75 ms of silence", false,
+         ">= 0.95", [](double s) { return ServedRate(TTransport::Modbus, false, s); },
+         [](double s) {
+             return EchoRate<BarePtyEcho>(s, ModbusFrameBytes, std::chrono::microseconds(1750));
+         }},
+        {"Vexlink-2, kvsim --wire-time, 115200 Bd", "2 x 11 characters of 10 bits on the wire", true,
+         "<= 1.03", [](double s) { return ServedRate(TTransport::Vexlink2, true, s); },
+         [](double) { return LineRate(2 * Vexlink2FrameBytes, 10, 0); }},
+        {"Modbus RTU, kvsim --wire-time, 115200 Bd", "2 x 14 characters of 11 bits and both 1.75 ms silences",
+         true, "1.00 to 1.03", [](double s) { return ServedRate(TTransport::Modbus, true, s); },
+         [](double) { return LineRate(2 * ModbusFrameBytes, 11, 2 * RtuSilenceSeconds); }},
+    };
+}
+
+struct Spread {
+    double Min = 0, Median = 0, Max = 0;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+std::string Figure(double rate, bool byTime)
+{
+    char text[32];
+    if (byTime)
+        std::snprintf(text, sizeof text, "%.3f ms", rate > 0 ? 1000.0 / rate : 0.0);
+    else
+        std::snprintf(text, sizeof text, "%.0f /s", rate);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    double seconds = 2;
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--seconds")
+            seconds = std::stod(argv[i + 1]);
+        else if (option == "--runs")
+            runs = std::max(1, std::stoi(argv[i + 1]));
+    }
+    const std::vector<Row> rows = Rows();
+    std::vector<std::vector<double>> ours(rows.size()), anchors(rows.size()), ratios(rows.size());
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const double oursRate = rows[r].Ours(seconds);
+            const double anchorRate = rows[r].AnchorRate(seconds);
+            if (oursRate <= 0 || anchorRate <= 0) {
+                std::fprintf(stderr, "%s: an exchange failed\n", rows[r].Path);
+                return 1;
+            }
+            ours[r].push_back(oursRate);
+            anchors[r].push_back(anchorRate);
+            ratios[r].push_back(rows[r].ByTime ? anchorRate / oursRate : oursRate / anchorRate);
+        }
+    }
+    std::printf("| Path | Ours (median) | Anchor | Anchor (median) | Ratio min / median / max | Goal |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Spread ratio = SpreadOf(ratios[r]);
+        std::printf("| %s | %s | %s | %s | %.2f / %.2f / %.2f | %s |\n", rows[r].Path,
+                    Figure(SpreadOf(ours[r]).Median, rows[r].ByTime).c_str(), rows[r].Anchor,
+                    Figure(SpreadOf(anchors[r]).Median, rows[r].ByTime).c_str(), ratio.Min, ratio.Median,
+                    ratio.Max, rows[r].Goal);
+    }
+    return 0;
+}
