@@ -70,13 +70,12 @@ BareUdpRoundTrip::BareUdpRoundTrip(std::size_t datagramBytes) : datagram_(datagr
     Start(EchoDatagrams, server_);
     const int client = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const timeval timeout{1, 0};
-    // Connected, so that a plain send and receive do; the driver's peer check costs no call.
-    if (client < 0 || ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
-        ::connect(client, reinterpret_cast<sockaddr *>(&address), length) != 0) {
+    if (client < 0 || ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
         if (client >= 0)
             ::close(client);
         return;
     }
+    serverAddress_ = address;
     client_ = client;
 }
 
@@ -90,8 +89,14 @@ BareUdpRoundTrip::~BareUdpRoundTrip()
 
 bool BareUdpRoundTrip::Exchange()
 {
-    return ::send(client_, datagram_.data(), datagram_.size(), 0) == ssize_t(datagram_.size()) &&
-           ::recv(client_, datagram_.data(), datagram_.size(), 0) == ssize_t(datagram_.size());
+    // As the driver does: to the address, and from whichever sender.
+    sockaddr_storage source{};
+    socklen_t sourceLength = sizeof source;
+    return ::sendto(client_, datagram_.data(), datagram_.size(), 0,
+                    reinterpret_cast<sockaddr *>(&serverAddress_),
+                    sizeof serverAddress_) == ssize_t(datagram_.size()) &&
+           ::recvfrom(client_, datagram_.data(), datagram_.size(), 0, reinterpret_cast<sockaddr *>(&source),
+                      &sourceLength) == ssize_t(datagram_.size());
 }
 
 BarePtyEcho::BarePtyEcho(std::size_t frameBytes, std::chrono::microseconds silence)

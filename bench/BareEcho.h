@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <netinet/in.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
 private:
     int server_ = -1;
     int client_ = -1;
+    sockaddr_in serverAddress_{};
     std::vector<std::uint8_t> datagram_;
 };
 

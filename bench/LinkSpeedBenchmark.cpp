@@ -2,10 +2,12 @@
 // the link layer to kvsim in a process of its own, against a bare program doing the same
 // exchange with no protocol work, or against the time the frames take on a real line.
 //
-//   kv_link_speed_benchmark [--seconds S] [--runs N]
+//   kv_link_speed_benchmark [--seconds S] [--runs N] [--row R] [--exchanges E]
 //
-// Every run measures every row, ours and its anchor one after the other, for S seconds each
-// (default 2, 3 runs); the table gives the minimum, median and maximum over the runs.
+// Every run measures every row (or row R alone, 1 to 5), ours and its anchor one after the other,
+// for S seconds each (default 2, 3 runs); the table gives the minimum, median and maximum over
+// the runs. With --exchanges, ours makes exactly E exchanges and no anchor runs: the form for
+// counting system calls per exchange with strace -c.
 
 #include "bench/BareEcho.h"
 #include "bench/KvsimProcess.h"
@@ -39,9 +41,15 @@ constexpr int WarmUpExchanges = 20;
 
 enum class TTransport { Vexlink2, Modbus, Udp };
 
-// Exchanges per second of `exchange` over the time given, after a few to warm up; 0 when one
+// How long a measurement runs: a time, or when Exchanges is not 0, that many exchanges.
+struct TBudget {
+    double Seconds = 2;
+    long Exchanges = 0;
+};
+
+// Exchanges per second of `exchange` within the budget, after a few to warm up; 0 when one
 // failed.
-double Rate(const std::function<bool()> &exchange, double seconds)
+double Rate(const std::function<bool()> &exchange, const TBudget &budget)
 {
     for (int i = 0; i < WarmUpExchanges; ++i) {
         if (!exchange())
@@ -55,12 +63,12 @@ double Rate(const std::function<bool()> &exchange, double seconds)
             return 0;
         ++count;
         elapsed = Clock::now() - start;
-    } while (elapsed.count() < seconds);
+    } while (budget.Exchanges > 0 ? count < budget.Exchanges : elapsed.count() < budget.Seconds);
     return double(count) / elapsed.count();
 }
 
 // Ours: the real driver library of the kind, through the link layer, to a kvsim process.
-double ServedRate(TTransport transport, bool wireTime, double seconds)
+double ServedRate(TTransport transport, bool wireTime, const TBudget &budget)
 {
     std::vector<std::string> arguments{"--module", "KV-430:1", "--transport",
                                        transport == TTransport::Udp      ? "udp"
@@ -92,17 +100,17 @@ double ServedRate(TTransport transport, bool wireTime, double seconds)
     double rate = 0;
     if (code == 0) {
         const TModuleTarget target{kind, handle, ModuleAddress};
-        rate = Rate([&] { return RequestModule(target, 0, 0).ErrorCode == 0; }, seconds);
+        rate = Rate([&] { return RequestModule(target, 0, 0).ErrorCode == 0; }, budget);
     }
     if (handle != 0)
         LinkClose(kind, handle);
     return rate;
 }
 
-template <typename Echo, typename... Arguments> double EchoRate(double seconds, Arguments... arguments)
+template <typename Echo, typename... Arguments> double EchoRate(const TBudget &budget, Arguments... arguments)
 {
     Echo echo(arguments...);
-    return echo.Valid() ? Rate([&] { return echo.Exchange(); }, seconds) : 0;
+    return echo.Valid() ? Rate([&] { return echo.Exchange(); }, budget) : 0;
 }
 
 // The time both frames of an exchange take on a line at `Baud`, as exchanges per second.
@@ -116,30 +124,32 @@ struct Row {
     const char *Anchor;
     bool ByTime; // compared by the time per exchange rather than by the rate
     const char *Goal;
-    std::function<double(double seconds)> Ours;
-    std::function<double(double seconds)> AnchorRate;
+    std::function<double(const TBudget &)> Ours;
+    std::function<double(const TBudget &)> AnchorRate;
 };
 
 std::vector<Row> Rows()
 {
     return {
         {"LAN kind (4) over UDP loopback", "bare 13-byte UDP round trip", false, ">= 0.90",
-         [](double s) { return ServedRate(TTransport::Udp, false, s); },
-         [](double s) { return EchoRate<BareUdpRoundTrip>(s, LanDatagramBytes); }},
+         [](const TBudget &s) { return ServedRate(TTransport::Udp, false, s); },
+         [](const TBudget &s) { return EchoRate<BareUdpRoundTrip>(s, LanDatagramBytes); }},
         {"Vexlink-2 (kind 0) over a pty", "bare pty echo of 11 bytes", false, ">= 0.95",
-         [](double s) { return ServedRate(TTransport::Vexlink2, false, s); },
-         [](double s) { return EchoRate<BarePtyEcho>(s, Vexlink2FrameBytes, std::chrono::microseconds(0)); }},
+         [](const TBudget &s) { return ServedRate(TTransport::Vexlink2, false, s); },
+         [](const TBudget &s) {
+             return EchoRate<BarePtyEcho>(s, Vexlink2FrameBytes, std::chrono::microseconds(0));
+         }},
         {"Modbus RTU (kind 5) over a pty", "bare pty echo of 14 bytes after 1.75 ms of silence", false,
-         ">= 0.95", [](double s) { return ServedRate(TTransport::Modbus, false, s); },
-         [](double s) {
+         ">= 0.95", [](const TBudget &s) { return ServedRate(TTransport::Modbus, false, s); },
+         [](const TBudget &s) {
              return EchoRate<BarePtyEcho>(s, ModbusFrameBytes, std::chrono::microseconds(1750));
          }},
         {"Vexlink-2, kvsim --wire-time, 115200 Bd", "2 x 11 characters of 10 bits on the wire", true,
-         "<= 1.03", [](double s) { return ServedRate(TTransport::Vexlink2, true, s); },
-         [](double) { return LineRate(2 * Vexlink2FrameBytes, 10, 0); }},
+         "<= 1.03", [](const TBudget &s) { return ServedRate(TTransport::Vexlink2, true, s); },
+         [](const TBudget &) { return LineRate(2 * Vexlink2FrameBytes, 10, 0); }},
         {"Modbus RTU, kvsim --wire-time, 115200 Bd", "2 x 14 characters of 11 bits and both 1.75 ms silences",
-         true, "1.00 to 1.03", [](double s) { return ServedRate(TTransport::Modbus, true, s); },
-         [](double) { return LineRate(2 * ModbusFrameBytes, 11, 2 * RtuSilenceSeconds); }},
+         true, "1.00 to 1.03", [](const TBudget &s) { return ServedRate(TTransport::Modbus, true, s); },
+         [](const TBudget &) { return LineRate(2 * ModbusFrameBytes, 11, 2 * RtuSilenceSeconds); }},
     };
 }
 
@@ -167,21 +177,38 @@ std::string Figure(double rate, bool byTime)
 
 int main(int argc, char **argv)
 {
-    double seconds = 2;
+    TBudget budget;
     int runs = 3;
+    std::size_t only = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--seconds")
-            seconds = std::stod(argv[i + 1]);
+            budget.Seconds = std::stod(argv[i + 1]);
         else if (option == "--runs")
             runs = std::max(1, std::stoi(argv[i + 1]));
+        else if (option == "--row")
+            only = std::size_t(std::max(0, std::stoi(argv[i + 1])));
+        else if (option == "--exchanges")
+            budget.Exchanges = std::max(0L, std::stol(argv[i + 1]));
     }
-    const std::vector<Row> rows = Rows();
+    std::vector<Row> rows = Rows();
+    if (only > 0 && only <= rows.size())
+        rows = {rows[only - 1]};
+    if (budget.Exchanges > 0) {
+        for (const Row &row : rows) {
+            const double rate = row.Ours(budget);
+            std::printf("%s: %ld exchanges, %s\n", row.Path, budget.Exchanges,
+                        Figure(rate, row.ByTime).c_str());
+            if (rate <= 0)
+                return 1;
+        }
+        return 0;
+    }
     std::vector<std::vector<double>> ours(rows.size()), anchors(rows.size()), ratios(rows.size());
     for (int run = 0; run < runs; ++run) {
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            const double oursRate = rows[r].Ours(seconds);
-            const double anchorRate = rows[r].AnchorRate(seconds);
+            const double oursRate = rows[r].Ours(budget);
+            const double anchorRate = rows[r].AnchorRate(budget);
             if (oursRate <= 0 || anchorRate <= 0) {
                 std::fprintf(stderr, "%s: an exchange failed\n", rows[r].Path);
                 return 1;
