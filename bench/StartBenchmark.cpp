@@ -1,7 +1,7 @@
 // The tool from its start to its main window and out again, against a minimal Qt Widgets
-// program doing the same: each a process of its own (this program again, in a child mode),
-// timed from the spawn to the exit. The child builds the main window as the tool's main() does,
-// shows it and quits once the event loop runs.
+// program (a main window with a line of text) doing the same: each a process of its own (this program again,
+// in a child mode), timed from the spawn to the exit. The child builds the main window as the tool's main()
+// does, shows it and quits once the event loop runs.
 //
 //   kv_start_benchmark [--starts N] [--runs R]
 //
@@ -14,16 +14,19 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -43,7 +46,9 @@ int RunChild(bool tool, int argc, char **argv)
         const auto none = std::filesystem::temp_directory_path() / "kv_start_benchmark-none" / "Ostracfg.ini";
         window = std::make_unique<TForm1>(SettingsFiles{none, none});
     } else {
+        // The least a program shows: a window with a line of text, so fonts load as for the tool.
         window = std::make_unique<QMainWindow>();
+        window->setCentralWidget(new QLabel(QStringLiteral("Hello")));
     }
     window->show();
     QTimer::singleShot(0, &application, &QCoreApplication::quit);
@@ -59,7 +64,13 @@ double TimedStart(const char *mode)
     char *argv[] = {self, child.data(), which.data(), nullptr};
     const Clock::time_point start = Clock::now();
     pid_t pid = -1;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0)
+    // Qt's notes about the offscreen platform would fill the table's output.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return -1;
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
