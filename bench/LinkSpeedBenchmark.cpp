@@ -126,6 +126,9 @@ struct Row {
     const char *Goal;
     std::function<double(const TBudget &)> Ours;
     std::function<double(const TBudget &)> AnchorRate;
+    // For the wire-time rows, what a pseudo-terminal adds to any exchange: a bare echo of the
+    // same frames.
+    std::function<double(const TBudget &)> PtyRate = {};
 };
 
 std::vector<Row> Rows()
@@ -146,10 +149,16 @@ std::vector<Row> Rows()
          }},
         {"Vexlink-2, kvsim --wire-time, 115200 Bd", "2 x 11 characters of 10 bits on the wire", true,
          "<= 1.03", [](const TBudget &s) { return ServedRate(TTransport::Vexlink2, true, s); },
-         [](const TBudget &) { return LineRate(2 * Vexlink2FrameBytes, 10, 0); }},
+         [](const TBudget &) { return LineRate(2 * Vexlink2FrameBytes, 10, 0); },
+         [](const TBudget &s) {
+             return EchoRate<BarePtyEcho>(s, Vexlink2FrameBytes, std::chrono::microseconds(0));
+         }},
         {"Modbus RTU, kvsim --wire-time, 115200 Bd", "2 x 14 characters of 11 bits and both 1.75 ms silences",
          true, "1.00 to 1.03", [](const TBudget &s) { return ServedRate(TTransport::Modbus, true, s); },
-         [](const TBudget &) { return LineRate(2 * ModbusFrameBytes, 11, 2 * RtuSilenceSeconds); }},
+         [](const TBudget &) { return LineRate(2 * ModbusFrameBytes, 11, 2 * RtuSilenceSeconds); },
+         [](const TBudget &s) {
+             return EchoRate<BarePtyEcho>(s, ModbusFrameBytes, std::chrono::microseconds(0));
+         }},
     };
 }
 
@@ -204,7 +213,8 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    std::vector<std::vector<double>> ours(rows.size()), anchors(rows.size()), ratios(rows.size());
+    std::vector<std::vector<double>> ours(rows.size()), anchors(rows.size()), ratios(rows.size()),
+        ptys(rows.size());
     for (int run = 0; run < runs; ++run) {
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const double oursRate = rows[r].Ours(budget);
@@ -216,6 +226,8 @@ int main(int argc, char **argv)
             ours[r].push_back(oursRate);
             anchors[r].push_back(anchorRate);
             ratios[r].push_back(rows[r].ByTime ? anchorRate / oursRate : oursRate / anchorRate);
+            if (rows[r].PtyRate)
+                ptys[r].push_back(rows[r].PtyRate(budget));
         }
     }
     std::printf("| Path | Ours (median) | Anchor | Anchor (median) | Ratio min / median / max | Goal |\n");
@@ -227,5 +239,14 @@ int main(int argc, char **argv)
                     Figure(SpreadOf(anchors[r]).Median, rows[r].ByTime).c_str(), ratio.Min, ratio.Median,
                     ratio.Max, rows[r].Goal);
     }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (ptys[r].empty())
+            continue;
+        std::printf(
+            "\n%s: ours beyond the wire %.3f ms, a bare pty echo of the same frames %.3f ms (medians)",
+            rows[r].Path, 1000.0 / SpreadOf(ours[r]).Median - 1000.0 / SpreadOf(anchors[r]).Median,
+            1000.0 / SpreadOf(ptys[r]).Median);
+    }
+    std::printf("\n");
     return 0;
 }
