@@ -1,13 +1,36 @@
 #include "sim/WakePipe.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <sched.h>
 
 namespace kvsim {
+
+namespace {
+
+// The shortest slice the kernel grants.
+constexpr std::uint64_t ShortSliceNs = 100'000;
+
+// The kernel's struct sched_attr, first version; its header clashes with <sched.h>.
+struct SchedAttributes {
+    std::uint32_t Size;
+    std::uint32_t Policy;
+    std::uint64_t Flags;
+    std::int32_t Nice;
+    std::uint32_t Priority;
+    std::uint64_t Runtime;
+    std::uint64_t Deadline;
+    std::uint64_t Period;
+};
+
+} // namespace
 
 WakePipe::WakePipe()
 {
@@ -55,6 +78,18 @@ void WakePipe::Wait() const
 void WakePipe::MakeSleepsExact()
 {
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // A short time slice lets the thread take the processor as soon as it wakes, rather than
+    // after the slice of whatever runs then (kernels from 6.12 on; older ones refuse it).
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (errno != 0)
+        return;
+    SchedAttributes attributes{};
+    attributes.Size = sizeof attributes;
+    attributes.Policy = SCHED_OTHER;
+    attributes.Nice = nice;
+    attributes.Runtime = ShortSliceNs;
+    ::syscall(SYS_sched_setattr, 0, &attributes, 0U);
 }
 
 } // namespace kvsim

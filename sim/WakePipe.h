@@ -24,7 +24,8 @@ public:
     void Wait() const;
 
     // The kernel may let a sleep of the calling thread run 50 µs long by default, a few per cent
-    // of a frame's time at 115200 Bd; a thread that emulates wire time asks for exact wake-ups.
+    // of a frame's time at 115200 Bd, and a woken thread may wait out another's time slice; a
+    // thread that emulates wire time asks for exact wake-ups and the shortest slice.
     static void MakeSleepsExact();
 
 private:
