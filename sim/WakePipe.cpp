@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <sched.h>
 
 namespace kvsim {
 
