@@ -4,6 +4,7 @@
 #include "module/DriverInitBlock.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,12 +20,11 @@ KvsimProcess::KvsimProcess(std::vector<std::string> arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     int out[2];
-    if (::pipe(out) != 0)
+    if (::pipe2(out, O_CLOEXEC) != 0)
         return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     if (posix_spawn(&pid_, KVSIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
         pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);

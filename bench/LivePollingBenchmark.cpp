@@ -21,7 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <poll.h>
+#include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -24,7 +24,7 @@ drivers/protocol:
 drivers/transport: abi drivers/protocol
 drivers/libs: abi drivers/protocol drivers/transport
 sim: drivers/protocol
-bench: abi platform core link module records calibration sim tests/support ui/common ui/live
+bench: abi platform core link module records calibration sim tests/support ui/common ui/live app
 tests: *
 '
 

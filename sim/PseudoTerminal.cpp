@@ -3,6 +3,7 @@
 #include "sim/TerminalLineFormat.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -70,6 +71,14 @@ bool PseudoTerminal::CreateLink(const std::filesystem::path &link, std::string &
 std::optional<LineFormat> PseudoTerminal::Line() const
 {
     return master_ < 0 ? std::nullopt : ReadTerminalLineFormat(master_);
+}
+
+void PseudoTerminal::WakeReader() const
+{
+    if (slaveHeld_ < 0)
+        return;
+    const std::uint8_t byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(slaveHeld_, &byte, 1);
 }
 
 void PseudoTerminal::Close()

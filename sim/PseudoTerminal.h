@@ -24,6 +24,9 @@ public:
     bool CreateLink(const std::filesystem::path &link, std::string &error);
     // The speed and format the driver set on its side.
     std::optional<LineFormat> Line() const;
+    // Puts a byte on the line from the slave side, so that a read of the master returns; how a
+    // server blocked in that read is told to look at its stop flag.
+    void WakeReader() const;
     // Pulls the plug: the slave side sees a hang-up and its path disappears.
     void Close();
 

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
-#include <poll.h>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace kvsim {
 
@@ -12,7 +12,7 @@ namespace {
 
 // A frame not completed within this much silence is abandoned, as a module resynchronises
 // on a pause in the traffic.
-constexpr int SilenceMs = 50;
+constexpr std::chrono::milliseconds Silence{50};
 // Line noise, with values that could pass for the start of a frame.
 constexpr std::array<std::uint8_t, 6> NoiseBytes{0x00, 0xFF, 0x55, 0xAA, 0x02, 0x7E};
 
@@ -32,49 +32,66 @@ SerialServer::~SerialServer()
 
 void SerialServer::Stop()
 {
+    stopping_ = true;
     wake_.Wake();
+    {
+        const std::lock_guard lock(terminalMutex_);
+        terminal_->WakeReader();
+    }
     if (thread_.joinable())
         thread_.join();
 }
 
 void SerialServer::Run()
 {
+    WakePipe::MakeSleepsExact();
     std::array<std::uint8_t, 256> buffer{};
-    bool partial = false;
-    for (;;) {
-        std::array<pollfd, 2> fds{{{wake_.ReadFd(), POLLIN, 0}, {terminal_->MasterFd(), POLLIN, 0}}};
-        const nfds_t count = terminal_->MasterFd() >= 0 ? 2 : 1;
-        const int ready = ::poll(fds.data(), count, partial ? SilenceMs : -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || (fds[0].revents & POLLIN) != 0)
+    // The bytes of a frame not yet complete: when they began to come and when the last came.
+    std::optional<TimePoint> frameStart;
+    TimePoint lastBytes;
+    while (!stopping_) {
+        // Only this thread closes the terminal (a vanish fault); then it waits to be stopped.
+        const int master = terminal_->MasterFd();
+        if (master < 0) {
+            wake_.Wait();
             return;
-        if (ready == 0) {
-            framing_->Reset();
-            partial = false;
-            continue;
         }
-        const ssize_t received = ::read(terminal_->MasterFd(), buffer.data(), buffer.size());
+        const ssize_t received = ::read(master, buffer.data(), buffer.size());
+        if (stopping_)
+            return;
+        if (received < 0 && errno == EINTR)
+            continue;
         if (received <= 0) {
             // The slave side is gone for now; wait for the next open without spinning.
-            if (wake_.SleepFor(std::chrono::milliseconds(SilenceMs)))
+            if (wake_.SleepFor(Silence))
                 return;
             continue;
         }
+        const TimePoint now = std::chrono::steady_clock::now();
+        if (frameStart && now - lastBytes > Silence) {
+            framing_->Reset();
+            frameStart.reset();
+        }
+        if (!frameStart)
+            frameStart = now;
+        lastBytes = now;
         const auto requests = framing_->Feed(std::span(buffer.data(), static_cast<std::size_t>(received)));
-        partial = requests.empty();
+        if (requests.empty())
+            continue;
+        const TimePoint requestStart = *std::exchange(frameStart, std::nullopt);
         for (const SerialRequest &request : requests) {
-            Serve(request);
-            if (terminal_->MasterFd() < 0)
+            Serve(request, requestStart);
+            if (terminal_->MasterFd() < 0 || stopping_)
                 break;
         }
     }
 }
 
-void SerialServer::Serve(const SerialRequest &request)
+void SerialServer::Serve(const SerialRequest &request, TimePoint requestStart)
 {
     const ExchangeFaults faults = bus_.Faults().Next(request.Message);
     if (faults.Vanish) {
+        const std::lock_guard lock(terminalMutex_);
         terminal_->Close();
         return;
     }
@@ -98,12 +115,17 @@ void SerialServer::Serve(const SerialRequest &request)
         frame.back() ^= 0xFF;
     if (faults.Noise)
         frame.insert(frame.begin(), NoiseBytes.begin(), NoiseBytes.end());
-    std::chrono::microseconds delay = faults.Delay;
+    // The reply is complete on the wire once the request has come in, the slave has seen it
+    // end, and the reply has gone out, counted from the request's first bytes.
+    TimePoint replyDone = requestStart + faults.Delay;
     if (options_.EmulateWireTime) {
-        if (const auto line = terminal_->Line())
-            delay += WireTime(framing_->RequestSize() + frame.size(), *line);
+        if (const auto line = terminal_->Line()) {
+            replyDone += WireTime(framing_->RequestSize() + frame.size(), *line);
+            if (options_.SilentIntervalBeforeReply)
+                replyDone += RtuSilentInterval(*line);
+        }
     }
-    if (delay.count() > 0 && wake_.SleepFor(delay))
+    if (wake_.SleepUntil(replyDone))
         return;
     Send(frame);
 }

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kvsim {
 
@@ -73,40 +73,51 @@ UdpServer::~UdpServer()
 
 void UdpServer::Stop()
 {
+    stopping_ = true;
     wake_.Wake();
+    {
+        // A blocked receive returns once the socket is shut down, even though it is not connected.
+        const std::lock_guard lock(socketMutex_);
+        if (socket_ >= 0)
+            ::shutdown(socket_, SHUT_RDWR);
+    }
     if (thread_.joinable())
         thread_.join();
 }
 
 void UdpServer::Run()
 {
+    WakePipe::MakeSleepsExact();
     std::vector<std::uint8_t> buffer(2048);
-    for (;;) {
-        std::array<pollfd, 2> fds{{{wake_.ReadFd(), POLLIN, 0}, {socket_, POLLIN, 0}}};
-        const int ready = ::poll(fds.data(), socket_ >= 0 ? 2 : 1, -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || (fds[0].revents & POLLIN) != 0)
+    while (!stopping_) {
+        // Only this thread closes the socket (a vanish fault); then it waits to be stopped.
+        if (socket_ < 0) {
+            wake_.Wait();
             return;
+        }
         sockaddr_storage peer{};
         socklen_t peerLength = sizeof peer;
         const ssize_t received = ::recvfrom(socket_, buffer.data(), buffer.size(), 0,
                                             reinterpret_cast<sockaddr *>(&peer), &peerLength);
+        if (stopping_)
+            return;
         if (received < 0)
             continue;
-        Serve({buffer.begin(), buffer.begin() + received}, &peer, peerLength);
+        Serve({buffer.begin(), buffer.begin() + received}, &peer, peerLength,
+              std::chrono::steady_clock::now());
     }
 }
 
-void UdpServer::Serve(const std::vector<std::uint8_t> &datagram, const void *peer, unsigned peerLength)
+void UdpServer::Serve(const std::vector<std::uint8_t> &datagram, const void *peer, unsigned peerLength,
+                      std::chrono::steady_clock::time_point arrived)
 {
     const auto request = LanDatagram::Decode(datagram);
     if (!request || request->IsReply || request->IsRefusal)
         return;
     const ExchangeFaults faults = bus_.Faults().Next(request->Message);
     if (faults.Vanish) {
-        ::close(socket_);
-        socket_ = -1;
+        const std::lock_guard lock(socketMutex_);
+        ::close(std::exchange(socket_, -1));
         return;
     }
     if (faults.NoReply)
@@ -123,11 +134,11 @@ void UdpServer::Serve(const std::vector<std::uint8_t> &datagram, const void *pee
     std::vector<std::uint8_t> sent = encoded;
     if (faults.BadChecksum)
         sent.back() ^= 0xFF;
-    std::chrono::microseconds delay = faults.Delay;
+    auto replyAt = arrived + faults.Delay;
     // The converter forwards one Vexlink-2 frame each way over the serial bus.
     if (options_.EmulateWireTime)
-        delay += WireTime(2 * Vexlink2::FrameSize, options_.BusLine);
-    if (delay.count() > 0 && wake_.SleepFor(delay))
+        replyAt += WireTime(2 * Vexlink2::FrameSize, options_.BusLine);
+    if (wake_.SleepUntil(replyAt))
         return;
     const auto send = [&](std::span<const std::uint8_t> bytes) {
         ::sendto(socket_, bytes.data(), bytes.size(), 0, static_cast<const sockaddr *>(peer), peerLength);

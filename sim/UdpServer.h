@@ -4,15 +4,19 @@
 #include "sim/WakePipe.h"
 #include "sim/WireTime.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace kvsim {
 
-// Plays the LAN converter: serves a bus over UDP in a thread of its own.
+// Plays the LAN converter: serves a bus over UDP in a thread of its own, which blocks in its
+// receive: one system call to take a request and one to answer it.
 class UdpServer {
 public:
     struct Options {
@@ -34,13 +38,18 @@ public:
 private:
     UdpServer(SimulatedBus &bus, int socket, std::uint16_t port, const Options &options);
     void Run();
-    void Serve(const std::vector<std::uint8_t> &datagram, const void *peer, unsigned peerLength);
+    // arrived: when the request came in, where the converter's time on the serial bus began.
+    void Serve(const std::vector<std::uint8_t> &datagram, const void *peer, unsigned peerLength,
+               std::chrono::steady_clock::time_point arrived);
 
     SimulatedBus &bus_;
     int socket_ = -1;
     std::uint16_t port_ = 0;
     Options options_;
     std::vector<std::uint8_t> lastReply_;
+    std::atomic<bool> stopping_{false};
+    // Stop() shuts down the socket that a vanish fault closes.
+    std::mutex socketMutex_;
     WakePipe wake_;
     std::thread thread_;
 };

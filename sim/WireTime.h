@@ -14,4 +14,8 @@ struct LineFormat {
 // How long the bytes take on the wire.
 std::chrono::microseconds WireTime(std::size_t bytes, const LineFormat &line);
 
+// The silence of 3.5 characters by which a Modbus RTU slave knows that a request has ended,
+// fixed at 1.75 ms above 19200 Bd; it answers no earlier.
+std::chrono::microseconds RtuSilentInterval(const LineFormat &line);
+
 } // namespace kvsim

@@ -88,9 +88,10 @@ int main(int argc, char **argv)
                 return format ? std::optional<unsigned>(format->Baud) : std::nullopt;
             });
         }
-        auto framing = options->Kind == Transport::Modbus ? MakeModbusFraming() : MakeVexlink2Framing();
-        serial = std::make_unique<SerialServer>(bus, std::move(terminal), std::move(framing),
-                                                SerialServer::Options{options->WireTime});
+        const bool modbus = options->Kind == Transport::Modbus;
+        serial = std::make_unique<SerialServer>(bus, std::move(terminal),
+                                                modbus ? MakeModbusFraming() : MakeVexlink2Framing(),
+                                                SerialServer::Options{options->WireTime, modbus});
         std::cout << serial->SlavePath() << std::endl;
     }
 

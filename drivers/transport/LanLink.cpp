@@ -19,7 +19,7 @@ std::int32_t LanLink::Configure(const LinkSettings &)
 
 std::int32_t LanLink::Exchange(const KvMessage &request, KvMessage &reply)
 {
-    endpoint_->DiscardPending();
+    // Late replies still queued are read and dropped in the wait: their sequence is an earlier one.
     const std::uint16_t sequence = ++sequence_;
     if (const std::int32_t code = endpoint_->Send(LanDatagram::EncodeRequest(sequence, request));
         code != DriverCode::Ok)

@@ -14,8 +14,6 @@ namespace {
 
 // Larger than any datagram of the converter, so that an oversized one is seen as such.
 constexpr std::size_t ReceiveBufferSize = 512;
-// Enough for every late reply; a flood of datagrams must not keep the driver here.
-constexpr int MaxDiscarded = 256;
 
 } // namespace
 
@@ -45,7 +43,7 @@ std::int32_t UdpEndpoint::Open(const std::string &address, std::uint16_t port, i
     const int family = found->ai_family;
     freeaddrinfo(found);
 
-    const int descriptor = socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int descriptor = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0)
         return DriverCode::NetworkError;
     endpoint.reset(new UdpEndpoint(descriptor, peer, peerLength));
@@ -55,14 +53,6 @@ std::int32_t UdpEndpoint::Open(const std::string &address, std::uint16_t port, i
 UdpEndpoint::~UdpEndpoint()
 {
     ::close(descriptor_);
-}
-
-void UdpEndpoint::DiscardPending()
-{
-    std::uint8_t buffer[ReceiveBufferSize];
-    int discarded = 0;
-    while (discarded < MaxDiscarded && recv(descriptor_, buffer, sizeof buffer, 0) >= 0)
-        ++discarded;
 }
 
 std::int32_t UdpEndpoint::Send(std::span<const std::uint8_t> datagram)
@@ -81,32 +71,51 @@ std::int32_t UdpEndpoint::Send(std::span<const std::uint8_t> datagram)
 std::int32_t UdpEndpoint::Receive(std::vector<std::uint8_t> &datagram, const Deadline &deadline)
 {
     for (;;) {
-        pollfd waiting{descriptor_, POLLIN, 0};
-        const int ready = poll(&waiting, 1, deadline.RemainingMs());
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return DriverCode::NetworkError;
-        }
-        if (ready == 0)
+        const int left = deadline.RemainingMs();
+        if (left == 0)
             return DriverCode::Timeout;
-
         std::uint8_t buffer[ReceiveBufferSize];
         sockaddr_storage source{};
         socklen_t sourceLength = sizeof source;
-        const ssize_t received = recvfrom(descriptor_, buffer, sizeof buffer, 0,
-                                          reinterpret_cast<sockaddr *>(&source), &sourceLength);
+        const auto receive = [&](int flags) {
+            return recvfrom(descriptor_, buffer, sizeof buffer, flags, reinterpret_cast<sockaddr *>(&source),
+                            &sourceLength);
+        };
+        ssize_t received = -1;
+        // The first wait after a send has the whole reply timeout left, the socket's own.
+        if (left == receiveTimeoutMs_ || (left > receiveTimeoutMs_ && SetReceiveTimeout(left))) {
+            received = receive(0);
+        } else {
+            pollfd waiting{descriptor_, POLLIN, 0};
+            const int ready = poll(&waiting, 1, left);
+            if (ready < 0 && errno != EINTR)
+                return DriverCode::NetworkError;
+            if (ready == 0)
+                return DriverCode::Timeout;
+            if (ready > 0)
+                received = receive(MSG_DONTWAIT);
+        }
         if (received >= 0 && IsPeer(source)) {
             datagram.assign(buffer, buffer + received);
             return DriverCode::Ok;
         }
         // Errors queued by ICMP for earlier datagrams say nothing about this exchange.
-        if (received < 0 && errno != EAGAIN && errno != EINTR && errno != ECONNREFUSED)
+        if (received < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR &&
+            errno != ECONNREFUSED)
             return DriverCode::NetworkError;
         // A stream of foreign datagrams must not keep the wait going.
         if (deadline.Expired())
             return DriverCode::Timeout;
     }
+}
+
+bool UdpEndpoint::SetReceiveTimeout(int ms)
+{
+    const timeval timeout{ms / 1000, (ms % 1000) * 1000};
+    if (setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
+        return false;
+    receiveTimeoutMs_ = ms;
+    return true;
 }
 
 bool UdpEndpoint::IsPeer(const sockaddr_storage &source) const

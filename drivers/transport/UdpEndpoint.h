@@ -11,6 +11,8 @@
 
 // A UDP socket that talks to one peer (the LAN converter) without connecting: datagrams from
 // any other address or port are read and dropped. Every operation returns a driver code.
+// An exchange costs two system calls: the send, and a receive that blocks with the socket's
+// own timeout; only a datagram that does not count makes the rest of the wait a poll.
 class UdpEndpoint {
 public:
     // ipVersion 4 or 6; the address must be a numeric literal of that version.
@@ -20,8 +22,6 @@ public:
     UdpEndpoint(const UdpEndpoint &) = delete;
     UdpEndpoint &operator=(const UdpEndpoint &) = delete;
 
-    // Drops datagrams that are already waiting, such as late replies.
-    void DiscardPending();
     std::int32_t Send(std::span<const std::uint8_t> datagram);
     // The next datagram from the peer (Ok), or Timeout once the deadline passes.
     std::int32_t Receive(std::vector<std::uint8_t> &datagram, const Deadline &deadline);
@@ -31,9 +31,12 @@ private:
         : descriptor_(descriptor), peer_(peer), peerLength_(peerLength)
     {
     }
+    // Makes a blocking receive give up after the time; false when the socket refuses it.
+    bool SetReceiveTimeout(int ms);
     bool IsPeer(const sockaddr_storage &source) const;
 
     int descriptor_;
     sockaddr_storage peer_;
     socklen_t peerLength_;
+    int receiveTimeoutMs_ = 0; // set on the socket; 0 = none yet
 };

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const KvMessage Identify{1, 200, 0, 0, {0, 0, 0, 0}};
@@ -55,6 +59,30 @@ TEST_P(LanLinkTest, OnlyTheConverterAnsweringTheCurrentSequenceCounts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, LanLinkTest, ::testing::Values("127.0.0.1", "::1"));
+
+// Nothing drains the socket before a request: a reply that came after its exchange gave up waits
+// in the queue and must be told from the next one by its sequence number alone.
+TEST(LanLink, AReplyQueuedAfterItsExchangeGaveUpIsNotTakenForTheNext)
+{
+    UdpPeer converter("127.0.0.1");
+    ASSERT_TRUE(converter.Valid());
+    std::atomic<int> requests = 0;
+    converter.Start([&requests](const LanDatagram::Decoded &request) {
+        const bool first = requests++ == 0;
+        if (first)
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return std::vector<UdpPeer::Answer>{
+            {LanDatagram::EncodeReply(request.Sequence, WithData(request.Message, first ? 0x11 : 0x22))}};
+    });
+    auto link = OpenLink("127.0.0.1", converter.Port(), 50);
+    ASSERT_TRUE(link);
+    KvMessage reply;
+    ASSERT_EQ(link->Exchange(Identify, reply), DriverCode::Timeout);
+    // The late reply has long arrived when the next request goes out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(link->Exchange(Identify, reply), DriverCode::Ok);
+    EXPECT_EQ(reply, WithData(Identify, 0x22));
+}
 
 TEST(LanLink, ReportsTimeoutChecksumMismatchAndRefusal)
 {

@@ -62,6 +62,7 @@ SimulatedLink::SimulatedLink(Wire wire, SimulatedBus &bus, SerialServer::Options
             throw std::runtime_error(error);
         folder_.MapComPort(ComPort, folder_.Path() / "ttyKV");
         auto framing = wire == Wire::ModbusPty ? MakeModbusFraming() : MakeVexlink2Framing();
+        serialOptions.SilentIntervalBeforeReply = wire == Wire::ModbusPty;
         serial_ = std::make_unique<SerialServer>(bus, std::move(terminal), std::move(framing), serialOptions);
         block = ComPortInitBlock(ComPort);
     } else {
