@@ -79,7 +79,7 @@ std::vector<std::uint8_t> RequestFrame(bool modbus)
 {
     if (modbus)
         return ModbusRtu::EncodeMessage(Identify);
-    const auto frame = Vexlink2::EncodeRequest(Identify);
+    const auto frame = Vexlink2::EncodeRequest(Identify, 0x42);
     return {frame.begin(), frame.end()};
 }
 
@@ -96,8 +96,8 @@ TEST(SerialServerWireTime, AReplyComesNoSoonerThanTheLineCouldCarryIt)
     };
     // At 1200 Bd the silence is long enough to stand out of any delay of a loaded machine.
     const Case cases[] = {
-        // 22 characters of 10 bits.
-        {"Vexlink-2", false, B1200, 11, std::chrono::microseconds(183333)},
+        // 24 characters of 10 bits.
+        {"Vexlink-2", false, B1200, 12, std::chrono::microseconds(200000)},
         // 28 characters of 11 bits and a silence of 3.5 characters.
         {"Modbus RTU", true, B1200, 14, std::chrono::microseconds(256667 + 32083)},
     };
