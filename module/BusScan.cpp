@@ -1,0 +1,142 @@
+#include "module/BusScan.h"
+
+#include "core/TData.h"
+#include "link/LinkBinding.h"
+#include "link/LinkErrorString.h"
+#include "link/ModuleCatalogue.h"
+#include "module/LinkStartUp.h"
+#include "module/ModuleExchange.h"
+
+#include <algorithm>
+
+namespace {
+
+// Frames of docs/protocol.md: Vexlink-2 sends 11 bytes each way at 10 bits a character, the
+// LAN converter the same on its bus; Modbus RTU 14 bytes each way at 11 bits, after a silent
+// interval of 3.5 characters (1750 µs above 19200 Bd).
+constexpr std::int64_t Vexlink2FrameBytes = 11;
+constexpr std::int64_t Vexlink2CharacterBits = 10;
+constexpr std::int64_t ModbusFrameBytes = 14;
+constexpr std::int64_t ModbusCharacterBits = 11;
+constexpr std::int64_t ModbusSilentTenthsOfCharacter = 35;
+constexpr std::int32_t ModbusFixedSilenceAbove = 19200;
+constexpr std::chrono::microseconds ModbusFixedSilence{1750};
+
+constexpr std::int32_t OneAttempt = 1;
+
+// The codes of the project's drivers (docs/protocol.md) for an address at which no module
+// answered this speed: nothing came, only damaged frames, or only replies to someone else.
+constexpr std::int32_t NoReply = 4;
+constexpr std::int32_t DamagedReply = 5;
+constexpr std::int32_t ForeignReply = 6;
+// A module that answered with a refusal is there, whatever it refused.
+constexpr std::int32_t UnknownCommand = 17;
+constexpr std::int32_t ParameterRefused = 18;
+constexpr std::int32_t ModuleFailure = 19;
+constexpr std::int32_t ModuleBusy = 21;
+
+bool Silent(std::int32_t code)
+{
+    return code == NoReply || code == DamagedReply || code == ForeignReply;
+}
+
+bool Refused(std::int32_t code)
+{
+    return code == UnknownCommand || code == ParameterRefused || code == ModuleFailure || code == ModuleBusy;
+}
+
+std::chrono::microseconds BitsTime(std::int64_t bits, std::int32_t baud)
+{
+    const std::int64_t rate = std::max<std::int32_t>(baud, 1);
+    return std::chrono::microseconds((bits * 1'000'000 + rate - 1) / rate);
+}
+
+} // namespace
+
+std::vector<std::int32_t> CommonestSpeedsFirst()
+{
+    return {9600, 19200, 115200, 57600, 38400, 4800, 2400, 1200, 600};
+}
+
+std::chrono::microseconds ExchangeWireTime(std::uint8_t kind, std::int32_t baud)
+{
+    if (kind != ikModbusCom)
+        return BitsTime(2 * Vexlink2FrameBytes * Vexlink2CharacterBits, baud);
+    const auto silence = baud > ModbusFixedSilenceAbove
+                             ? ModbusFixedSilence
+                             : BitsTime(ModbusSilentTenthsOfCharacter * ModbusCharacterBits, baud) / 10;
+    return BitsTime(2 * ModbusFrameBytes * ModbusCharacterBits, baud) + silence;
+}
+
+std::int32_t ScanTimeoutMs(std::uint8_t kind, std::int32_t baud, std::chrono::milliseconds answerTime)
+{
+    const auto wait = ExchangeWireTime(kind, baud) + answerTime;
+    return static_cast<std::int32_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+}
+
+std::int32_t ScanDriverTimeoutMs(std::uint8_t kind, std::int32_t baud, std::chrono::milliseconds answerTime)
+{
+    if (kind == ikLanConverter)
+        return ScanTimeoutMs(kind, baud, answerTime);
+    return std::max<std::int32_t>(1, static_cast<std::int32_t>(answerTime.count()));
+}
+
+TBusScanResult ScanBus(std::uint8_t kind, std::int32_t handle, const TBusScanPlan &plan,
+                       const TBusScanHooks &hooks)
+{
+    TBusScanResult result;
+    TBusScanProgress progress;
+    progress.Steps = plan.Addresses.size() * plan.Speeds.size();
+    std::vector<bool> known(256, false);
+
+    for (const std::int32_t baud : plan.Speeds) {
+        const std::int32_t configured =
+            LinkSetConfig(kind, handle, baud, ScanDriverTimeoutMs(kind, baud, plan.AnswerTime), OneAttempt,
+                          plan.DriverParity);
+        if (configured != 0) {
+            result.SkippedSpeeds.push_back({baud, configured, LinkErrorString(kind, configured)});
+            progress.Step += plan.Addresses.size();
+            continue;
+        }
+        progress.Baud = baud;
+        for (const std::uint8_t address : plan.Addresses) {
+            if (hooks.StopRequested && hooks.StopRequested()) {
+                result.Outcome = TBusScanOutcome::Stopped;
+                return result;
+            }
+            ++progress.Step;
+            progress.Address = address;
+            if (!known[address]) {
+                const TModuleTarget target{kind, handle, address};
+                const TModuleReply probe =
+                    RequestModule(target, Command::Identify, IdentifyPart::TypeNameStart);
+                if (probe.ErrorCode != 0 && !Silent(probe.ErrorCode) && !Refused(probe.ErrorCode)) {
+                    result.Outcome = TBusScanOutcome::LinkError;
+                    result.ErrorCode = probe.ErrorCode;
+                    result.ErrorText = LinkErrorString(kind, probe.ErrorCode);
+                    return result;
+                }
+                if (!Silent(probe.ErrorCode)) {
+                    TBusScanFound found{address, baud, {}, probe.ErrorCode};
+                    if (probe.ErrorCode == 0) {
+                        TIdentity identity = IdentifyModule(target);
+                        found.ErrorCode = identity.ErrorCode;
+                        found.ModuleName = std::move(identity.ModuleName);
+                    }
+                    known[address] = true;
+                    result.Found.push_back(found);
+                    if (hooks.Found)
+                        hooks.Found(found);
+                }
+            }
+            progress.Found = result.Found.size();
+            if (hooks.Progress)
+                hooks.Progress(progress);
+            if (plan.FirstOnly && !result.Found.empty()) {
+                result.Outcome = TBusScanOutcome::FoundFirst;
+                return result;
+            }
+        }
+    }
+    return result;
+}
