@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
-          python3 python3-pymodbus xvfb xauth)
+          python3 python3-pymodbus xvfb xauth dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do

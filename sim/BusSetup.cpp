@@ -26,6 +26,7 @@ bool SetUpBus(const KvsimOptions &options, SimulatedBus &bus, std::string &error
         }
         if (settings.Version)
             module->SetVersion(*settings.Version);
+        module->SetLineSpeed(settings.LineSpeed);
         for (const auto &[input, source] : settings.Sources) {
             AnalogChannel channel = module->Channel(input);
             channel.Source = source;

@@ -208,12 +208,19 @@ private:
         if (option != "--module-version" && option != "--ain" && option != "--ain-list" &&
             option != "--ain-ramp" && option != "--ain-noise" && option != "--ain-error" &&
             option != "--din" && option != "--din-pattern" && option != "--din-toggle" &&
-            option != "--status" && option != "--status-raise" && option != "--faulty-cell")
+            option != "--status" && option != "--status-raise" && option != "--faulty-cell" &&
+            option != "--speed")
             return Error("unknown option '" + std::string(option) + "'");
         ModuleOptions *module = LastModule(option);
         if (module == nullptr)
             return false;
         const int inputs = InfoOf(module->Model).AnalogInputs;
+        if (option == "--speed") {
+            module->LineSpeed = ParseInteger<unsigned>(text, 50, 4'000'000);
+            if (!module->LineSpeed)
+                return Error("bad speed '" + text + "'");
+            return true;
+        }
         if (option == "--module-version") {
             if (text.size() > 4)
                 return Error("the version has at most four characters");
@@ -379,6 +386,8 @@ Modules (repeatable; a KV-430 at address 1 when none is given):
                         default 1. The options below apply to the module
                         given last:
   --module-version TEXT version reported by command 200 (default 1.05)
+  --speed BAUD          answer only when the driver set the line to this speed
+                        (serial transports; default: any speed)
   --ain N=VALUE         value applied to input N, in volts, or milliamperes
                         on the 0 - 20mA range (defaults 1+N V, or 4+2N mA on
                         current-only models)

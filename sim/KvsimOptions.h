@@ -32,6 +32,7 @@ struct ModuleOptions {
     std::uint32_t StatusBits = 0;
     std::vector<PeriodicBits> StatusRaises;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> FaultyCells; // block, address
+    std::optional<unsigned> LineSpeed; // Bd; answers at any speed without one
 };
 
 struct KvsimOptions {

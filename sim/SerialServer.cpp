@@ -78,7 +78,9 @@ void SerialServer::Serve(const SerialRequest &request)
         terminal_->Close();
         return;
     }
-    if (faults.NoReply || !bus_.Answers(request.Message.Address))
+    const auto line = terminal_->Line();
+    if (faults.NoReply ||
+        !bus_.Answers(request.Message.Address, line ? std::optional(line->Baud) : std::nullopt))
         return;
     std::vector<std::uint8_t> frame;
     if (request.Exception != 0) {
@@ -100,7 +102,7 @@ void SerialServer::Serve(const SerialRequest &request)
         frame.insert(frame.begin(), NoiseBytes.begin(), NoiseBytes.end());
     std::chrono::microseconds delay = faults.Delay;
     if (options_.EmulateWireTime) {
-        if (const auto line = terminal_->Line())
+        if (line)
             delay += WireTime(framing_->RequestSize() + frame.size(), *line);
     }
     if (delay.count() > 0 && wake_.SleepFor(delay))

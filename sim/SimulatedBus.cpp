@@ -35,10 +35,11 @@ std::optional<ModuleAnswer> SimulatedBus::Exchange(const KvMessage &request)
     return answer;
 }
 
-bool SimulatedBus::Answers(std::uint8_t address) const
+bool SimulatedBus::Answers(std::uint8_t address, std::optional<unsigned> lineBaud) const
 {
     std::lock_guard lock(mutex_);
-    return ModuleAt(address) != nullptr;
+    const SimulatedModule *module = ModuleAt(address);
+    return module != nullptr && (!lineBaud || module->HearsAt(*lineBaud));
 }
 
 void SimulatedBus::SetMemoryFile(const std::filesystem::path &file)

@@ -23,8 +23,8 @@ public:
     // The answer of the module at this request's address, if any. Memory written by the
     // request is saved to the memory file at once, so it survives a crash as well as a restart.
     std::optional<ModuleAnswer> Exchange(const KvMessage &request);
-    // True when some module answers this address.
-    bool Answers(std::uint8_t address) const;
+    // True when some module answers this address (at this line speed, where the transport has one).
+    bool Answers(std::uint8_t address, std::optional<unsigned> lineBaud = std::nullopt) const;
 
     // Keeps the memory of every module in this file from now on.
     void SetMemoryFile(const std::filesystem::path &file);

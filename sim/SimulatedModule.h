@@ -80,6 +80,10 @@ public:
     void SetVersion(std::string_view version);
     // A write to this byte stores a value different from the one sent (a worn cell).
     void AddFaultyCell(std::uint8_t block, std::uint8_t address);
+    // The line speed it listens at; at any other it hears only garbage and stays silent. Without
+    // one it answers at any speed, as a pseudo-terminal carries any.
+    void SetLineSpeed(std::optional<unsigned> baud) { lineSpeed_ = baud; }
+    bool HearsAt(unsigned baud) const { return !lineSpeed_ || *lineSpeed_ == baud; }
 
     const ConfigMemory &Memory() const { return memory_; }
     // True once after any write to memory.
@@ -107,6 +111,7 @@ private:
     std::uint32_t writtenOutputs_ = 0;
     std::uint32_t statusRegister_ = 0;
     std::string version_ = "1.05";
+    std::optional<unsigned> lineSpeed_;
     std::set<std::pair<std::uint8_t, std::uint8_t>> faultyCells_;
     bool memoryChanged_ = false;
 };

@@ -32,7 +32,8 @@ TEST(KvsimOptions, ModuleOptionsApplyToTheModuleGivenLast)
     std::string error;
     const auto options = Parse(
         {"--transport=udp", "--udp-host",    "::1",      "--udp-port",       "5000",        "--module",
-         "kv-232:7",        "--ain",         "2=12.5",   "--module-version", "2.0",         "--module",
+         "kv-232:7",        "--ain",         "2=12.5",   "--module-version", "2.0",         "--speed",
+         "19200",           "--module",
          "KV-430",          "--din",         "0x0201",   "--status",         "64",          "--ain-error",
          "7=1.01,-12",      "--faulty-cell", "0:63",     "--fault",          "delay:ms=20", "--wire-time",
          "--wire-baud",     "19200",         "--memory", "/tmp/x.mem"},
@@ -46,10 +47,12 @@ TEST(KvsimOptions, ModuleOptionsApplyToTheModuleGivenLast)
     EXPECT_EQ(first.Model, ModuleModel::KV232);
     EXPECT_EQ(first.Address, 7);
     EXPECT_EQ(first.Version, "2.0");
+    EXPECT_EQ(first.LineSpeed, 19200u);
     ASSERT_EQ(first.Sources.size(), 1u);
     EXPECT_EQ(first.Sources[0], (std::pair<int, double>{2, 12.5}));
     const ModuleOptions &second = options->Modules[1];
     EXPECT_EQ(second.Address, 1);
+    EXPECT_FALSE(second.LineSpeed) << "any speed";
     EXPECT_EQ(second.DigitalInputs, 0x0201u);
     EXPECT_EQ(second.StatusBits, 64u);
     ASSERT_EQ(second.AnalogErrors.size(), 1u);
@@ -98,6 +101,7 @@ TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)
         {"--module", "KV-230", "--ain", "0=volts"},
         {"--module", "KV-230", "--module-version", "1.2.3"},
         {"--module", "KV-230", "--faulty-cell", "0"},
+        {"--module", "KV-230", "--speed", "fast"},
         {"--udp-port", "65536"},
         {"--fault", "sometimes"},
         {"--transport", "udp", "--link", "/tmp/x"},
@@ -120,7 +124,7 @@ TEST(KvsimOptions, HelpNamesEveryOption)
 {
     const std::string help = KvsimHelpText();
     for (const char *option :
-         {"--transport", "--link", "--udp-host", "--udp-port", "--module", "--module-version", "--ain",
+         {"--transport", "--link", "--udp-host", "--udp-port", "--module", "--module-version", "--speed", "--ain",
           "--ain-list", "--ain-ramp", "--ain-noise", "--ain-error", "--din", "--din-pattern", "--din-toggle",
           "--status", "--status-raise", "--show-outputs", "--faulty-cell", "--memory", "--fault",
           "--wire-time", "--wire-baud"})
