@@ -198,4 +198,25 @@ TEST_F(LinkTools, StopEndsTheSearchAndTheWindowCanConnectAgain)
     EXPECT_TRUE(Data.Connected);
 }
 
+TEST_F(LinkTools, AVanishedBusEndsTheSearchWithItsReason)
+{
+    AddModule(ModuleModel::KV430, 200);
+    Serve(Vexlink2);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
+    search.show();
+    search.SearchButton->click();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (search.Progress->value() < 3 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Served->Vanish();
+    while (search.Running() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(search.Running());
+    EXPECT_EQ(search.StatusLabel->text(),
+              QStringLiteral("Hledání přerušila chyba rozhraní: Spojení se zařízením bylo přerušeno"));
+    EXPECT_TRUE(search.SearchButton->isEnabled());
+}
+
 } // namespace
