@@ -43,6 +43,15 @@ protected:
         dialog.Edit1->setText(QStringLiteral("1"));
         dialog.ComboBox1->setCurrentIndex(SpeedCode9600);
     }
+
+    // Serves the window's events while the condition holds, at most for the given time.
+    template <typename Condition>
+    static void ServeEventsWhile(Condition condition, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (condition() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 };
 
 TEST_F(LinkTools, AHeldPortIsNamedWithTheProgramHoldingIt)
@@ -185,9 +194,7 @@ TEST_F(LinkTools, StopEndsTheSearchAndTheWindowCanConnectAgain)
     search.SearchButton->click();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     search.StopButton->click();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (search.Running() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(10));
     ASSERT_FALSE(search.Running());
     EXPECT_TRUE(search.StatusLabel->text().startsWith(QStringLiteral("Hledání zastaveno.")));
     EXPECT_TRUE(search.FoundList->topLevelItemCount() == 0);
@@ -207,12 +214,9 @@ TEST_F(LinkTools, AVanishedBusEndsTheSearchWithItsReason)
     TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
     search.show();
     search.SearchButton->click();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (search.Progress->value() < 3 && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ServeEventsWhile([&] { return search.Progress->value() < 3; }, std::chrono::seconds(10));
     Served->Vanish();
-    while (search.Running() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(10));
     ASSERT_FALSE(search.Running());
     EXPECT_EQ(search.StatusLabel->text(),
               QStringLiteral("Hledání přerušila chyba rozhraní: Spojení se zařízením bylo přerušeno"));
