@@ -3,6 +3,7 @@
 #include "app/ProgramInfo.h"
 #include "app/TFormOProgramu.h"
 #include "link/LinkBinding.h"
+#include "link/LinkJournal.h"
 #include "platform/DesktopOpen.h"
 #include "platform/ExecutablePath.h"
 #include "ui/calibration/TForm6.h"
@@ -22,12 +23,14 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <new>
 
 namespace {
 constexpr std::array<int, 4> PanelWidths{140, 80, 120, 50};
-}
+constexpr int LinkHintCheckMs = 500;
+} // namespace
 
 TForm1::DataAllocator TForm1::DefaultAllocator()
 {
@@ -110,6 +113,23 @@ void TForm1::BuildStatusBar()
         StatusPanels[i] = AddStatusPanel(bar, QStringLiteral("StatusPanel%1").arg(i), QString::fromUtf8(initialTexts[i]),
                                          PanelWidths[i]);
     }
+    LinkHint = AddStatusPanel(bar, QStringLiteral("LinkHint"), QString());
+    LinkHint->hide();
+    LinkHintTimer = new QTimer(this);
+    connect(LinkHintTimer, &QTimer::timeout, this, &TForm1::RefreshLinkHint);
+    LinkHintTimer->start(LinkHintCheckMs);
+}
+
+void TForm1::RefreshLinkHint()
+{
+    const bool pileUp = Data_ && Data_->Connected && JournalCounters().TimeoutsPileUp();
+    // Short enough for the window's width; the tooltip says where to look.
+    if (pileUp) {
+        LinkHint->setText(QString::fromUtf8(" Modul často neodpovídá"));
+        LinkHint->setToolTip(
+            QString::fromUtf8("Modul opakovaně neodpovídá – viz Připojení, Diagnostika linky…"));
+    }
+    LinkHint->setVisible(pileUp);
 }
 
 void TForm1::FormCreate(const DataAllocator &allocate)

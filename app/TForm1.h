@@ -12,6 +12,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 
 // The main window: owns the program data record, offers every function through its menu
 // and shows the current connection in its status bar.
@@ -27,6 +28,9 @@ public:
 
     TData *Data() const { return Data_.get(); }
     QLabel *StatusPanel(int index) const { return StatusPanels[static_cast<std::size_t>(index)]; }
+    // Beside the four panels: a word when the module keeps failing to answer.
+    QLabel *LinkHintPanel() const { return LinkHint; }
+    void RefreshLinkHint();
 
     static DataAllocator DefaultAllocator();
 
@@ -74,5 +78,7 @@ private:
     SettingsFiles Settings;
     std::unique_ptr<TData> Data_;
     std::array<QLabel *, 4> StatusPanels{};
+    QLabel *LinkHint = nullptr;
+    QTimer *LinkHintTimer = nullptr;
     bool Closed = false;
 };

@@ -4,8 +4,6 @@
 #include "platform/IniFile.h"
 
 #include <array>
-#include <cstdlib>
-#include <pwd.h>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -24,17 +22,6 @@ constexpr std::string_view MissingInterfaceText = "jkl";
 constexpr std::array<std::string_view, InterfaceKindCount> InterfaceTexts = {
     "COMx", "ISX-310", "PCX-3310", "USX-3310", "LX-3310", "Modbus COMx", "PCX-3314Q",
 };
-
-std::filesystem::path HomeFolder()
-{
-    if (const char *home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return home;
-    }
-    if (const passwd *entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
-    return {};
-}
 
 bool FileExists(const std::filesystem::path &file)
 {
@@ -58,23 +45,12 @@ SettingsFiles ChooseSettingsFiles(const std::filesystem::path &executableFolder,
     return {readSystemDefault ? besideExecutable : userFile, userFile};
 }
 
-std::filesystem::path UserConfigFolder()
-{
-    // A relative XDG_CONFIG_HOME is to be ignored, as the XDG base directory rules say.
-    std::filesystem::path base;
-    if (const char *configHome = std::getenv("XDG_CONFIG_HOME"); configHome != nullptr) {
-        base = configHome;
-    }
-    if (!base.is_absolute()) {
-        base = HomeFolder() / ".config";
-    }
-    return base / "Ostracfg";
-}
-
 SettingsFiles CurrentSettingsFiles()
 {
     const auto executableFolder = ExecutableFolder();
-    const bool writable = !executableFolder.empty() && ::access(executableFolder.c_str(), W_OK) == 0;
+    // The package's folder belongs to the package manager, also for root.
+    const bool writable = !executableFolder.empty() && executableFolder != KV_INSTALLED_PROGRAM_FOLDER &&
+                          ::access(executableFolder.c_str(), W_OK) == 0;
     return ChooseSettingsFiles(executableFolder, writable, UserConfigFolder());
 }
 

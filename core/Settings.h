@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TData.h"
+#include "devices/UserConfigFolder.h"
 
 #include <filesystem>
 #include <string_view>
@@ -17,13 +18,12 @@ struct SettingsFiles {
     std::filesystem::path Save;
 };
 
-// "Ostracfg.ini" beside the executable when that folder is writable, otherwise in the user's
+// "Ostracfg.ini" beside the executable when that folder is writable (and not the installed
+// program's folder, see CurrentSettingsFiles), otherwise in the user's
 // configuration folder, falling back for reading to the file beside the executable.
 SettingsFiles ChooseSettingsFiles(const std::filesystem::path &executableFolder,
                                   bool executableFolderWritable,
                                   const std::filesystem::path &userConfigFolder);
-// $XDG_CONFIG_HOME/Ostracfg, or ~/.config/Ostracfg.
-std::filesystem::path UserConfigFolder();
 SettingsFiles CurrentSettingsFiles();
 // The file that SaveSettings writes.
 std::filesystem::path SettingsFilePath();

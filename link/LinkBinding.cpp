@@ -1,6 +1,7 @@
 #include "link/LinkBinding.h"
 
 #include "link/DriverLibraries.h"
+#include "link/LinkJournal.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/ExecutablePath.h"
 
@@ -170,6 +171,8 @@ std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock 
     Binding = binding;
     const std::int32_t result = CallInit(kind, handle, block);
     Binding.Initialised = result == 0;
+    if (Binding.Initialised)
+        JournalReset(kind);
     return result;
 }
 
@@ -228,6 +231,19 @@ std::filesystem::path DriverFolder()
 std::filesystem::path InstalledDriverFolder()
 {
     return KV_INSTALLED_DRIVER_FOLDER;
+}
+
+std::filesystem::path DriverLibraryFolder(std::uint8_t kind)
+{
+    if (!IsValidKind(kind))
+        return {};
+    const std::string fileName(DriverLibraryOfKind(kind)->FileName);
+    for (const std::filesystem::path &folder : {DriverFolder(), InstalledDriverFolder()}) {
+        std::error_code error;
+        if (folder.is_absolute() && std::filesystem::exists(folder / fileName, error))
+            return folder;
+    }
+    return {};
 }
 
 void SetDriverFolder(const std::filesystem::path &folder)

@@ -27,3 +27,6 @@ std::filesystem::path DriverFolder();
 // Searched second: the package's library folder, e.g. /usr/lib/x86_64-linux-gnu/ostracfg.
 std::filesystem::path InstalledDriverFolder();
 void SetDriverFolder(const std::filesystem::path &folder);
+// The folder the kind's library is loaded from (the first of the two above holding it), where its
+// mapping file lies; empty when neither holds it.
+std::filesystem::path DriverLibraryFolder(std::uint8_t kind);

@@ -1,5 +1,8 @@
 #include "link/ModuleRequest.h"
 
+#include "link/LinkJournal.h"
+
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -31,9 +34,14 @@ void ModuleRequest(std::uint8_t kind, std::int32_t handle, std::uint8_t address,
         return;
     const std::vector<std::int32_t> request =
         BuildRequest(kind, address, command, parameter, status, d1, d2, d3, d4);
+    const std::array<std::uint8_t, 8> message{address, command, parameter, status, d1, d2, d3, d4};
     std::int32_t replyStatus = 0;
     std::int32_t error = 0;
+    const auto sent = std::chrono::system_clock::now();
+    const auto started = std::chrono::steady_clock::now();
     const std::int32_t result = LinkSend(kind, handle, request.data(), reply, replyStatus, error);
+    const auto replyTime =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     if (result != 0)
         error = result;
     const bool good = error == 0;
@@ -45,4 +53,5 @@ void ModuleRequest(std::uint8_t kind, std::int32_t handle, std::uint8_t address,
     d2 = good ? static_cast<std::uint8_t>(reply[1] & 0xFF) : 0;
     d3 = good ? static_cast<std::uint8_t>(reply[2] & 0xFF) : 0;
     d4 = good ? static_cast<std::uint8_t>(reply[3] & 0xFF) : 0;
+    JournalExchange(message, errorCode, status, {d1, d2, d3, d4}, sent, replyTime);
 }

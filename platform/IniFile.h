@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,9 +23,7 @@ enum class IniFileEncoding : std::uint8_t {
 // that is not written to is saved byte for byte, even where it holds a stray byte.
 class IniFile {
 public:
-    // Called with the finished temporary file just before it replaces the original; returning
-    // false abandons the save.
-    using BeforeReplaceHook = std::function<bool(const std::filesystem::path &temporaryFile)>;
+    using BeforeReplaceHook = ::BeforeReplaceHook;
 
     // Reads the file when it exists; a missing file gives an empty UTF-8 document.
     explicit IniFile(std::filesystem::path file);

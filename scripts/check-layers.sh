@@ -7,21 +7,22 @@ cd "$(dirname "$0")/.."
 # folder: the folders it may include from besides its own. The longest matching folder rules.
 rules='
 abi:
-platform: abi
-core: abi platform
+devices:
+platform: abi devices
+core: abi platform devices
 link: abi platform core
 module: abi platform core link
 records: abi platform core link module
 calibration: abi platform core link module records
 cli: abi platform core link module calibration
 ui/common: abi platform core link module
-ui/connection: abi platform core link module calibration ui/common
+ui/connection: abi platform core link module calibration ui/common devices
 ui/config: abi platform core link module calibration ui/common
 ui/live: abi platform core link module records calibration ui/common
 ui/calibration: abi platform core link module records calibration ui/common
-app: abi platform core link module records calibration ui
+app: abi platform core link module records calibration ui devices
 drivers/protocol:
-drivers/transport: abi drivers/protocol
+drivers/transport: abi drivers/protocol devices
 drivers/libs: abi drivers/protocol drivers/transport
 sim: drivers/protocol
 bench: abi platform core link module records calibration sim tests/support ui/common ui/live app

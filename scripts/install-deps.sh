@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           qt6-charts-dev libqt6opengl6-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
-          python3 python3-pymodbus xvfb xauth poppler-utils locales)
+          python3 python3-pymodbus xvfb xauth poppler-utils locales dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do

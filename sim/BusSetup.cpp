@@ -9,6 +9,7 @@ namespace kvsim {
 
 bool SetUpBus(const KvsimOptions &options, SimulatedBus &bus, std::string &error)
 {
+    bus.SetSpeedBound(options.SpeedBound);
     MemoryImage image;
     for (std::size_t index = 0; index < options.Modules.size(); ++index) {
         const ModuleOptions &module = options.Modules[index];

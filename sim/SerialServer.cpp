@@ -95,7 +95,10 @@ void SerialServer::Serve(const SerialRequest &request, TimePoint requestStart)
         terminal_->Close();
         return;
     }
-    if (faults.NoReply || !bus_.Answers(request.Message.Address))
+    // Reading the line's settings costs a system call; only the wire time and a bound speed need it.
+    const auto line = options_.EmulateWireTime || bus_.SpeedBound() ? terminal_->Line() : std::nullopt;
+    if (faults.NoReply ||
+        !bus_.Answers(request.Message.Address, line ? std::optional(line->Baud) : std::nullopt))
         return;
     std::vector<std::uint8_t> frame;
     if (request.Exception != 0) {
@@ -119,7 +122,7 @@ void SerialServer::Serve(const SerialRequest &request, TimePoint requestStart)
     // end, and the reply has gone out, counted from the request's first bytes.
     TimePoint replyDone = requestStart + faults.Delay;
     if (options_.EmulateWireTime) {
-        if (const auto line = terminal_->Line()) {
+        if (line) {
             replyDone += WireTime(framing_->RequestSize() + frame.size(), *line);
             if (options_.SilentIntervalBeforeReply)
                 replyDone += RtuSilentInterval(*line);

@@ -36,23 +36,23 @@ std::optional<ModuleAnswer> SimulatedBus::Exchange(const KvMessage &request)
     return answer;
 }
 
-bool SimulatedBus::Answers(std::uint8_t address) const
+bool SimulatedBus::Answers(std::uint8_t address, std::optional<unsigned> lineBaud) const
 {
     std::lock_guard lock(mutex_);
     const SimulatedModule *module = ModuleAt(address);
-    if (module == nullptr)
-        return false;
-    if (!lineSpeed_)
-        return true;
-    const auto speed = lineSpeed_();
-    const auto code = module->Memory().Read(MemoryMap::SettingsBlock, MemoryMap::BaudCode).value_or(0);
-    return !speed || (code < std::size(MemoryMap::SpeedOfCode) && MemoryMap::SpeedOfCode[code] == *speed);
+    return module != nullptr && (!speedBound_ || !lineBaud || module->HearsAt(*lineBaud));
 }
 
-void SimulatedBus::SetLineSpeed(LineSpeed speed)
+bool SimulatedBus::SpeedBound() const
 {
     std::lock_guard lock(mutex_);
-    lineSpeed_ = std::move(speed);
+    return speedBound_;
+}
+
+void SimulatedBus::SetSpeedBound(bool bound)
+{
+    std::lock_guard lock(mutex_);
+    speedBound_ = bound;
 }
 
 void SimulatedBus::SetMemoryFile(const std::filesystem::path &file)

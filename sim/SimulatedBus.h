@@ -23,16 +23,16 @@ public:
     // The answer of the module at this request's address, if any. Memory written by the
     // request is saved to the memory file at once, so it survives a crash as well as a restart.
     std::optional<ModuleAnswer> Exchange(const KvMessage &request);
-    // True when some module answers this address.
-    bool Answers(std::uint8_t address) const;
+    // True when some module answers this address (at this line speed, where the transport has one).
+    bool Answers(std::uint8_t address, std::optional<unsigned> lineBaud = std::nullopt) const;
 
     // Keeps the memory of every module in this file from now on.
     void SetMemoryFile(const std::filesystem::path &file);
 
-    // The speed the line runs at now, if known. Once set, a module answers only while the line
-    // runs at the speed its configuration holds, as on a real bus.
-    using LineSpeed = std::function<std::optional<unsigned>()>;
-    void SetLineSpeed(LineSpeed speed);
+    // Once bound, a module answers only while the line runs at the speed its configuration
+    // holds, as on a real bus; unbound, at any speed, as a pseudo-terminal carries any.
+    void SetSpeedBound(bool bound);
+    bool SpeedBound() const;
 
     // Called, under the bus lock, with the module's address and output levels whenever a
     // request changes them.
@@ -56,7 +56,7 @@ private:
     std::vector<std::unique_ptr<SimulatedModule>> modules_;
     std::optional<std::filesystem::path> memoryFile_;
     OutputReport outputReport_;
-    LineSpeed lineSpeed_;
+    bool speedBound_ = false;
     FaultPlan faults_;
 };
 

@@ -276,4 +276,10 @@ int SimulatedModule::InputCount() const
     return InfoOf(model_).AnalogInputs;
 }
 
+bool SimulatedModule::HearsAt(unsigned baud) const
+{
+    const auto code = memory_.Read(MemoryMap::SettingsBlock, MemoryMap::BaudCode).value_or(0);
+    return code < std::size(MemoryMap::SpeedOfCode) && MemoryMap::SpeedOfCode[code] == baud;
+}
+
 } // namespace kvsim

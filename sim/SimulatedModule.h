@@ -80,6 +80,9 @@ public:
     void SetVersion(std::string_view version);
     // A write to this byte stores a value different from the one sent (a worn cell).
     void AddFaultyCell(std::uint8_t block, std::uint8_t address);
+    // Whether the line speed is the one its configuration holds; at any other a real module
+    // hears only garbage and stays silent.
+    bool HearsAt(unsigned baud) const;
 
     const ConfigMemory &Memory() const { return memory_; }
     // True once after any write to memory.

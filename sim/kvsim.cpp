@@ -80,14 +80,6 @@ int main(int argc, char **argv)
             std::cerr << "kvsim: " << error << '\n';
             return 1;
         }
-        if (options->SpeedBound) {
-            // The server owns the terminal and stops before the bus goes.
-            const PseudoTerminal *line = terminal.get();
-            bus.SetLineSpeed([line]() -> std::optional<unsigned> {
-                const auto format = line->Line();
-                return format ? std::optional<unsigned>(format->Baud) : std::nullopt;
-            });
-        }
         const bool modbus = options->Kind == Transport::Modbus;
         serial = std::make_unique<SerialServer>(bus, std::move(terminal),
                                                 modbus ? MakeModbusFraming() : MakeVexlink2Framing(),

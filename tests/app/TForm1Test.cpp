@@ -2,6 +2,7 @@
 #include "app/TFormOProgramu.h"
 #include "core/Settings.h"
 #include "link/LinkBinding.h"
+#include "module/ModuleExchange.h"
 #include "tests/fakes/FakeDriverFolder.h"
 #include "tests/fakes/FakeDriverState.h"
 #include "ui/calibration/TForm6.h"
@@ -196,6 +197,37 @@ private slots:
             form.close();
         }
         QCOMPARE(FakeDriver::CallsOf("Done").size(), std::size_t{1});
+    }
+
+    void statusBarWarnsWhileTimeoutsPileUp()
+    {
+        TForm1 form(Files());
+        std::int32_t handle = 0;
+        QCOMPARE(LinkOpen(ikComPort, handle, TDriverInitBlock{}), 0);
+        form.Data()->Connected = true;
+        form.Data()->LinkHandle = handle;
+        form.show();
+        form.RefreshLinkHint();
+        QVERIFY(form.LinkHintPanel()->isHidden());
+
+        FakeDriver::Reply silent;
+        silent.Result = silent.Error = 4;
+        for (int i = 0; i < 3; ++i) {
+            FakeDriver::QueueReply(silent);
+            RequestModule(TargetOf(*form.Data()), 200, 0);
+        }
+        form.RefreshLinkHint();
+        QVERIFY(!form.LinkHintPanel()->isHidden());
+        QVERIFY(form.LinkHintPanel()->toolTip().contains(QString::fromUtf8("Diagnostika linky")));
+        // The four panels stay as they are.
+        QCOMPARE(form.StatusPanel(3)->text(), QString());
+
+        // The warning belongs to the connection.
+        form.Data()->Connected = false;
+        form.RefreshLinkHint();
+        QVERIFY(form.LinkHintPanel()->isHidden());
+        form.close();
+        LinkClose(ikComPort, handle);
     }
 
     void allocationFailureLeavesNoRecord()

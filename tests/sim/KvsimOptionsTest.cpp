@@ -99,17 +99,12 @@ TEST(KvsimOptions, ModulesBoundToTheirSpeedAnswerOnlyAtIt)
 
     SimulatedBus bus;
     ASSERT_TRUE(SetUpBus(*options, bus, error)) << error;
-    EXPECT_TRUE(bus.Answers(3)) << "any speed until a line speed is known";
-    std::optional<unsigned> line = 9600;
-    bus.SetLineSpeed([&] { return line; });
-    EXPECT_FALSE(bus.Answers(3));
-    EXPECT_TRUE(bus.Answers(77)) << "the factory speed is 9600 Bd";
-    line = 19200;
-    EXPECT_TRUE(bus.Answers(3));
-    EXPECT_FALSE(bus.Answers(77));
-    EXPECT_FALSE(bus.Answers(4));
-    line.reset();
-    EXPECT_TRUE(bus.Answers(77));
+    EXPECT_FALSE(bus.Answers(3, 9600));
+    EXPECT_TRUE(bus.Answers(77, 9600)) << "the factory speed is 9600 Bd";
+    EXPECT_TRUE(bus.Answers(3, 19200));
+    EXPECT_FALSE(bus.Answers(77, 19200));
+    EXPECT_FALSE(bus.Answers(4, 19200));
+    EXPECT_TRUE(bus.Answers(77)) << "a transport without a line speed";
 }
 
 TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)

@@ -1,5 +1,6 @@
 #include "ui/connection/TFormPripojeni.h"
 
+#include "devices/DeviceMapFiles.h"
 #include "link/LinkBinding.h"
 #include "module/ConnectionConversions.h"
 #include "module/DriverInitBlock.h"
@@ -7,6 +8,9 @@
 #include "module/SpeedList.h"
 #include "platform/IntegerText.h"
 #include "ui/common/WidgetNaming.h"
+#include "ui/connection/OpenFailureHint.h"
+#include "ui/connection/TDevicePicker.h"
+#include "ui/connection/TLinkDiagnostics.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -74,6 +78,18 @@ std::optional<std::int32_t> EditValue(const QLineEdit *edit)
     return ParseInteger(edit->text().toStdString());
 }
 
+// Only the form "2A0h" is read; anything else falls back to the usual base.
+std::uint16_t IsaBaseOfText(const QString &typed)
+{
+    const QString hexText = typed.size() == 4 ? QLatin1Char('$') + typed.left(3) : QStringLiteral("$300");
+    return static_cast<std::uint16_t>(ParseInteger(hexText.toStdString()).value_or(DefaultIsaBase));
+}
+
+std::uint16_t ComPortOfEdit(const QLineEdit *edit)
+{
+    return static_cast<std::uint16_t>(EditValue(edit).value_or(DefaultComPort));
+}
+
 } // namespace
 
 TFormPripojeni::TFormPripojeni(QWidget *parent)
@@ -138,6 +154,21 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     Button1 = Named(new QPushButton(QStringLiteral("Inicializace připojení"), this), "Button1");
     Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
 
+    DeviceButton = Named(new QPushButton(QStringLiteral("Zařízení…"), this), "DeviceButton");
+    DeviceButton->setToolTip(QStringLiteral("Vybrat sériové zařízení pro toto rozhraní"));
+    DeviceButton->setAutoDefault(false);
+    DeviceHint = Named(new QLabel(this), "DeviceHint");
+    DeviceHint->setTextFormat(Qt::PlainText);
+    DeviceHint->setWordWrap(true);
+    DeviceHint->setMaximumWidth(Panel1->minimumWidth() + 120);
+    DeviceHint->setStyleSheet(QStringLiteral("color: #a00000;"));
+    DeviceHint->hide();
+    DiagnosticsButton =
+        Named(new QPushButton(QStringLiteral("Diagnostika linky…"), this), "DiagnosticsButton");
+    DiagnosticsButton->setAutoDefault(false);
+    SearchButton = Named(new QPushButton(QStringLiteral("Vyhledat moduly…"), this), "SearchButton");
+    SearchButton->setAutoDefault(false);
+
     auto *grid = new QGridLayout;
     grid->addWidget(Label5, 0, 0);
     grid->addWidget(ComboBox2, 0, 1);
@@ -159,8 +190,12 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     grid->addWidget(ComboBox1, 6, 1);
     grid->addWidget(Label4, 7, 0, 1, 2);
     grid->addWidget(Panel1, 8, 0, 1, 2);
+    grid->addWidget(DeviceButton, 1, 2);
+    grid->addWidget(DeviceHint, 9, 0, 1, 3);
 
     auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(SearchButton);
+    buttonRow->addWidget(DiagnosticsButton);
     buttonRow->addStretch();
     buttonRow->addWidget(Button1);
     buttonRow->addWidget(Button2);
@@ -173,6 +208,9 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     connect(ComboBox2, &QComboBox::activated, this, &TFormPripojeni::ComboBox2Change);
     connect(Button1, &QPushButton::clicked, this, &TFormPripojeni::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFormPripojeni::Button2Click);
+    connect(DeviceButton, &QPushButton::clicked, this, &TFormPripojeni::DeviceButtonClick);
+    connect(DiagnosticsButton, &QPushButton::clicked, this, &TFormPripojeni::DiagnosticsButtonClick);
+    connect(SearchButton, &QPushButton::clicked, this, &TFormPripojeni::SearchButtonClick);
 }
 
 void TFormPripojeni::showEvent(QShowEvent *event)
@@ -219,6 +257,7 @@ void TFormPripojeni::ShowKindRows(int kind)
           static_cast<QWidget *>(Label7), static_cast<QWidget *>(Edit4)}) {
         control->hide();
     }
+    DeviceButton->setVisible(Data != nullptr && DeviceChoiceOfRow(kind).has_value());
     if (Data == nullptr) {
         return;
     }
@@ -275,6 +314,7 @@ void TFormPripojeni::Button1Click()
         Data->LinkHandle = handle;
     }
     Data->Connected = false;
+    ShowDeviceHint({});
 
     SetPanel(QStringLiteral("Probíhá inicializace připojení"));
     Panel1->repaint();
@@ -303,6 +343,9 @@ void TFormPripojeni::Button1Click()
             Data->LinkHandle = started.Handle;
         }
         Data->Connected = false;
+        if (started.Step == TStartStep::Open) {
+            ShowDeviceHint(OpenFailureHint(started.Code, DeviceOfRow(linkKind)));
+        }
         return;
     }
     Data->Connected = true;
@@ -324,18 +367,14 @@ bool TFormPripojeni::ReadKindParameters(int kind, int channel)
     switch (kind) {
     case ikComPort:
     case ikModbusCom: {
-        const auto port = static_cast<std::uint16_t>(EditValue(Edit2).value_or(DefaultComPort));
+        const auto port = ComPortOfEdit(Edit2);
         Edit2->setText(QString::number(port));
         Data->ComPortNumber = static_cast<std::uint8_t>(port);
         block = ComPortInitBlock(port);
         return true;
     }
     case ikIsaCard: {
-        // Only the form "2A0h" is read; anything else falls back to the usual base.
-        const QString typed = Edit2->text();
-        const QString hexText = typed.size() == 4 ? QLatin1Char('$') + typed.left(3) : QStringLiteral("$300");
-        const auto base =
-            static_cast<std::uint16_t>(ParseInteger(hexText.toStdString()).value_or(DefaultIsaBase));
+        const auto base = IsaBaseOfText(Edit2->text());
         Edit2->setText(IsaBaseText(base));
         Data->IsaBaseAddress = base;
         block = IsaCardInitBlock(base);
@@ -380,4 +419,113 @@ bool TFormPripojeni::ReadKindParameters(int kind, int channel)
 void TFormPripojeni::Button2Click()
 {
     reject();
+}
+
+std::optional<DeviceChoice> TFormPripojeni::DeviceChoiceOfRow(int kind) const
+{
+    switch (kind) {
+    case ikComPort:
+    case ikModbusCom:
+        return ComPortDevice(ComPortOfEdit(Edit2));
+    case ikIsaCard:
+        return IsaCardDevice(IsaBaseOfText(Edit2->text()));
+    case ikPciCard:
+        return PciCardDevice();
+    case ikUsbConverter:
+        return UsbConverterDevice();
+    case ikPciMultiCard:
+        return MultiCardChannelDevice(std::max(ComboBox4->currentIndex(), 0));
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string TFormPripojeni::DeviceOfRow(int kind) const
+{
+    const auto choice = DeviceChoiceOfRow(kind);
+    if (!choice) {
+        return {};
+    }
+    DeviceMap map;
+    if (const auto folder = DriverLibraryFolder(static_cast<std::uint8_t>(kind)); !folder.empty()) {
+        ReadDeviceMaps(folder, map);
+    }
+    return ChooseDevicePath(*choice, map);
+}
+
+void TFormPripojeni::ShowDeviceHint(const QString &hint)
+{
+    DeviceHint->setText(hint);
+    DeviceHint->setVisible(!hint.isEmpty());
+}
+
+void TFormPripojeni::DeviceButtonClick()
+{
+    const int kind = ComboBox2->currentIndex();
+    const auto choice = DeviceChoiceOfRow(kind);
+    if (!choice) {
+        return;
+    }
+    // Without a library of the kind, the map is the one it would read beside the program.
+    auto folder = DriverLibraryFolder(static_cast<std::uint8_t>(kind));
+    if (folder.empty()) {
+        folder = DriverFolder();
+    }
+    TDevicePicker picker(choice->Key, DeviceOfRow(kind), DeviceMapFileToWrite(folder), {}, this);
+    if (picker.exec() == QDialog::Accepted) {
+        ShowDeviceHint({});
+    }
+}
+
+void TFormPripojeni::DiagnosticsButtonClick()
+{
+    TLinkDiagnostics::ShowFor(parentWidget() != nullptr ? parentWidget() : this);
+}
+
+std::optional<TSearchInterface> TFormPripojeni::SearchInterfaceOfRows() const
+{
+    const int kind = ComboBox2->currentIndex();
+    TSearchInterface link;
+    link.Kind = static_cast<std::uint8_t>(kind);
+    link.DriverParity = ParityCodeToDriver(ComboBox3->currentIndex());
+    switch (kind) {
+    case ikComPort:
+    case ikModbusCom:
+        link.InitBlock = ComPortInitBlock(ComPortOfEdit(Edit2));
+        return link;
+    case ikIsaCard:
+        link.InitBlock = IsaCardInitBlock(IsaBaseOfText(Edit2->text()));
+        return link;
+    case ikPciCard:
+    case ikUsbConverter:
+        return link;
+    case ikLanConverter:
+        link.IpAddress = Edit2->text().toStdString();
+        link.UdpPort = EditValue(Edit3).value_or(0);
+        return link;
+    case ikPciMultiCard:
+        link.InitBlock = MultiCardInitBlock(std::max(ComboBox4->currentIndex(), 0));
+        return link;
+    default:
+        return std::nullopt;
+    }
+}
+
+void TFormPripojeni::SearchButtonClick()
+{
+    const auto link = SearchInterfaceOfRows();
+    if (Data == nullptr || !link) {
+        return;
+    }
+    TBusSearch search(Data, *link, this);
+    if (search.exec() == QDialog::Accepted && search.Chosen()) {
+        ConnectToFound(*search.Chosen());
+    }
+}
+
+void TFormPripojeni::ConnectToFound(const TBusScanFound &found)
+{
+    Edit1->setText(QString::number(found.Address));
+    Select(ComboBox1, BaudToSpeedCode(static_cast<std::uint32_t>(found.Baud)));
+    Button1Click();
 }

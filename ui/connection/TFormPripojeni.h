@@ -1,8 +1,14 @@
 #pragma once
 
 #include "core/TData.h"
+#include "devices/KindDevice.h"
+#include "module/BusScan.h"
+#include "ui/connection/TBusSearch.h"
 
 #include <QDialog>
+
+#include <optional>
+#include <string>
 
 class QComboBox;
 class QLabel;
@@ -40,11 +46,30 @@ public:
     QLabel *Panel1; // status field
     QPushButton *Button1;
     QPushButton *Button2;
+    // Beside the form: the serial device of the kind's port, card or channel, why it would not
+    // open, and the link's diagnostics.
+    QPushButton *DeviceButton;
+    QLabel *DeviceHint;
+    QPushButton *DiagnosticsButton;
+    QPushButton *SearchButton;
 
     void FormShow();
     void ComboBox2Change();
     void Button1Click();
     void Button2Click();
+    void DeviceButtonClick();
+    void DiagnosticsButtonClick();
+    void SearchButtonClick();
+    // Takes a module the search found into the rows and starts the link to it.
+    void ConnectToFound(const TBusScanFound &found);
+    // The interface the rows describe, for a search; none for an unknown kind.
+    std::optional<TSearchInterface> SearchInterfaceOfRows() const;
+
+    // The mapping key and default device of the kind as the rows now read; none for a kind
+    // without a serial device.
+    std::optional<DeviceChoice> DeviceChoiceOfRow(int kind) const;
+    // The device the kind's driver opens: its mapping file's choice, else the default.
+    std::string DeviceOfRow(int kind) const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -53,4 +78,5 @@ private:
     void ShowKindRows(int kind);
     void SetPanel(const QString &text);
     bool ReadKindParameters(int kind, int channel);
+    void ShowDeviceHint(const QString &hint);
 };

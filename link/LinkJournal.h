@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// What the link layer saw of the exchanges since the link was opened: counters and the last
+// frames, for the link diagnostics. A frame here is one message as the program hands it to the
+// driver (address, command, parameter, status byte, D1..D4) or gets it back (status byte,
+// D1..D4); the bytes on the wire are the driver's. Recording costs two clock readings and a
+// copy, so it is always on. Safe to read from any thread.
+
+enum class TFrameDirection : std::uint8_t { Request, Reply };
+
+struct TJournalFrame {
+    std::chrono::system_clock::time_point Time;
+    TFrameDirection Direction = TFrameDirection::Request;
+    // A request has 8 bytes, a reply 5; a reply that never came has none.
+    std::array<std::uint8_t, 8> Bytes{};
+    std::uint8_t ByteCount = 0;
+    std::uint8_t ErrorCode = 0; // of the exchange, on its reply
+    std::chrono::microseconds ReplyTime{};
+};
+
+struct TLinkCounters {
+    std::uint8_t Kind = 0; // of the link the counts belong to
+    std::uint64_t Exchanges = 0;
+    std::uint64_t Timeouts = 0;
+    std::uint64_t ChecksumErrors = 0;
+    std::uint64_t Refusals = 0;    // the module answered that it cannot serve the request
+    std::uint64_t OtherErrors = 0; // anything else that failed
+    std::uint64_t Replies = 0;     // exchanges that brought an answer, good or refused
+    std::chrono::microseconds TotalReplyTime{};
+    std::chrono::microseconds WorstReplyTime{};
+    // Among the last RecentWindow exchanges.
+    std::uint32_t RecentTimeouts = 0;
+
+    std::optional<std::chrono::microseconds> MeanReplyTime() const;
+    // Timeouts pile up: the module or the line is in trouble, worth a word to the user.
+    bool TimeoutsPileUp() const;
+};
+
+inline constexpr std::size_t JournalFrameCapacity = 200;
+inline constexpr std::size_t RecentWindow = 10;
+inline constexpr std::uint32_t RecentTimeoutsToWarn = 3;
+
+// Starts afresh: called when a link of the kind opens.
+void JournalReset(std::uint8_t kind);
+void JournalExchange(const std::array<std::uint8_t, 8> &request, std::uint8_t errorCode, std::uint8_t status,
+                     const std::array<std::uint8_t, 4> &data, std::chrono::system_clock::time_point sent,
+                     std::chrono::microseconds replyTime);
+
+TLinkCounters JournalCounters();
+// Oldest first, at most JournalFrameCapacity.
+std::vector<TJournalFrame> JournalFrames();
+// Changes with every exchange and every reset: a window redraws only when it moved.
+std::uint64_t JournalRevision();

@@ -1,0 +1,240 @@
+// The connection dialog's device hints and the link diagnostics, through the real drivers to
+// the simulated module.
+
+#include "tests/e2e/DialogEndToEnd.h"
+#include "tests/support/HoldingProcess.h"
+
+#include "link/ModuleCatalogue.h"
+#include "module/ModuleExchange.h"
+#include "sim/MemoryMap.h"
+#include "ui/connection/TBusSearch.h"
+#include "ui/connection/TFormPripojeni.h"
+#include "ui/connection/TLinkDiagnostics.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <unistd.h>
+
+namespace {
+
+using kvsim::ModuleModel;
+
+class LinkTools : public DialogEndToEnd {
+protected:
+    // The dialog set to COM port 1, where the simulated bus is served.
+    void Prepare(TFormPripojeni &dialog)
+    {
+        dialog.Data = &Data;
+        dialog.show();
+        dialog.ComboBox2->setCurrentIndex(ikComPort);
+        dialog.ComboBox2Change();
+        dialog.Edit2->setText(QString::number(ServedBus::ComPort));
+        dialog.Edit1->setText(QStringLiteral("1"));
+        dialog.ComboBox1->setCurrentIndex(SpeedCode9600);
+    }
+
+    // A module that answers only while the line runs at the speed its memory holds.
+    void AddModuleListeningAt(kvsim::ModuleModel model, std::uint8_t address, unsigned baud)
+    {
+        kvsim::ConfigMemory memory(address, kvsim::InfoOf(model).CurrentOnly);
+        const auto code = std::find(std::begin(kvsim::MemoryMap::SpeedOfCode),
+                                    std::end(kvsim::MemoryMap::SpeedOfCode), baud);
+        memory.Write(kvsim::MemoryMap::SettingsBlock, kvsim::MemoryMap::BaudCode,
+                     static_cast<std::uint8_t>(code - std::begin(kvsim::MemoryMap::SpeedOfCode)));
+        Bus.Add(std::make_unique<kvsim::SimulatedModule>(model, memory));
+        Bus.SetSpeedBound(true);
+    }
+
+    // Serves the window's events while the condition holds, at most for the given time.
+    template <typename Condition>
+    static void ServeEventsWhile(Condition condition, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (condition() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+};
+
+TEST_F(LinkTools, AHeldPortIsNamedWithTheProgramHoldingIt)
+{
+    AddModule(ModuleModel::KV430, 1);
+    Serve(Vexlink2);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    const std::string device = dialog.DeviceOfRow(ikComPort);
+    ASSERT_FALSE(device.empty());
+
+    {
+        const HoldingProcess holder(device, HoldingProcess::Lock::Exclusive);
+        dialog.Button1Click();
+        EXPECT_EQ(dialog.Panel1->text(),
+                  QStringLiteral("Chyba inicializace připojení - Zařízení rozhraní používá jiný program"))
+            << "the driver's text stays as it is";
+        EXPECT_FALSE(dialog.DeviceHint->isHidden());
+        EXPECT_TRUE(dialog.DeviceHint->text().contains(QString::fromStdString(device)));
+        EXPECT_TRUE(dialog.DeviceHint->text().contains(QStringLiteral("(PID %1)").arg(holder.Pid())))
+            << dialog.DeviceHint->text().toStdString();
+    }
+
+    dialog.Button1Click();
+    EXPECT_TRUE(Data.Connected);
+    EXPECT_TRUE(dialog.DeviceHint->isHidden()) << "a new start clears the hint";
+}
+
+TEST_F(LinkTools, AnUnreadablePortNamesItsGroup)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root opens any device; OpenFailureHint is tested for another user in kv_ui_tests";
+    AddModule(ModuleModel::KV430, 1);
+    Serve(Vexlink2);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    const std::string device = dialog.DeviceOfRow(ikComPort);
+    ASSERT_EQ(::chmod(device.c_str(), 0), 0);
+
+    dialog.Button1Click();
+    EXPECT_EQ(dialog.Panel1->text(),
+              QStringLiteral("Chyba inicializace připojení - Zařízení rozhraní nelze otevřít"));
+    EXPECT_TRUE(dialog.DeviceHint->text().contains(QString::fromStdString(device)));
+    EXPECT_TRUE(dialog.DeviceHint->text().contains(QStringLiteral("skupiny")));
+}
+
+TEST_F(LinkTools, DiagnosticsCountATimeoutOfTheSimulatedModule)
+{
+    AddModule(ModuleModel::KV430, 1);
+    Serve(Vexlink2);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    dialog.Button1Click();
+    ASSERT_TRUE(Data.Connected);
+
+    // The driver tries twice: both attempts go unanswered.
+    kvsim::FaultRule silence;
+    silence.Kind = kvsim::FaultKind::NoReply;
+    silence.Count = 2;
+    Bus.Faults().Add(silence);
+    EXPECT_EQ(RequestModule(TargetOf(Data), Command::Identify, 0).ErrorCode, 4);
+    EXPECT_EQ(RequestModule(TargetOf(Data), Command::Identify, 0).ErrorCode, 0);
+
+    TLinkDiagnostics window;
+    window.Refresh();
+    EXPECT_EQ(window.ExchangesValue->text(), QStringLiteral("5")) << "three to identify, two more";
+    EXPECT_EQ(window.TimeoutsValue->text(), QStringLiteral("1"));
+    EXPECT_EQ(window.ChecksumErrorsValue->text(), QStringLiteral("0"));
+    const QStringList lines = window.FrameLog->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_TRUE(lines[6].contains(QStringLiteral("→  01 C8 00 00 00 00 00 00"))) << lines[6].toStdString();
+    EXPECT_TRUE(lines[7].contains(QStringLiteral("chyba 4: Modul neodpovídá"))) << lines[7].toStdString();
+    EXPECT_TRUE(window.ReportText().contains(QStringLiteral("Timeouty: 1")));
+}
+
+TEST_F(LinkTools, TheSearchFindsModulesAtTheirAddressesAndSpeedsAndConnectsToTheChosenOne)
+{
+    AddModuleListeningAt(ModuleModel::KV430, 3, 19200);
+    AddModuleListeningAt(ModuleModel::KV232, 17, 2400);
+    Serve(Vexlink2);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    dialog.Button1Click();
+    ASSERT_FALSE(Data.Connected) << "nobody listens at address 1 and 9600 Bd";
+
+    const auto link = dialog.SearchInterfaceOfRows();
+    ASSERT_TRUE(link);
+    TBusSearch search(&Data, *link, &dialog);
+    search.show();
+    search.FirstAddress->setValue(0);
+    search.LastAddress->setValue(20);
+    for (QCheckBox *speed : search.SpeedBoxes)
+        speed->setChecked(speed->text() == QStringLiteral("19200 Bd") ||
+                          speed->text() == QStringLiteral("2400 Bd"));
+    search.SearchButton->click();
+    EXPECT_TRUE(search.Running());
+    EXPECT_FALSE(search.SearchButton->isEnabled());
+    EXPECT_TRUE(search.StopButton->isEnabled());
+
+    // The window keeps serving events while the search runs.
+    int progressSeen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (search.Running() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        progressSeen += search.Progress->value() > 0 && search.Progress->value() < search.Progress->maximum();
+    }
+    ASSERT_FALSE(search.Running());
+    EXPECT_GT(progressSeen, 0);
+    EXPECT_EQ(search.Progress->value(), search.Progress->maximum());
+
+    ASSERT_EQ(search.FoundList->topLevelItemCount(), 2);
+    const QStringList first{QStringLiteral("3"), QStringLiteral("19200 Bd"), QStringLiteral("KV-430"),
+                            QStringLiteral("1.05")};
+    const QStringList second{QStringLiteral("17"), QStringLiteral("2400 Bd"), QStringLiteral("KV-232"),
+                             QStringLiteral("1.05")};
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(search.FoundList->topLevelItem(0)->text(column), first[column]);
+        EXPECT_EQ(search.FoundList->topLevelItem(1)->text(column), second[column]);
+    }
+
+    search.FoundList->setCurrentItem(search.FoundList->topLevelItem(1));
+    search.ConnectButton->click();
+    ASSERT_TRUE(search.Chosen());
+    dialog.ConnectToFound(*search.Chosen());
+    EXPECT_EQ(dialog.Panel1->text(),
+              QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   KV-232   v.1.05"));
+    EXPECT_TRUE(Data.Connected);
+    EXPECT_EQ(Data.ModuleAddress, 17);
+    EXPECT_EQ(Data.BaudRate, 2400u);
+}
+
+TEST_F(LinkTools, StopEndsTheSearchAndTheWindowCanConnectAgain)
+{
+    AddModuleListeningAt(ModuleModel::KV430, 200, 9600);
+    Serve(Vexlink2);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
+    search.show();
+    search.SearchButton->click();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    search.StopButton->click();
+    ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(10));
+    ASSERT_FALSE(search.Running());
+    EXPECT_TRUE(search.StatusLabel->text().startsWith(QStringLiteral("Hledání zastaveno.")));
+    EXPECT_TRUE(search.FoundList->topLevelItemCount() == 0);
+
+    // The search let go of the port.
+    dialog.Edit1->setText(QStringLiteral("200"));
+    dialog.Button1Click();
+    EXPECT_TRUE(Data.Connected);
+}
+
+TEST_F(LinkTools, AVanishedBusEndsTheSearchWithItsReason)
+{
+    AddModule(ModuleModel::KV430, 200);
+    Serve(Vexlink2);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
+    search.show();
+    search.SearchButton->click();
+    ServeEventsWhile([&] { return search.Progress->value() < 3; }, std::chrono::seconds(10));
+    Served->Vanish();
+    ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(10));
+    ASSERT_FALSE(search.Running());
+    EXPECT_EQ(search.StatusLabel->text(),
+              QStringLiteral("Hledání přerušila chyba rozhraní: Spojení se zařízením bylo přerušeno"));
+    EXPECT_TRUE(search.SearchButton->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "link/LinkJournal.h"
+#include "link/ModuleRequest.h"
+#include "tests/link/FakeLinkFixture.h"
+
+#include <vector>
+
+namespace {
+
+using FakeDriver::Reply;
+
+class LinkJournalTest : public FakeLinkFixture {
+protected:
+    std::uint8_t Exchange(std::uint8_t command, std::uint8_t parameter = 0)
+    {
+        std::uint8_t status = 0x11, d1 = 1, d2 = 2, d3 = 3, d4 = 4, error = 0;
+        TReplyBuffer buffer{};
+        ModuleRequest(ikComPort, Handle, 7, command, parameter, status, d1, d2, d3, d4, error, buffer);
+        return error;
+    }
+
+    void AnswerWithErrors(std::vector<std::int32_t> errors)
+    {
+        FakeDriver::SetResponder([errors = std::move(errors), next = std::size_t{0}](const auto &) mutable {
+            Reply reply;
+            reply.Error = reply.Result = next < errors.size() ? errors[next++] : 0;
+            reply.Status = 0x20;
+            reply.Data = {0xA1, 0xB2, 0xC3, 0xD4};
+            return reply;
+        });
+    }
+};
+
+TEST_F(LinkJournalTest, CountsEachKindOfOutcomeSinceTheLinkOpened)
+{
+    ASSERT_EQ(OpenKind(ikComPort), 0);
+    AnswerWithErrors({0, 4, 5, 17, 18, 19, 21, 6, 4, 0});
+    for (int i = 0; i < 10; ++i)
+        Exchange(100);
+
+    const TLinkCounters counters = JournalCounters();
+    EXPECT_EQ(counters.Kind, ikComPort);
+    EXPECT_EQ(counters.Exchanges, 10u);
+    EXPECT_EQ(counters.Timeouts, 2u);
+    EXPECT_EQ(counters.ChecksumErrors, 1u);
+    EXPECT_EQ(counters.Refusals, 4u) << "17, 18, 19 and 21: the module answered no";
+    EXPECT_EQ(counters.OtherErrors, 1u);
+    EXPECT_EQ(counters.Replies, 6u) << "the good ones and the refusals";
+    ASSERT_TRUE(counters.MeanReplyTime().has_value());
+    EXPECT_GE(counters.WorstReplyTime, *counters.MeanReplyTime());
+    EXPECT_EQ(counters.RecentTimeouts, 2u);
+    EXPECT_FALSE(counters.TimeoutsPileUp());
+
+    // A new link starts from nothing.
+    std::int32_t handle = Handle;
+    LinkClose(ikComPort, handle);
+    const std::uint64_t before = JournalRevision();
+    ASSERT_EQ(OpenKind(ikModbusCom), 0);
+    EXPECT_NE(JournalRevision(), before);
+    EXPECT_EQ(JournalCounters().Exchanges, 0u);
+    EXPECT_EQ(JournalCounters().Kind, ikModbusCom);
+    EXPECT_TRUE(JournalFrames().empty());
+    EXPECT_FALSE(JournalCounters().MeanReplyTime().has_value());
+}
+
+TEST_F(LinkJournalTest, FramesHoldTheMessagesBothWays)
+{
+    ASSERT_EQ(OpenKind(ikComPort), 0);
+    AnswerWithErrors({0, 4});
+    Exchange(200, 1);
+    Exchange(0, 16);
+
+    const auto frames = JournalFrames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].Direction, TFrameDirection::Request);
+    EXPECT_EQ(std::vector(frames[0].Bytes.begin(), frames[0].Bytes.begin() + frames[0].ByteCount),
+              (std::vector<std::uint8_t>{7, 200, 1, 0x11, 1, 2, 3, 4}));
+    EXPECT_EQ(frames[1].Direction, TFrameDirection::Reply);
+    EXPECT_EQ(std::vector(frames[1].Bytes.begin(), frames[1].Bytes.begin() + frames[1].ByteCount),
+              (std::vector<std::uint8_t>{0x20, 0xA1, 0xB2, 0xC3, 0xD4}));
+    EXPECT_EQ(frames[1].ErrorCode, 0);
+    EXPECT_GE(frames[1].Time, frames[0].Time);
+    EXPECT_EQ(frames[3].ByteCount, 0) << "no reply came";
+    EXPECT_EQ(frames[3].ErrorCode, 4);
+}
+
+TEST_F(LinkJournalTest, KeepsTheLastFramesAndWarnsWhenTimeoutsPileUp)
+{
+    ASSERT_EQ(OpenKind(ikComPort), 0);
+    AnswerWithErrors({});
+    const std::size_t exchanges = JournalFrameCapacity / 2 + 30;
+    for (std::size_t i = 0; i < exchanges; ++i)
+        Exchange(100, static_cast<std::uint8_t>(i));
+    auto frames = JournalFrames();
+    ASSERT_EQ(frames.size(), JournalFrameCapacity);
+    EXPECT_EQ(frames.front().Bytes[2], 30) << "the oldest kept is the request of exchange 30";
+    EXPECT_EQ(frames.back().Direction, TFrameDirection::Reply);
+
+    // Three timeouts among the last ten warn; they age out as good exchanges follow.
+    AnswerWithErrors({4, 0, 4, 0, 4});
+    for (int i = 0; i < 5; ++i)
+        Exchange(100);
+    EXPECT_TRUE(JournalCounters().TimeoutsPileUp());
+    AnswerWithErrors({});
+    for (std::size_t i = 0; i < RecentWindow - 2; ++i)
+        Exchange(100);
+    EXPECT_EQ(JournalCounters().RecentTimeouts, 1u);
+    EXPECT_FALSE(JournalCounters().TimeoutsPileUp());
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/TData.h"
+#include "module/BusScan.h"
+
+#include <QDialog>
+
+#include <array>
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+
+// The interface a search runs on, as the connection dialog's rows describe it.
+struct TSearchInterface {
+    std::uint8_t Kind = 0;
+    TDriverInitBlock InitBlock{};
+    std::string IpAddress; // kind 4: the text the Init block points to
+    std::int32_t UdpPort = 0;
+    std::int32_t DriverParity = 0;
+};
+
+// Searches one interface for modules whose address or speed is unknown. The search owns the
+// link on a thread of its own while it runs (the window stays responsive, and nothing else can
+// use the link: the window is modal and the connection is closed first). "Připojit" hands the
+// chosen module back to the connection dialog.
+class TBusSearch : public QDialog {
+    Q_OBJECT
+
+public:
+    TBusSearch(TData *record, TSearchInterface link, QWidget *parent = nullptr);
+    ~TBusSearch() override;
+
+    QSpinBox *FirstAddress;
+    QSpinBox *LastAddress;
+    std::array<QCheckBox *, 9> SpeedBoxes{}; // the nine speeds of the connection dialog
+    QCheckBox *FirstOnlyBox;
+    QProgressBar *Progress;
+    QTreeWidget *FoundList;
+    QLabel *StatusLabel;
+    QPushButton *SearchButton;
+    QPushButton *StopButton;
+    QPushButton *ConnectButton;
+    QPushButton *CloseButton;
+
+    bool Running() const { return worker_.joinable(); }
+    // The module chosen with "Připojit".
+    const std::optional<TBusScanFound> &Chosen() const { return chosen_; }
+    const std::vector<TBusScanFound> &Found() const { return found_; }
+
+    void SearchButtonClick();
+    void StopButtonClick();
+    void ConnectButtonClick();
+
+    void reject() override;
+
+private:
+    TBusScanPlan PlanOfWindow() const;
+    void Search(TBusScanPlan plan);
+    void ShowProgress(const TBusScanProgress &progress);
+    void AddFound(const TBusScanFound &found);
+    void Finish(const TBusScanResult &result, std::int32_t openCode, const std::string &openText);
+    void EnableControls();
+    void StopAndWait();
+
+    TData *Data;
+    TSearchInterface Link;
+    std::thread worker_;
+    std::atomic<bool> stop_{false};
+    std::vector<TBusScanFound> found_;
+    std::optional<TBusScanFound> chosen_;
+};
