@@ -20,7 +20,8 @@ build=build-fuzz
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_FUZZ=ON
 fi
-nice cmake --build "$build" -j"$(nproc)" --target kv_fuzzers
+# Runs started side by side must not relink a target while another one starts it.
+flock "$build/CMakeCache.txt" nice cmake --build "$build" -j"$(nproc)" --target kv_fuzzers
 
 corpus=$build/corpus/$target
 artifacts=$build/artifacts/$target
