@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need; skips what is there.
+# With --fuzz also what the fuzz targets need.
 set -euo pipefail
 
 # Qt Charts draws the trend; its CMake package needs the OpenGL development files, which its
@@ -9,6 +10,10 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           qt6-charts-dev libqt6opengl6-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-pymodbus xvfb xauth poppler-utils locales dpkg-dev)
+# Fuzzing (scripts/fuzz.sh) needs clang and its libFuzzer runtime; the default build does not.
+if [ "${1:-}" = --fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
