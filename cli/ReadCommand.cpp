@@ -115,10 +115,13 @@ public:
         for (int k = 0; k < BitWordBits; ++k) {
             if (!WordBit(read.Word, k))
                 continue;
-            const std::string name = status_ ? StatusBitName(k) : "DIN" + std::to_string(k);
-            reading.Line += " " + (name == "---" ? "bit" + std::to_string(k) : name);
+            // Appended piece by piece: GCC 12 warns falsely on "literal" + string here.
+            std::string name = status_ ? StatusBitName(k) : std::string("DIN").append(std::to_string(k));
+            if (name == "---")
+                name = std::string("bit").append(std::to_string(k));
+            reading.Line.append(" ").append(name);
         }
-        reading.Csv = "," + WordHex(read.Word);
+        reading.Csv = std::string(",").append(WordHex(read.Word));
         return reading;
     }
 
