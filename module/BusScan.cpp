@@ -11,10 +11,10 @@
 
 namespace {
 
-// Frames of docs/protocol.md: Vexlink-2 sends 11 bytes each way at 10 bits a character, the
-// LAN converter the same on its bus; Modbus RTU 14 bytes each way at 11 bits, after a silent
+// Frames of docs/protocol.md: Vexlink-2 sends 12 bytes each way on a serial line (its sequence
+// number included) at 10 bits a character, the LAN converter the same on its bus; Modbus RTU 14 bytes each way at 11 bits, after a silent
 // interval of 3.5 characters (1750 µs above 19200 Bd).
-constexpr std::int64_t Vexlink2FrameBytes = 11;
+constexpr std::int64_t Vexlink2FrameBytes = 12;
 constexpr std::int64_t Vexlink2CharacterBits = 10;
 constexpr std::int64_t ModbusFrameBytes = 14;
 constexpr std::int64_t ModbusCharacterBits = 11;

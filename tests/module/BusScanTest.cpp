@@ -179,12 +179,12 @@ TEST(BusScanTiming, WaitIsTheWireTimeOfOneExchangePlusTheAnswerTime)
         std::int32_t TimeoutMs;
         std::int32_t DriverTimeoutMs;
     };
-    // Vexlink-2: 2 × 11 bytes × 10 bits. Modbus: 2 × 14 bytes × 11 bits and 3.5 characters of
+    // Vexlink-2: 2 × 12 bytes × 10 bits. Modbus: 2 × 14 bytes × 11 bits and 3.5 characters of
     // silence, a fixed 1750 µs above 19200 Bd. The LAN driver gets the whole wait.
     for (const Case &c :
-         {Case{ikComPort, 9600, 22917, 43, 20}, Case{ikComPort, 115200, 1910, 22, 20},
+         {Case{ikComPort, 9600, 25000, 45, 20}, Case{ikComPort, 115200, 2084, 23, 20},
           Case{ikModbusCom, 9600, 32084 + 4010, 57, 20}, Case{ikModbusCom, 115200, 2674 + 1750, 25, 20},
-          Case{ikLanConverter, 9600, 22917, 43, 43}}) {
+          Case{ikLanConverter, 9600, 25000, 45, 45}}) {
         SCOPED_TRACE(std::to_string(c.Kind) + " at " + std::to_string(c.Baud));
         EXPECT_EQ(ExchangeWireTime(c.Kind, c.Baud).count(), c.WireMicroseconds);
         EXPECT_EQ(ScanTimeoutMs(c.Kind, c.Baud, DefaultAnswerTime), c.TimeoutMs);
