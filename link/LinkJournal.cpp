@@ -1,15 +1,12 @@
 #include "link/LinkJournal.h"
 
+#include "abi/DriverCode.h"
+
 #include <algorithm>
 #include <bitset>
 #include <mutex>
 
 namespace {
-
-// Driver codes the counters tell apart (docs/protocol.md).
-constexpr std::uint8_t TimeoutCode = 4;
-constexpr std::uint8_t ChecksumCode = 5;
-constexpr std::array<std::uint8_t, 4> RefusalCodes{17, 18, 19, 21};
 
 struct TJournal {
     std::mutex Lock;
@@ -64,8 +61,8 @@ void JournalExchange(const std::array<std::uint8_t, 8> &request, std::uint8_t er
                      const std::array<std::uint8_t, 4> &data, std::chrono::system_clock::time_point sent,
                      std::chrono::microseconds replyTime)
 {
-    const bool timeout = errorCode == TimeoutCode;
-    const bool refused = std::ranges::find(RefusalCodes, errorCode) != RefusalCodes.end();
+    const bool timeout = errorCode == DriverCode::Timeout;
+    const bool refused = IsModuleRefusal(errorCode);
     const bool answered = errorCode == 0 || refused;
 
     TJournalFrame requestFrame{sent, TFrameDirection::Request, request, 8};
@@ -80,9 +77,9 @@ void JournalExchange(const std::array<std::uint8_t, 8> &request, std::uint8_t er
     TLinkCounters &counters = journal.Counters;
     ++counters.Exchanges;
     counters.Timeouts += timeout;
-    counters.ChecksumErrors += errorCode == ChecksumCode;
+    counters.ChecksumErrors += errorCode == DriverCode::ChecksumError;
     counters.Refusals += refused;
-    counters.OtherErrors += errorCode != 0 && !timeout && errorCode != ChecksumCode && !refused;
+    counters.OtherErrors += errorCode != 0 && !timeout && errorCode != DriverCode::ChecksumError && !refused;
     if (answered) {
         ++counters.Replies;
         counters.TotalReplyTime += replyTime;

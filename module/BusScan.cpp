@@ -1,5 +1,6 @@
 #include "module/BusScan.h"
 
+#include "abi/DriverCode.h"
 #include "core/TData.h"
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
@@ -12,8 +13,8 @@
 namespace {
 
 // Frames of docs/protocol.md: Vexlink-2 sends 12 bytes each way on a serial line (its sequence
-// number included) at 10 bits a character, the LAN converter the same on its bus; Modbus RTU 14 bytes each way at 11 bits, after a silent
-// interval of 3.5 characters (1750 µs above 19200 Bd).
+// number included) at 10 bits a character, the LAN converter the same on its bus; Modbus RTU 14 bytes each
+// way at 11 bits, after a silent interval of 3.5 characters (1750 µs above 19200 Bd).
 constexpr std::int64_t Vexlink2FrameBytes = 12;
 constexpr std::int64_t Vexlink2CharacterBits = 10;
 constexpr std::int64_t ModbusFrameBytes = 14;
@@ -24,25 +25,12 @@ constexpr std::chrono::microseconds ModbusFixedSilence{1750};
 
 constexpr std::int32_t OneAttempt = 1;
 
-// The codes of the project's drivers (docs/protocol.md) for an address at which no module
-// answered this speed: nothing came, only damaged frames, or only replies to someone else.
-constexpr std::int32_t NoReply = 4;
-constexpr std::int32_t DamagedReply = 5;
-constexpr std::int32_t ForeignReply = 6;
-// A module that answered with a refusal is there, whatever it refused.
-constexpr std::int32_t UnknownCommand = 17;
-constexpr std::int32_t ParameterRefused = 18;
-constexpr std::int32_t ModuleFailure = 19;
-constexpr std::int32_t ModuleBusy = 21;
-
 bool Silent(std::int32_t code)
 {
-    return code == NoReply || code == DamagedReply || code == ForeignReply;
-}
-
-bool Refused(std::int32_t code)
-{
-    return code == UnknownCommand || code == ParameterRefused || code == ModuleFailure || code == ModuleBusy;
+    // No module answered this speed: nothing came, only damaged frames, or only replies to
+    // someone else.
+    return code == DriverCode::Timeout || code == DriverCode::ChecksumError ||
+           code == DriverCode::ReplyMismatch;
 }
 
 std::chrono::microseconds BitsTime(std::int64_t bits, std::int32_t baud)
@@ -110,7 +98,7 @@ TBusScanResult ScanBus(std::uint8_t kind, std::int32_t handle, const TBusScanPla
                 const TModuleTarget target{kind, handle, address};
                 const TModuleReply probe =
                     RequestModule(target, Command::Identify, IdentifyPart::TypeNameStart);
-                if (probe.ErrorCode != 0 && !Silent(probe.ErrorCode) && !Refused(probe.ErrorCode)) {
+                if (probe.ErrorCode != 0 && !Silent(probe.ErrorCode) && !IsModuleRefusal(probe.ErrorCode)) {
                     result.Outcome = TBusScanOutcome::LinkError;
                     result.ErrorCode = probe.ErrorCode;
                     result.ErrorText = LinkErrorString(kind, probe.ErrorCode);
