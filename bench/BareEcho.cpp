@@ -1,5 +1,7 @@
 #include "bench/BareEcho.h"
 
+#include "sim/WakePipe.h"
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
@@ -26,6 +28,28 @@ void EchoDatagrams(int fd)
     }
 }
 
+// The frame back once it is complete, replyTime after its first bytes came.
+void EchoFramesAfter(int fd, std::size_t frameBytes, std::chrono::microseconds replyTime)
+{
+    kvsim::WakePipe::MakeSleepsExact();
+    const kvsim::WakePipe sleeper;
+    std::vector<std::uint8_t> frame(frameBytes);
+    for (;;) {
+        std::chrono::steady_clock::time_point firstBytes;
+        for (std::size_t got = 0; got < frameBytes;) {
+            const ssize_t n = ::read(fd, frame.data() + got, frameBytes - got);
+            if (n <= 0)
+                std::_Exit(0);
+            if (got == 0)
+                firstBytes = std::chrono::steady_clock::now();
+            got += std::size_t(n);
+        }
+        sleeper.SleepUntil(firstBytes + replyTime);
+        if (::write(fd, frame.data(), frameBytes) != ssize_t(frameBytes))
+            std::_Exit(0);
+    }
+}
+
 void EchoBytes(int fd)
 {
     std::uint8_t buffer[512];
@@ -48,11 +72,11 @@ EchoProcess::~EchoProcess()
     }
 }
 
-void EchoProcess::Start(void (*loop)(int fd), int fd)
+void EchoProcess::Start(const std::function<void()> &loop)
 {
     pid_ = ::fork();
     if (pid_ == 0) {
-        loop(fd);
+        loop();
         std::_Exit(0);
     }
 }
@@ -67,7 +91,7 @@ BareUdpRoundTrip::BareUdpRoundTrip(std::size_t datagramBytes) : datagram_(datagr
     if (server_ < 0 || ::bind(server_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
         ::getsockname(server_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return;
-    Start(EchoDatagrams, server_);
+    Start([this] { EchoDatagrams(server_); });
     const int client = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const timeval timeout{1, 0};
     if (client < 0 || ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
@@ -99,7 +123,8 @@ bool BareUdpRoundTrip::Exchange()
                       &sourceLength) == ssize_t(datagram_.size());
 }
 
-BarePtyEcho::BarePtyEcho(std::size_t frameBytes, std::chrono::microseconds silence)
+BarePtyEcho::BarePtyEcho(std::size_t frameBytes, std::chrono::microseconds silence,
+                         std::chrono::microseconds replyTime)
     : frame_(frameBytes), silence_(silence)
 {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -115,7 +140,11 @@ BarePtyEcho::BarePtyEcho(std::size_t frameBytes, std::chrono::microseconds silen
     ::cfmakeraw(&raw);
     ::cfsetspeed(&raw, B115200);
     ::tcsetattr(line, TCSANOW, &raw);
-    Start(EchoBytes, master_);
+    const int master = master_;
+    if (replyTime.count() > 0)
+        Start([=] { EchoFramesAfter(master, frameBytes, replyTime); });
+    else
+        Start([=] { EchoBytes(master); });
     // Only the echo holds the master from now on: should it die, the line hangs up.
     ::close(master_);
     master_ = -1;

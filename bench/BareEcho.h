@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/types.h>
 #include <vector>
@@ -21,7 +22,7 @@ public:
 
 protected:
     // Runs the loop in a forked child, which never returns from it.
-    void Start(void (*loop)(int fd), int fd);
+    void Start(const std::function<void()> &loop);
 
 private:
     pid_t pid_ = -1;
@@ -44,10 +45,12 @@ private:
 
 // A frame written to a pseudo-terminal in raw mode and echoed at the master side. With a silence,
 // the writer keeps the line quiet that long after the last byte it received, as Modbus RTU
-// requires before each request.
+// requires before each request. With a reply time, the echo collects the whole frame and sends
+// it back that long after its first bytes came, waiting as kvsim waits out the wire time.
 class BarePtyEcho : public EchoProcess {
 public:
-    BarePtyEcho(std::size_t frameBytes, std::chrono::microseconds silence = {});
+    BarePtyEcho(std::size_t frameBytes, std::chrono::microseconds silence = {},
+                std::chrono::microseconds replyTime = {});
     ~BarePtyEcho();
     bool Valid() const { return line_ >= 0; }
     bool Exchange();

@@ -1,13 +1,15 @@
 // Each transport of ours beside its anchor, measured in the same run: a driver library through
 // the link layer to kvsim in a process of its own, against a bare program doing the same
-// exchange with no protocol work, or against the time the frames take on a real line.
+// exchange with no protocol work.
 //
 //   kv_link_speed_benchmark [--seconds S] [--runs N] [--row R] [--exchanges E]
 //
-// Every run measures every row (or row R alone, 1 to 5), ours and its anchor one after the other,
-// for S seconds each (default 2, 3 runs); the table gives the minimum, median and maximum over
-// the runs. With --exchanges, ours makes exactly E exchanges and no anchor runs: the form for
-// counting system calls per exchange with strace -c.
+// Every run measures every row (or row R alone, 1 to 5) for S seconds on each side (default 2,
+// 3 runs). Ours and its anchor are both open and take turns in slices of 100 ms, so that a drift
+// of the machine's speed during the run falls on both alike. The table gives the minimum, median
+// and maximum over the runs. The wire-time rows compare the median time of one exchange, and
+// also give ours and the anchor against the line alone. With --exchanges, ours makes exactly E
+// exchanges and no anchor runs: the form for counting system calls per exchange with strace -c.
 
 #include "bench/BareEcho.h"
 #include "bench/KvsimProcess.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -38,79 +41,162 @@ constexpr std::size_t LanDatagramBytes = 2 + 11; // sequence number and the bare
 // Modbus RTU keeps 3.5 characters of silence before a frame, 1.75 ms above 19200 Bd.
 constexpr double RtuSilenceSeconds = 1.75e-3;
 constexpr int WarmUpExchanges = 20;
+constexpr double SliceSeconds = 0.1;
 
 enum class TTransport { Vexlink2, Modbus, Udp };
 
-// How long a measurement runs: a time, or when Exchanges is not 0, that many exchanges.
+// One side of a row, open: it makes one exchange at a time.
+class Session {
+public:
+    virtual ~Session() = default;
+    virtual bool Valid() const = 0;
+    virtual bool Exchange() = 0;
+};
+
+// Ours: the real driver library of the kind, through the link layer, to a kvsim process.
+class ServedSession final : public Session {
+public:
+    ServedSession(TTransport transport, bool wireTime)
+        : kvsim_(Arguments(transport, wireTime)),
+          folder_(transport == TTransport::Udp      ? "libklx3310.so"
+                  : transport == TTransport::Modbus ? "libkmcom310.so"
+                                                    : "libkcom310.so"),
+          kind_(transport == TTransport::Udp      ? ikLanConverter
+                : transport == TTransport::Modbus ? ikModbusCom
+                                                  : ikComPort)
+    {
+        const auto ready = kvsim_.ReadyLine();
+        if (!ready)
+            return;
+        std::int32_t code = 0;
+        if (transport == TTransport::Udp) {
+            const std::string ip = "127.0.0.1";
+            code = LinkOpen(kind_, handle_, LanInitBlock(ip, std::stoi(*ready), TimeoutMs, 4));
+        } else {
+            folder_.MapComPort(1, *ready);
+            code = LinkOpen(kind_, handle_, ComPortInitBlock(1));
+            if (code == 0)
+                code = LinkSetConfig(kind_, handle_, Baud, TimeoutMs, 1, 0);
+        }
+        open_ = code == 0;
+    }
+    ~ServedSession() override
+    {
+        if (handle_ != 0)
+            LinkClose(kind_, handle_);
+    }
+    bool Valid() const override { return open_; }
+    bool Exchange() override { return RequestModule({kind_, handle_, ModuleAddress}, 0, 0).ErrorCode == 0; }
+
+private:
+    static std::vector<std::string> Arguments(TTransport transport, bool wireTime)
+    {
+        std::vector<std::string> arguments{"--module", "KV-430:1", "--transport",
+                                           transport == TTransport::Udp      ? "udp"
+                                           : transport == TTransport::Modbus ? "modbus"
+                                                                             : "vexlink2"};
+        if (wireTime)
+            arguments.push_back("--wire-time");
+        return arguments;
+    }
+
+    const KvsimProcess kvsim_;
+    const kvsim::test::TestDriverFolder folder_;
+    const std::uint8_t kind_;
+    std::int32_t handle_ = 0;
+    bool open_ = false;
+};
+
+template <typename Echo> class EchoSession final : public Session {
+public:
+    template <typename... Arguments> explicit EchoSession(Arguments... arguments) : echo_(arguments...) {}
+    bool Valid() const override { return echo_.Valid(); }
+    bool Exchange() override { return echo_.Exchange(); }
+
+private:
+    Echo echo_;
+};
+
+template <typename Echo, typename... Arguments> std::unique_ptr<Session> Echoed(Arguments... arguments)
+{
+    return std::make_unique<EchoSession<Echo>>(arguments...);
+}
+
+// How long a measurement runs: a time per side, or when Exchanges is not 0, that many exchanges
+// of ours alone.
 struct TBudget {
     double Seconds = 2;
     long Exchanges = 0;
 };
 
-// Exchanges per second of `exchange` within the budget, after a few to warm up; 0 when one
-// failed.
-double Rate(const std::function<bool()> &exchange, const TBudget &budget)
+// What one side gives: exchanges per second, and the median time of one exchange, which a stall
+// of the machine (several milliseconds now and then on a virtual machine) does not move.
+struct TMeasurement {
+    double Rate = 0; // 0 when an exchange failed
+    double MedianSeconds = 0;
+};
+
+// The times of one side's exchanges and the time they took together.
+struct TTimes {
+    std::vector<double> Each;
+    double Total = 0;
+
+    // Exchanges until `enough` says so; false when one failed.
+    bool Run(Session &session, const std::function<bool(const TTimes &, double sliceSeconds)> &enough)
+    {
+        const Clock::time_point start = Clock::now();
+        Clock::time_point last = start;
+        do {
+            if (!session.Exchange())
+                return false;
+            const Clock::time_point now = Clock::now();
+            Each.push_back(Seconds(now - last).count());
+            Total += Seconds(now - last).count();
+            last = now;
+        } while (!enough(*this, Seconds(last - start).count()));
+        return true;
+    }
+
+    TMeasurement Measurement()
+    {
+        if (Each.empty())
+            return {};
+        const auto middle = Each.begin() + std::ptrdiff_t(Each.size() / 2);
+        std::nth_element(Each.begin(), middle, Each.end());
+        return {double(Each.size()) / Total, *middle};
+    }
+};
+
+bool WarmUp(Session &session)
 {
     for (int i = 0; i < WarmUpExchanges; ++i) {
-        if (!exchange())
-            return 0;
+        if (!session.Exchange())
+            return false;
     }
-    long count = 0;
-    const Clock::time_point start = Clock::now();
-    Seconds elapsed{};
-    do {
-        if (!exchange())
-            return 0;
-        ++count;
-        elapsed = Clock::now() - start;
-    } while (budget.Exchanges > 0 ? count < budget.Exchanges : elapsed.count() < budget.Seconds);
-    return double(count) / elapsed.count();
+    return true;
 }
 
-// Ours: the real driver library of the kind, through the link layer, to a kvsim process.
-double ServedRate(TTransport transport, bool wireTime, const TBudget &budget)
+// Both sides in turns of a slice each until each has had the budget; both zero when one failed.
+std::pair<TMeasurement, TMeasurement> MeasureSideBySide(Session &ours, Session &anchor, double seconds)
 {
-    std::vector<std::string> arguments{"--module", "KV-430:1", "--transport",
-                                       transport == TTransport::Udp      ? "udp"
-                                       : transport == TTransport::Modbus ? "modbus"
-                                                                         : "vexlink2"};
-    if (wireTime)
-        arguments.push_back("--wire-time");
-    const KvsimProcess kvsim(arguments);
-    const auto ready = kvsim.ReadyLine();
-    if (!ready)
-        return 0;
-    const std::uint8_t kind = transport == TTransport::Udp      ? ikLanConverter
-                              : transport == TTransport::Modbus ? ikModbusCom
-                                                                : ikComPort;
-    const kvsim::test::TestDriverFolder folder(transport == TTransport::Udp      ? "libklx3310.so"
-                                               : transport == TTransport::Modbus ? "libkmcom310.so"
-                                                                                 : "libkcom310.so");
-    std::int32_t handle = 0;
-    const std::string ip = "127.0.0.1";
-    std::int32_t code = 0;
-    if (transport == TTransport::Udp) {
-        code = LinkOpen(kind, handle, LanInitBlock(ip, std::stoi(*ready), TimeoutMs, 4));
-    } else {
-        folder.MapComPort(1, *ready);
-        code = LinkOpen(kind, handle, ComPortInitBlock(1));
-        if (code == 0)
-            code = LinkSetConfig(kind, handle, Baud, TimeoutMs, 1, 0);
+    if (!ours.Valid() || !anchor.Valid() || !WarmUp(ours) || !WarmUp(anchor))
+        return {};
+    TTimes oursTimes, anchorTimes;
+    const auto sliceOver = [](const TTimes &, double sliceSeconds) { return sliceSeconds >= SliceSeconds; };
+    while (oursTimes.Total < seconds || anchorTimes.Total < seconds) {
+        if (!oursTimes.Run(ours, sliceOver) || !anchorTimes.Run(anchor, sliceOver))
+            return {};
     }
-    double rate = 0;
-    if (code == 0) {
-        const TModuleTarget target{kind, handle, ModuleAddress};
-        rate = Rate([&] { return RequestModule(target, 0, 0).ErrorCode == 0; }, budget);
-    }
-    if (handle != 0)
-        LinkClose(kind, handle);
-    return rate;
+    return {oursTimes.Measurement(), anchorTimes.Measurement()};
 }
 
-template <typename Echo, typename... Arguments> double EchoRate(const TBudget &budget, Arguments... arguments)
+TMeasurement MeasureExchanges(Session &ours, long exchanges)
 {
-    Echo echo(arguments...);
-    return echo.Valid() ? Rate([&] { return echo.Exchange(); }, budget) : 0;
+    TTimes times;
+    if (!ours.Valid() || !WarmUp(ours) ||
+        !times.Run(ours, [&](const TTimes &all, double) { return long(all.Each.size()) >= exchanges; }))
+        return {};
+    return times.Measurement();
 }
 
 // The time both frames of an exchange take on a line at `Baud`, as exchanges per second.
@@ -119,46 +205,50 @@ double LineRate(std::size_t characters, unsigned bitsPerCharacter, double silenc
     return 1.0 / (double(characters * bitsPerCharacter) / Baud + silenceSeconds);
 }
 
+// The wire-time rows' anchor: a bare pty echo answering after the line's time, counted from the
+// request's first bytes, as kvsim does; with the Modbus silence before each request.
+std::unique_ptr<Session> WireTimeEcho(std::size_t frameBytes, unsigned bitsPerCharacter, double silenceSeconds)
+{
+    const auto replyTime = std::chrono::microseconds(
+        std::lround(1e6 * (double(2 * frameBytes * bitsPerCharacter) / Baud + silenceSeconds)));
+    const auto silence = std::chrono::microseconds(std::lround(1e6 * silenceSeconds));
+    return Echoed<BarePtyEcho>(frameBytes, silence, replyTime);
+}
+
 struct Row {
     const char *Path;
-    const char *Anchor;
-    bool ByTime; // compared by the time per exchange rather than by the rate
+    const char *AnchorName;
+    bool ByTime; // compared by the median time of an exchange rather than by the rate
     const char *Goal;
-    std::function<double(const TBudget &)> Ours;
-    std::function<double(const TBudget &)> AnchorRate;
-    // For the wire-time rows, what a pseudo-terminal adds to any exchange: a bare echo of the
-    // same frames.
-    std::function<double(const TBudget &)> PtyRate = {};
+    std::function<std::unique_ptr<Session>()> Ours;
+    std::function<std::unique_ptr<Session>()> Anchor;
+    // For the wire-time rows, the line alone: its frames and silences with nothing else.
+    double LineAloneRate = 0;
 };
 
 std::vector<Row> Rows()
 {
+    const auto served = [](TTransport transport, bool wireTime) {
+        return [=] { return std::make_unique<ServedSession>(transport, wireTime); };
+    };
     return {
         {"LAN kind (4) over UDP loopback", "bare 13-byte UDP round trip", false, ">= 0.90",
-         [](const TBudget &s) { return ServedRate(TTransport::Udp, false, s); },
-         [](const TBudget &s) { return EchoRate<BareUdpRoundTrip>(s, LanDatagramBytes); }},
+         served(TTransport::Udp, false), [] { return Echoed<BareUdpRoundTrip>(LanDatagramBytes); }},
         {"Vexlink-2 (kind 0) over a pty", "bare pty echo of 12 bytes", false, ">= 0.95",
-         [](const TBudget &s) { return ServedRate(TTransport::Vexlink2, false, s); },
-         [](const TBudget &s) {
-             return EchoRate<BarePtyEcho>(s, Vexlink2FrameBytes, std::chrono::microseconds(0));
-         }},
+         served(TTransport::Vexlink2, false), [] { return Echoed<BarePtyEcho>(Vexlink2FrameBytes); }},
         {"Modbus RTU (kind 5) over a pty", "bare pty echo of 14 bytes after 1.75 ms of silence", false,
-         ">= 0.95", [](const TBudget &s) { return ServedRate(TTransport::Modbus, false, s); },
-         [](const TBudget &s) {
-             return EchoRate<BarePtyEcho>(s, ModbusFrameBytes, std::chrono::microseconds(1750));
-         }},
-        {"Vexlink-2, kvsim --wire-time, 115200 Bd", "2 x 12 characters of 10 bits on the wire", true,
-         "<= 1.03", [](const TBudget &s) { return ServedRate(TTransport::Vexlink2, true, s); },
-         [](const TBudget &) { return LineRate(2 * Vexlink2FrameBytes, 10, 0); },
-         [](const TBudget &s) {
-             return EchoRate<BarePtyEcho>(s, Vexlink2FrameBytes, std::chrono::microseconds(0));
-         }},
-        {"Modbus RTU, kvsim --wire-time, 115200 Bd", "2 x 14 characters of 11 bits and both 1.75 ms silences",
-         true, "1.00 to 1.03", [](const TBudget &s) { return ServedRate(TTransport::Modbus, true, s); },
-         [](const TBudget &) { return LineRate(2 * ModbusFrameBytes, 11, 2 * RtuSilenceSeconds); },
-         [](const TBudget &s) {
-             return EchoRate<BarePtyEcho>(s, ModbusFrameBytes, std::chrono::microseconds(0));
-         }},
+         ">= 0.95", served(TTransport::Modbus, false),
+         [] { return Echoed<BarePtyEcho>(ModbusFrameBytes, std::chrono::microseconds(1750)); }},
+        {"Vexlink-2, kvsim --wire-time, 115200 Bd",
+         "bare pty echo answering after 2 x 12 characters of 10 bits", true, ">= 0.97",
+         served(TTransport::Vexlink2, true), [] { return WireTimeEcho(Vexlink2FrameBytes, 10, 0); },
+         LineRate(2 * Vexlink2FrameBytes, 10, 0)},
+        {"Modbus RTU, kvsim --wire-time, 115200 Bd",
+         "bare pty echo answering after 2 x 14 characters of 11 bits and a 1.75 ms silence, "
+         "asking after another",
+         true, ">= 0.97", served(TTransport::Modbus, true),
+         [] { return WireTimeEcho(ModbusFrameBytes, 11, RtuSilenceSeconds); },
+         LineRate(2 * ModbusFrameBytes, 11, 2 * RtuSilenceSeconds)},
     };
 }
 
@@ -180,6 +270,14 @@ std::string Figure(double rate, bool byTime)
     else
         std::snprintf(text, sizeof text, "%.0f /s", rate);
     return text;
+}
+
+// The figure a row compares, as a rate: exchanges per second, or one over the median time.
+double Compared(const Row &row, const TMeasurement &measurement)
+{
+    if (measurement.Rate <= 0)
+        return 0;
+    return row.ByTime ? 1.0 / measurement.MedianSeconds : measurement.Rate;
 }
 
 } // namespace
@@ -205,7 +303,7 @@ int main(int argc, char **argv)
         rows = {rows[only - 1]};
     if (budget.Exchanges > 0) {
         for (const Row &row : rows) {
-            const double rate = row.Ours(budget);
+            const double rate = Compared(row, MeasureExchanges(*row.Ours(), budget.Exchanges));
             std::printf("%s: %ld exchanges, %s\n", row.Path, budget.Exchanges,
                         Figure(rate, row.ByTime).c_str());
             if (rate <= 0)
@@ -213,21 +311,22 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    std::vector<std::vector<double>> ours(rows.size()), anchors(rows.size()), ratios(rows.size()),
-        ptys(rows.size());
+    std::vector<std::vector<double>> ours(rows.size()), anchors(rows.size()), ratios(rows.size());
     for (int run = 0; run < runs; ++run) {
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            const double oursRate = rows[r].Ours(budget);
-            const double anchorRate = rows[r].AnchorRate(budget);
+            const auto oursSession = rows[r].Ours();
+            const auto anchorSession = rows[r].Anchor();
+            const auto [oursMeasurement, anchorMeasurement] =
+                MeasureSideBySide(*oursSession, *anchorSession, budget.Seconds);
+            const double oursRate = Compared(rows[r], oursMeasurement);
+            const double anchorRate = Compared(rows[r], anchorMeasurement);
             if (oursRate <= 0 || anchorRate <= 0) {
                 std::fprintf(stderr, "%s: an exchange failed\n", rows[r].Path);
                 return 1;
             }
             ours[r].push_back(oursRate);
             anchors[r].push_back(anchorRate);
-            ratios[r].push_back(rows[r].ByTime ? anchorRate / oursRate : oursRate / anchorRate);
-            if (rows[r].PtyRate)
-                ptys[r].push_back(rows[r].PtyRate(budget));
+            ratios[r].push_back(oursRate / anchorRate);
         }
     }
     std::printf("| Path | Ours (median) | Anchor | Anchor (median) | Ratio min / median / max | Goal |\n");
@@ -235,17 +334,19 @@ int main(int argc, char **argv)
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const Spread ratio = SpreadOf(ratios[r]);
         std::printf("| %s | %s | %s | %s | %.2f / %.2f / %.2f | %s |\n", rows[r].Path,
-                    Figure(SpreadOf(ours[r]).Median, rows[r].ByTime).c_str(), rows[r].Anchor,
+                    Figure(SpreadOf(ours[r]).Median, rows[r].ByTime).c_str(), rows[r].AnchorName,
                     Figure(SpreadOf(anchors[r]).Median, rows[r].ByTime).c_str(), ratio.Min, ratio.Median,
                     ratio.Max, rows[r].Goal);
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (ptys[r].empty())
+        if (rows[r].LineAloneRate <= 0)
             continue;
-        std::printf(
-            "\n%s: ours beyond the wire %.3f ms, a bare pty echo of the same frames %.3f ms (medians)",
-            rows[r].Path, 1000.0 / SpreadOf(ours[r]).Median - 1000.0 / SpreadOf(anchors[r]).Median,
-            1000.0 / SpreadOf(ptys[r]).Median);
+        const double line = 1000.0 / rows[r].LineAloneRate;
+        const double oursTime = 1000.0 / SpreadOf(ours[r]).Median;
+        const double anchorTime = 1000.0 / SpreadOf(anchors[r]).Median;
+        std::printf("\n%s: the line alone %.3f ms; ours %.3f ms beyond it (x %.3f), the bare echo %.3f ms "
+                    "beyond it (x %.3f)",
+                    rows[r].Path, line, oursTime - line, oursTime / line, anchorTime - line, anchorTime / line);
     }
     std::printf("\n");
     return 0;

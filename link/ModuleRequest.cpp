@@ -2,8 +2,8 @@
 
 #include "link/LinkJournal.h"
 
+#include <array>
 #include <chrono>
-#include <vector>
 
 namespace {
 
@@ -13,14 +13,21 @@ constexpr std::int32_t ModbusRequestByteCount = 8;
 // text is that of an unknown code.
 constexpr std::uint8_t UnrepresentableError = 255;
 
-std::vector<std::int32_t> BuildRequest(std::uint8_t kind, std::uint8_t address, std::uint8_t command,
-                                       std::uint8_t parameter, std::uint8_t status, std::uint8_t d1,
-                                       std::uint8_t d2, std::uint8_t d3, std::uint8_t d4)
+// A request as the driver of the kind takes it; Modbus puts its slave, function and byte count first.
+using TDriverRequest = std::array<std::int32_t, 12>;
+
+TDriverRequest BuildRequest(std::uint8_t kind, std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
+                            std::uint8_t status, std::uint8_t d1, std::uint8_t d2, std::uint8_t d3, std::uint8_t d4)
 {
-    std::vector<std::int32_t> request;
-    if (kind == ikModbusCom)
-        request = {address, ModbusUserFunction, ModbusRequestByteCount / 256, ModbusRequestByteCount % 256};
-    request.insert(request.end(), {address, command, parameter, status, d1, d2, d3, d4});
+    TDriverRequest request{};
+    auto next = request.begin();
+    if (kind == ikModbusCom) {
+        for (const std::int32_t entry :
+             {std::int32_t{address}, ModbusUserFunction, ModbusRequestByteCount / 256, ModbusRequestByteCount % 256})
+            *next++ = entry;
+    }
+    for (const std::uint8_t entry : {address, command, parameter, status, d1, d2, d3, d4})
+        *next++ = entry;
     return request;
 }
 
@@ -32,7 +39,7 @@ void ModuleRequest(std::uint8_t kind, std::int32_t handle, std::uint8_t address,
 {
     if (handle == 0)
         return;
-    const std::vector<std::int32_t> request =
+    const TDriverRequest request =
         BuildRequest(kind, address, command, parameter, status, d1, d2, d3, d4);
     const std::array<std::uint8_t, 8> message{address, command, parameter, status, d1, d2, d3, d4};
     std::int32_t replyStatus = 0;

@@ -16,7 +16,8 @@ TModuleReply RequestModule(const TModuleTarget &target, std::uint8_t command, st
                            std::array<std::uint8_t, 4> data, std::uint8_t status)
 {
     TModuleReply reply{0, status, data};
-    TReplyBuffer buffer{};
+    // The driver fills what it answers; 4 KB of zeros on every exchange would buy nothing.
+    TReplyBuffer buffer;
     ModuleRequest(target.Kind, target.Handle, target.Address, command, parameter, reply.Status, reply.Data[0],
                   reply.Data[1], reply.Data[2], reply.Data[3], reply.ErrorCode, buffer);
     return reply;

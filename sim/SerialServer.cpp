@@ -44,7 +44,9 @@ void SerialServer::Stop()
 
 void SerialServer::Run()
 {
-    WakePipe::MakeSleepsExact();
+    // Exact sleeps cost the fast path a little; only the wire time needs them.
+    if (options_.EmulateWireTime)
+        WakePipe::MakeSleepsExact();
     std::array<std::uint8_t, 256> buffer{};
     // The bytes of a frame not yet complete: when they began to come and when the last came.
     std::optional<TimePoint> frameStart;

@@ -87,7 +87,9 @@ void UdpServer::Stop()
 
 void UdpServer::Run()
 {
-    WakePipe::MakeSleepsExact();
+    // Exact sleeps cost the fast path a little; only the wire time needs them.
+    if (options_.EmulateWireTime)
+        WakePipe::MakeSleepsExact();
     std::vector<std::uint8_t> buffer(2048);
     while (!stopping_) {
         // Only this thread closes the socket (a vanish fault); then it waits to be stopped.

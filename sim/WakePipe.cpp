@@ -15,6 +15,10 @@ namespace kvsim {
 
 namespace {
 
+// A timer wakes a thread tens of microseconds late, more on a virtual machine; the last stretch
+// of a sleep is spun instead, so that a reply leaves on the microsecond.
+constexpr std::chrono::microseconds SpunStretch{100};
+
 // The shortest slice the kernel grants.
 constexpr std::uint64_t ShortSliceNs = 100'000;
 
@@ -52,10 +56,11 @@ void WakePipe::Wake()
 
 bool WakePipe::SleepUntil(std::chrono::steady_clock::time_point moment) const
 {
+    const auto wakeAt = moment - SpunStretch;
     for (;;) {
-        const auto left = moment - std::chrono::steady_clock::now();
+        const auto left = wakeAt - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero())
-            return false;
+            break;
         const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
         const timespec timeout{static_cast<time_t>(seconds.count()),
                                static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
@@ -64,8 +69,11 @@ bool WakePipe::SleepUntil(std::chrono::steady_clock::time_point moment) const
         if (ready > 0)
             return true;
         if (ready < 0 && errno != EINTR)
-            return false;
+            break;
     }
+    while (std::chrono::steady_clock::now() < moment) {
+    }
+    return false;
 }
 
 void WakePipe::Wait() const

@@ -14,7 +14,8 @@ public:
 
     int ReadFd() const { return fds_[0]; }
     void Wake();
-    // Sleeps until the moment unless woken first, to the microsecond; true when woken.
+    // Sleeps until the moment unless woken first, to the microsecond (its last 100 µs spin on
+    // the clock); true when woken.
     bool SleepUntil(std::chrono::steady_clock::time_point moment) const;
     bool SleepFor(std::chrono::microseconds duration) const
     {

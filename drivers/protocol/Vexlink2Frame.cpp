@@ -64,17 +64,26 @@ std::optional<DecodedFrame> DecodeFrame(std::span<const std::uint8_t> bytes, std
                         sequenced ? bytes[1] : std::uint8_t{0}};
 }
 
+// The checksum of every byte value, a byte at a time instead of a bit at a time.
+constexpr std::array<std::uint16_t, 256> Crc16Table = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        auto crc = static_cast<std::uint16_t>(value << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
+                                 : static_cast<std::uint16_t>(crc << 1);
+        table[value] = crc;
+    }
+    return table;
+}();
+
 } // namespace
 
 std::uint16_t Crc16(std::span<const std::uint8_t> bytes)
 {
     std::uint16_t crc = 0xFFFF;
-    for (std::uint8_t byte : bytes) {
-        crc ^= static_cast<std::uint16_t>(byte << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
-                                 : static_cast<std::uint16_t>(crc << 1);
-    }
+    for (std::uint8_t byte : bytes)
+        crc = static_cast<std::uint16_t>((crc << 8) ^ Crc16Table[(crc >> 8) ^ byte]);
     return crc;
 }
 

@@ -39,7 +39,7 @@ std::int32_t ApplyLineSetup(int descriptor, const SerialSettings &settings)
     if (settings.TwoStopBits)
         line.c_cflag |= CSTOPB;
     line.c_cc[VMIN] = 0;
-    line.c_cc[VTIME] = 0;
+    line.c_cc[VTIME] = static_cast<cc_t>(ReadTimer.count() / 100);
     line.c_ispeed = static_cast<speed_t>(settings.Baud);
     line.c_ospeed = static_cast<speed_t>(settings.Baud);
     if (::ioctl(descriptor, TCSETS2, &line) != 0)

@@ -33,6 +33,21 @@ int WaitFor(pollfd &waiting, const Deadline &deadline)
     return ppoll(&waiting, 1, &timeout, nullptr);
 }
 
+// A second open of the same device that blocks in read, for Read; -1 where the system cannot
+// reopen it, and Read polls instead.
+int OpenBlockingReader(int descriptor)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    const int reader = ::open(self.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0)
+        return -1;
+    if (fcntl(reader, F_SETFL, 0) != 0) {
+        ::close(reader);
+        return -1;
+    }
+    return reader;
+}
+
 std::int32_t OpenErrorCode(int error)
 {
     switch (error) {
@@ -87,6 +102,7 @@ std::int32_t SerialPort::Open(const std::string &path, std::unique_ptr<SerialPor
     // TIOCEXCL does not stop root; the lock does, for every program that takes it.
     if (flock(descriptor, LOCK_EX | LOCK_NB) != 0)
         return errno == EWOULDBLOCK ? DriverCode::DeviceBusy : DriverCode::DeviceNotOpenable;
+    opened->blockingReader_ = OpenBlockingReader(descriptor);
     if (ioctl(descriptor, TIOCEXCL) != 0)
         return DriverCode::DeviceNotOpenable;
     if (const std::int32_t code = opened->Configure(SerialSettings{}); code != DriverCode::Ok)
@@ -97,6 +113,8 @@ std::int32_t SerialPort::Open(const std::string &path, std::unique_ptr<SerialPor
 
 SerialPort::~SerialPort()
 {
+    if (blockingReader_ >= 0)
+        ::close(blockingReader_);
     ioctl(descriptor_, TIOCNXCL);
     ::close(descriptor_);
 }
@@ -150,6 +168,21 @@ std::int32_t SerialPort::Write(std::span<const std::uint8_t> bytes, const Deadli
 
 std::int32_t SerialPort::Read(std::vector<std::uint8_t> &bytes, const Deadline &deadline)
 {
+    std::uint8_t buffer[256];
+    // One system call where a poll and a read take two. The read returns with the first bytes, or
+    // empty after the line's read timer, and then the poll below waits out the rest.
+    if (blockingReader_ >= 0 && deadline.Remaining() >= ReadTimer) {
+        ssize_t count = 0;
+        do
+            count = ::read(blockingReader_, buffer, sizeof buffer);
+        while (count < 0 && errno == EINTR);
+        if (count > 0) {
+            bytes.insert(bytes.end(), buffer, buffer + count);
+            return DriverCode::Ok;
+        }
+        if (count < 0 && IsGoneError(errno))
+            return DriverCode::DeviceGone;
+    }
     for (;;) {
         pollfd waiting{descriptor_, POLLIN, 0};
         const int ready = WaitFor(waiting, deadline);
@@ -161,7 +194,6 @@ std::int32_t SerialPort::Read(std::vector<std::uint8_t> &bytes, const Deadline &
         if (ready == 0)
             return DriverCode::Timeout;
         if (waiting.revents & POLLIN) {
-            std::uint8_t buffer[256];
             const ssize_t count = ::read(descriptor_, buffer, sizeof buffer);
             if (count > 0) {
                 bytes.insert(bytes.end(), buffer, buffer + count);

@@ -22,6 +22,9 @@ struct SerialSettings {
 // (docs/protocol.md).
 bool IsSupportedSpeed(std::int32_t baud);
 
+// The line's read timer (VTIME): a blocking read with nothing to read returns after it.
+inline constexpr std::chrono::milliseconds ReadTimer{100};
+
 // Bits one character takes on the line with these settings.
 int BitsPerCharacter(const SerialSettings &settings);
 
@@ -54,5 +57,7 @@ private:
     explicit SerialPort(int descriptor) : descriptor_(descriptor) {}
 
     int descriptor_;
+    // The same device without O_NONBLOCK; its reads end after ReadTimer at the latest.
+    int blockingReader_ = -1;
     SerialSettings settings_;
 };

@@ -30,15 +30,14 @@ std::int32_t Vexlink2SerialLink::Exchange(const KvMessage &request, KvMessage &r
         return code;
 
     bool mismatch = false;
-    std::vector<std::uint8_t> bytes;
     for (;;) {
-        bytes.clear();
-        const std::int32_t code = port_->Read(bytes, deadline);
+        received_.clear();
+        const std::int32_t code = port_->Read(received_, deadline);
         if (code == DriverCode::Timeout)
             break;
         if (code != DriverCode::Ok)
             return code;
-        for (const auto &received : receiver_.Feed(bytes)) {
+        for (const auto &received : receiver_.Feed(received_)) {
             // A line that echoes shows us our own request; a reply of another sequence number is a
             // late reply to an earlier request.
             if (received.Kind == Vexlink2::FrameKind::Request || received.Sequence != sequence)

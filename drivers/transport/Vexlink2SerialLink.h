@@ -5,6 +5,7 @@
 #include "drivers/transport/SerialPort.h"
 
 #include <memory>
+#include <vector>
 
 // Vexlink-2 frames over a serial device (kinds 0, 1, 2, 3 and 6).
 class Vexlink2SerialLink final : public Link {
@@ -17,6 +18,8 @@ public:
 private:
     std::unique_ptr<SerialPort> port_;
     Vexlink2::Receiver receiver_;
+    // What one read brought, kept between exchanges so that an exchange allocates nothing for it.
+    std::vector<std::uint8_t> received_;
     int timeoutMs_ = LinkSettings{}.TimeoutMs;
     // The sequence number of the last request; a reply carries that of the request it answers.
     std::uint8_t sequence_;

@@ -12,10 +12,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -366,6 +369,36 @@ TEST(SerialPort, RejectsMissingDevicesFilesAndUnknownSpeeds)
     EXPECT_EQ(peer.LineSpeed(), 115200u);
     EXPECT_TRUE(IsSupportedSpeed(600));
     EXPECT_FALSE(IsSupportedSpeed(0));
+}
+
+// A wait longer than the line's read timer spans several blocking reads; it must end neither
+// with the first of them nor later than the device going away.
+TEST(SerialPort, AWaitEndsAtItsDeadlineOrWhenTheLineHangsUp)
+{
+    using namespace std::chrono;
+    PtyPeer peer;
+    std::unique_ptr<SerialPort> port;
+    ASSERT_EQ(SerialPort::Open(peer.DevicePath(), port), DriverCode::Ok);
+    std::vector<std::uint8_t> bytes;
+
+    const auto quietDeadline = milliseconds(ReadTimer * 5 / 2);
+    auto start = steady_clock::now();
+    EXPECT_EQ(port->Read(bytes, Deadline(quietDeadline)), DriverCode::Timeout);
+    EXPECT_GE(steady_clock::now() - start, quietDeadline);
+    EXPECT_TRUE(bytes.empty());
+
+    peer.InjectFromModule({0x5A, 0x01});
+    EXPECT_EQ(port->Read(bytes, Deadline(seconds(5))), DriverCode::Ok);
+    EXPECT_EQ(bytes, (Bytes{0x5A, 0x01}));
+
+    std::thread hangUp([&] {
+        std::this_thread::sleep_for(ReadTimer / 2);
+        peer.CloseMaster();
+    });
+    start = steady_clock::now();
+    EXPECT_EQ(port->Read(bytes, Deadline(seconds(5))), DriverCode::DeviceGone);
+    EXPECT_LT(steady_clock::now() - start, seconds(4));
+    hangUp.join();
 }
 
 TEST(SerialTiming, SilentIntervalAndLineTime)
