@@ -45,16 +45,18 @@ bool ConfigMemory::HasBlock(std::uint8_t block)
 
 std::optional<std::uint8_t> ConfigMemory::Read(std::uint8_t block, std::uint8_t address) const
 {
-    if (!HasBlock(block))
+    const std::size_t index = IndexOf(block);
+    if (index >= Blocks.size())
         return std::nullopt;
-    return blocks_[IndexOf(block)][address];
+    return blocks_[index][address];
 }
 
 bool ConfigMemory::Write(std::uint8_t block, std::uint8_t address, std::uint8_t value)
 {
-    if (!HasBlock(block))
+    const std::size_t index = IndexOf(block);
+    if (index >= Blocks.size())
         return false;
-    blocks_[IndexOf(block)][address] = value;
+    blocks_[index][address] = value;
     return true;
 }
 
