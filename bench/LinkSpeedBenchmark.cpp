@@ -4,15 +4,17 @@
 //
 //   kv_link_speed_benchmark [--seconds S] [--runs N] [--row R] [--exchanges E]
 //
-// Every run measures every row (or row R alone, 1 to 5) for S seconds on each side (default 2,
+// Every run measures every row (or row R alone, 1 to 7) for S seconds on each side (default 2,
 // 3 runs). Ours and its anchor are both open and take turns in slices of 100 ms, so that a drift
 // of the machine's speed during the run falls on both alike. The table gives the minimum, median
 // and maximum over the runs. The wire-time rows compare the median time of one exchange, and
-// also give ours and the anchor against the line alone. With --exchanges, ours makes exactly E
+// also give ours and the anchor against the line alone. Rows 6 and 7 part the Vexlink-2 pty row
+// into the tool's side and kvsim's side. With --exchanges, ours makes exactly E
 // exchanges and no anchor runs: the form for counting system calls per exchange with strace -c.
 
 #include "bench/BareEcho.h"
 #include "bench/KvsimProcess.h"
+#include "drivers/protocol/Vexlink2Frame.h"
 #include "link/LinkBinding.h"
 #include "module/DriverInitBlock.h"
 #include "module/ModuleExchange.h"
@@ -22,9 +24,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -105,6 +110,52 @@ private:
     const std::uint8_t kind_;
     std::int32_t handle_ = 0;
     bool open_ = false;
+};
+
+// A bare client to a Vexlink-2 kvsim: a fixed request frame written, the reply read, nothing
+// checked; it parts the Vexlink-2 pty row into the tool's side and kvsim's side.
+class BareClientToKvsim final : public Session {
+public:
+    BareClientToKvsim() : kvsim_({"--module", "KV-430:1"})
+    {
+        const auto ready = kvsim_.ReadyLine();
+        if (!ready)
+            return;
+        const int line = ::open(ready->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw{};
+        if (line < 0 || ::tcgetattr(line, &raw) != 0) {
+            if (line >= 0)
+                ::close(line);
+            return;
+        }
+        ::cfmakeraw(&raw);
+        ::tcsetattr(line, TCSANOW, &raw);
+        line_ = line;
+    }
+    ~BareClientToKvsim() override
+    {
+        if (line_ >= 0)
+            ::close(line_);
+    }
+    bool Valid() const override { return line_ >= 0; }
+    bool Exchange() override
+    {
+        if (::write(line_, request_.data(), request_.size()) != ssize_t(request_.size()))
+            return false;
+        Vexlink2::Frame reply{};
+        for (std::size_t got = 0; got < reply.size();) {
+            const ssize_t n = ::read(line_, reply.data() + got, reply.size() - got);
+            if (n <= 0)
+                return false;
+            got += std::size_t(n);
+        }
+        return true;
+    }
+
+private:
+    const KvsimProcess kvsim_;
+    const Vexlink2::Frame request_ = Vexlink2::EncodeRequest(KvMessage{ModuleAddress, 0, 0, 0, {}}, 1);
+    int line_ = -1;
 };
 
 template <typename Echo> class EchoSession final : public Session {
@@ -249,6 +300,11 @@ std::vector<Row> Rows()
          true, ">= 0.97", served(TTransport::Modbus, true),
          [] { return WireTimeEcho(ModbusFrameBytes, 11, RtuSilenceSeconds); },
          LineRate(2 * ModbusFrameBytes, 11, 2 * RtuSilenceSeconds)},
+        {"Vexlink-2 over a pty, the tool's side", "bare client to the same kvsim", false, "(part of row 2)",
+         served(TTransport::Vexlink2, false), [] { return std::make_unique<BareClientToKvsim>(); }},
+        {"Vexlink-2 over a pty, kvsim's side: a bare client to kvsim", "bare pty echo of 12 bytes", false,
+         "(part of row 2)", [] { return std::make_unique<BareClientToKvsim>(); },
+         [] { return Echoed<BarePtyEcho>(Vexlink2FrameBytes); }},
     };
 }
 
