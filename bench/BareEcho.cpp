@@ -64,6 +64,32 @@ void EchoBytes(int fd)
 
 } // namespace
 
+int OpenRawLine(const char *path)
+{
+    const int line = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    if (line < 0 || ::tcgetattr(line, &raw) != 0) {
+        if (line >= 0)
+            ::close(line);
+        return -1;
+    }
+    ::cfmakeraw(&raw);
+    ::cfsetspeed(&raw, B115200);
+    ::tcsetattr(line, TCSANOW, &raw);
+    return line;
+}
+
+bool ReadFully(int fd, std::uint8_t *bytes, std::size_t count)
+{
+    for (std::size_t got = 0; got < count;) {
+        const ssize_t n = ::read(fd, bytes + got, count - got);
+        if (n <= 0)
+            return false;
+        got += std::size_t(n);
+    }
+    return true;
+}
+
 EchoProcess::~EchoProcess()
 {
     if (pid_ > 0) {
@@ -130,16 +156,9 @@ BarePtyEcho::BarePtyEcho(std::size_t frameBytes, std::chrono::microseconds silen
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
         return;
-    const int line = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw{};
-    if (line < 0 || ::tcgetattr(line, &raw) != 0) {
-        if (line >= 0)
-            ::close(line);
+    const int line = OpenRawLine(::ptsname(master_));
+    if (line < 0)
         return;
-    }
-    ::cfmakeraw(&raw);
-    ::cfsetspeed(&raw, B115200);
-    ::tcsetattr(line, TCSANOW, &raw);
     const int master = master_;
     if (replyTime.count() > 0)
         Start([=] { EchoFramesAfter(master, frameBytes, replyTime); });
@@ -165,12 +184,8 @@ bool BarePtyEcho::Exchange()
         std::this_thread::sleep_until(lastReceived_ + silence_);
     if (::write(line_, frame_.data(), frame_.size()) != ssize_t(frame_.size()))
         return false;
-    for (std::size_t got = 0; got < frame_.size();) {
-        const ssize_t n = ::read(line_, frame_.data() + got, frame_.size() - got);
-        if (n <= 0)
-            return false;
-        got += std::size_t(n);
-    }
+    if (!ReadFully(line_, frame_.data(), frame_.size()))
+        return false;
     lastReceived_ = std::chrono::steady_clock::now();
     return true;
 }

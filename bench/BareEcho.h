@@ -12,6 +12,11 @@
 // trivial process of its own with no protocol work on either side. Each side makes the fewest
 // system calls its medium allows: one to send, one to receive.
 
+// A terminal device opened in raw mode at 115200 Bd; -1 when it cannot be.
+int OpenRawLine(const char *path);
+// Reads until `bytes` is full; false when the line ends or fails first.
+bool ReadFully(int fd, std::uint8_t *bytes, std::size_t count);
+
 // A child process killed and reaped with the object.
 class EchoProcess {
 public:

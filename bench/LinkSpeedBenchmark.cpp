@@ -24,11 +24,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -118,19 +116,8 @@ class BareClientToKvsim final : public Session {
 public:
     BareClientToKvsim() : kvsim_({"--module", "KV-430:1"})
     {
-        const auto ready = kvsim_.ReadyLine();
-        if (!ready)
-            return;
-        const int line = ::open(ready->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios raw{};
-        if (line < 0 || ::tcgetattr(line, &raw) != 0) {
-            if (line >= 0)
-                ::close(line);
-            return;
-        }
-        ::cfmakeraw(&raw);
-        ::tcsetattr(line, TCSANOW, &raw);
-        line_ = line;
+        if (const auto ready = kvsim_.ReadyLine())
+            line_ = OpenRawLine(ready->c_str());
     }
     ~BareClientToKvsim() override
     {
@@ -143,13 +130,7 @@ public:
         if (::write(line_, request_.data(), request_.size()) != ssize_t(request_.size()))
             return false;
         Vexlink2::Frame reply{};
-        for (std::size_t got = 0; got < reply.size();) {
-            const ssize_t n = ::read(line_, reply.data() + got, reply.size() - got);
-            if (n <= 0)
-                return false;
-            got += std::size_t(n);
-        }
-        return true;
+        return ReadFully(line_, reply.data(), reply.size());
     }
 
 private:
