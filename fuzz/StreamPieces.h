@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 // A fuzz input read as a byte stream and the pieces in which a port might deliver it: the first
@@ -36,11 +37,10 @@ inline StreamPieces SplitIntoPieces(std::span<const std::uint8_t> input)
 template <typename Receiver>
 auto FeedPieces(Receiver &receiver, const std::vector<std::span<const std::uint8_t>> &pieces)
 {
-    decltype(receiver.Feed({})) frames;
+    std::remove_cvref_t<decltype(receiver.Feed({}))> frames;
     for (const auto piece : pieces) {
-        auto completed = receiver.Feed(piece);
-        frames.insert(frames.end(), std::make_move_iterator(completed.begin()),
-                      std::make_move_iterator(completed.end()));
+        const auto &completed = receiver.Feed(piece);
+        frames.insert(frames.end(), completed.begin(), completed.end());
     }
     return frames;
 }

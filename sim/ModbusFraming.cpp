@@ -11,9 +11,9 @@ constexpr std::size_t CrcSize = 2;
 
 class ModbusFraming final : public SerialFraming {
 public:
-    std::vector<SerialRequest> Feed(std::span<const std::uint8_t> bytes) override
+    const std::vector<SerialRequest> &Feed(std::span<const std::uint8_t> bytes) override
     {
-        std::vector<SerialRequest> requests;
+        requests_.clear();
         for (const ModbusRtu::ParsedFrame &frame : receiver_.Feed(bytes)) {
             // An exception frame is some other station's answer, not a request.
             if (frame.Function != ModbusRtu::FunctionCode)
@@ -21,12 +21,12 @@ public:
             if (auto message = ModbusRtu::MessageOf(frame)) {
                 // The slave address is what the bus is addressed by.
                 message->Address = frame.Slave;
-                requests.push_back({*message});
+                requests_.push_back({*message});
             } else {
-                requests.push_back({KvMessage{frame.Slave}, ModbusRtu::IllegalDataValue});
+                requests_.push_back({KvMessage{frame.Slave}, ModbusRtu::IllegalDataValue});
             }
         }
-        return requests;
+        return requests_;
     }
 
     void Reset() override { receiver_.Clear(); }
@@ -47,6 +47,7 @@ public:
 
 private:
     ModbusRtu::Receiver receiver_;
+    std::vector<SerialRequest> requests_;
 };
 
 } // namespace

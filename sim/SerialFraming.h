@@ -23,9 +23,10 @@ struct SerialRequest {
 class SerialFraming {
 public:
     virtual ~SerialFraming() = default;
-    // Appends received bytes; returns the requests they complete. Noise and frames with a bad
-    // checksum are dropped, as a module on a shared line must.
-    virtual std::vector<SerialRequest> Feed(std::span<const std::uint8_t> bytes) = 0;
+    // Appends received bytes; returns the requests they complete, a list that lasts until the
+    // next Feed. Noise and frames with a bad checksum are dropped, as a module on a shared line
+    // must.
+    virtual const std::vector<SerialRequest> &Feed(std::span<const std::uint8_t> bytes) = 0;
     // Drops a partial frame, after the line has been silent too long for it to be completed.
     virtual void Reset() = 0;
     virtual std::vector<std::uint8_t> EncodeAnswer(const SerialRequest &request,

@@ -77,7 +77,7 @@ void SerialServer::Run()
         if (!frameStart)
             frameStart = now;
         lastBytes = now;
-        const auto requests = framing_->Feed(std::span(buffer.data(), static_cast<std::size_t>(received)));
+        const auto &requests = framing_->Feed(std::span(buffer.data(), static_cast<std::size_t>(received)));
         if (requests.empty())
             continue;
         const TimePoint requestStart = *std::exchange(frameStart, std::nullopt);

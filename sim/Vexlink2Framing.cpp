@@ -8,14 +8,14 @@ namespace {
 
 class Vexlink2Framing final : public SerialFraming {
 public:
-    std::vector<SerialRequest> Feed(std::span<const std::uint8_t> bytes) override
+    const std::vector<SerialRequest> &Feed(std::span<const std::uint8_t> bytes) override
     {
-        std::vector<SerialRequest> requests;
+        requests_.clear();
         for (const Vexlink2::DecodedFrame &frame : receiver_.Feed(bytes)) {
             if (frame.Kind == Vexlink2::FrameKind::Request)
-                requests.push_back({frame.Message, 0, frame.Sequence});
+                requests_.push_back({frame.Message, 0, frame.Sequence});
         }
-        return requests;
+        return requests_;
     }
 
     void Reset() override { receiver_.Clear(); }
@@ -36,6 +36,7 @@ public:
 
 private:
     Vexlink2::Receiver receiver_;
+    std::vector<SerialRequest> requests_;
 };
 
 } // namespace

@@ -129,10 +129,11 @@ std::optional<DecodedFrame> DecodeBare(std::span<const std::uint8_t> bytes)
     return DecodeFrame(bytes, BareFrameSize);
 }
 
-std::vector<DecodedFrame> Receiver::Feed(std::span<const std::uint8_t> bytes)
+const std::vector<DecodedFrame> &Receiver::Feed(std::span<const std::uint8_t> bytes)
 {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    std::vector<DecodedFrame> frames;
+    std::vector<DecodedFrame> &frames = completed_;
+    frames.clear();
     std::size_t position = 0;
     for (;;) {
         while (position < pending_.size() && !IsStartByte(pending_[position]))

@@ -58,14 +58,16 @@ std::optional<DecodedFrame> DecodeBare(std::span<const std::uint8_t> bytes);
 // checksum, keeps a partial frame until the rest arrives.
 class Receiver {
 public:
-    // Appends bytes; returns the frames completed by them, in order.
-    std::vector<DecodedFrame> Feed(std::span<const std::uint8_t> bytes);
+    // Appends bytes; returns the frames completed by them, in order. The list is the receiver's
+    // own and lasts until the next Feed, so that an exchange allocates nothing for it.
+    const std::vector<DecodedFrame> &Feed(std::span<const std::uint8_t> bytes);
     void Clear();
     // Count of frames dropped for a bad checksum since the last Clear.
     std::size_t ChecksumErrors() const;
 
 private:
     std::vector<std::uint8_t> pending_;
+    std::vector<DecodedFrame> completed_;
     std::size_t checksumErrors_ = 0;
 };
 
