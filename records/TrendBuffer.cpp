@@ -51,17 +51,22 @@ std::vector<TTrendPoint> TTrendBuffer::Points(int input, std::int64_t fromMs, st
     if (input < 0 || input >= AnalogInputCount)
         return points;
     const auto channel = static_cast<std::size_t>(input);
-    const auto point = [&](std::size_t index) {
-        return TTrendPoint{At(index).TimeMs, At(index).Values[channel]};
-    };
     const std::size_t first = FirstAtOrAfter(fromMs);
     const std::size_t last = std::max(first, FirstAtOrAfter(toMs + 1)); // one past
+    // The samples from the last point on up to this one decide whether the line breaks before it.
+    std::size_t unseen = first;
+    const auto add = [&](std::size_t index) {
+        bool afterGap = false;
+        for (; unseen <= index; ++unseen)
+            afterGap = afterGap || At(unseen).AfterGap;
+        points.push_back({At(index).TimeMs, At(index).Values[channel], afterGap});
+    };
     const std::size_t n = last - first;
     maxPoints = std::max<std::size_t>(maxPoints, 2);
     if (n <= maxPoints) {
         points.reserve(n);
         for (std::size_t index = first; index < last; ++index)
-            points.push_back(point(index));
+            add(index);
         return points;
     }
     const std::size_t runs = maxPoints / 2;
@@ -77,8 +82,8 @@ std::vector<TTrendPoint> TTrendBuffer::Points(int input, std::int64_t fromMs, st
             if (At(index).Values[channel] > At(highest).Values[channel])
                 highest = index;
         }
-        points.push_back(point(std::min(lowest, highest)));
-        points.push_back(point(std::max(lowest, highest)));
+        add(std::min(lowest, highest));
+        add(std::max(lowest, highest));
     }
     return points;
 }

@@ -13,11 +13,13 @@ struct TTrendSample {
     std::int64_t TimeMs = 0; // milliseconds since the epoch, wall clock
     std::array<float, AnalogInputCount> Values{};
     std::array<std::uint8_t, AnalogInputCount> Decimals{}; // as the module reported them
+    bool AfterGap = false; // ticks failed between the sample before and this one
 };
 
 struct TTrendPoint {
     std::int64_t TimeMs;
     float Value;
+    bool AfterGap = false; // a tick failed since the point before: the line breaks here
 
     friend bool operator==(const TTrendPoint &, const TTrendPoint &) = default;
 };
@@ -45,7 +47,8 @@ public:
 
     // The input's values from fromMs to toMs, at most maxPoints of them (at least 2). More
     // samples than that are cut into maxPoints / 2 runs of neighbours, each giving its lowest and
-    // its highest value in the order they came, so that a short spike still shows.
+    // its highest value in the order they came, so that a short spike still shows. A point is
+    // after a gap when any sample since the point before it is.
     std::vector<TTrendPoint> Points(int input, std::int64_t fromMs, std::int64_t toMs,
                                     std::size_t maxPoints) const;
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,41 @@ TEST(TrendBufferTest, ThinnedPointsKeepAShortSpikeAndADip)
     EXPECT_NE(std::find(points.begin(), points.end(), TTrendPoint{SampleAt(7000, 0).TimeMs, -3.0f}),
               points.end());
     EXPECT_EQ(points.front().TimeMs, SampleAt(0, 0).TimeMs);
+}
+
+TEST(TrendBufferTest, ThePointAfterFailedTicksBreaksTheLineAlsoWhenThinned)
+{
+    TTrendBuffer buffer;
+    for (int tick = 0; tick < 9000; ++tick) {
+        TTrendSample sample = SampleAt(tick, 1.0f);
+        sample.AfterGap = tick == 5 || tick == 6000;
+        buffer.Push(sample);
+    }
+    const auto breaks = [](const std::vector<TTrendPoint> &points) {
+        std::vector<std::int64_t> times;
+        for (const TTrendPoint &point : points) {
+            if (point.AfterGap)
+                times.push_back(point.TimeMs);
+        }
+        return times;
+    };
+    const auto end = SampleAt(9000, 0).TimeMs;
+    EXPECT_EQ(breaks(buffer.Points(0, 0, end, 9000)),
+              (std::vector<std::int64_t>{SampleAt(5, 0).TimeMs, SampleAt(6000, 0).TimeMs}));
+    // Thinned, the break falls on the first point drawn after the gap.
+    const auto thinned = buffer.Points(0, 0, end, 1200);
+    const auto thinnedBreaks = breaks(thinned);
+    ASSERT_EQ(thinnedBreaks.size(), 2u);
+    for (const auto &[gapTick, drawn] : {std::pair{5, thinnedBreaks[0]}, std::pair{6000, thinnedBreaks[1]}}) {
+        SCOPED_TRACE(gapTick);
+        EXPECT_GE(drawn, SampleAt(gapTick, 0).TimeMs);
+        const auto before = std::find_if(thinned.rbegin(), thinned.rend(),
+                                         [&](const TTrendPoint &point) { return point.TimeMs < drawn; });
+        ASSERT_NE(before, thinned.rend());
+        EXPECT_LT(before->TimeMs, SampleAt(gapTick, 0).TimeMs) << "the point before lies before the gap";
+    }
+    EXPECT_TRUE(breaks(buffer.Points(0, SampleAt(6, 0).TimeMs, SampleAt(5999, 0).TimeMs, 1200)).empty())
+        << "no gap inside the window";
 }
 
 } // namespace

@@ -205,8 +205,12 @@ TEST_F(TForm3Test, TheTrendTakesEveryTickThatReadAllValuesAndAsksTheModuleNothin
     ASSERT_TRUE(WaitForExchanges(8 + 2));
     EXPECT_EQ(Dialog.Trend().Size(), 1u) << "a failed tick leaves a gap";
     ASSERT_TRUE(WaitForExchanges(8 + 2 + 4));
-    EXPECT_EQ(Dialog.Trend().Size(), 2u);
-    EXPECT_EQ(trend->Series[0]->count(), 2);
+    ASSERT_EQ(Dialog.Trend().Size(), 2u);
+    EXPECT_FALSE(Dialog.Trend().At(0).AfterGap);
+    EXPECT_TRUE(Dialog.Trend().At(1).AfterGap);
+    EXPECT_EQ(trend->Series[0]->count(), 1) << "no line across the failed tick";
+    ASSERT_EQ(trend->EarlierStretches[0].size(), 1u);
+    EXPECT_EQ(trend->EarlierStretches[0][0]->count(), 1);
     EXPECT_EQ(Inputs.Exchanges, 8 + 2 + 4) << "the trend has no poller of its own";
 
     Dialog.TrendButton->click();

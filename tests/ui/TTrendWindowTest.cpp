@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QValueAxis>
@@ -32,11 +34,13 @@ protected:
         Window.SampleAdded();
     }
 
-    // Samples the window hears of only with the next tick.
-    void AddSamples(int count)
+    // Samples the window hears of only with the next tick; the first after failed ticks when
+    // afterGap.
+    void AddSamples(int count, bool afterGap = false)
     {
         for (int n = 0; n < count; ++n) {
             TTrendSample sample;
+            sample.AfterGap = afterGap && n == 0;
             sample.TimeMs = StartMs + Ticks * PeriodMs;
             sample.Values[0] = static_cast<float>(Ticks) / 10.0f;
             sample.Values[1] = 12.0f;
@@ -91,6 +95,34 @@ TEST_F(TTrendWindowTest, PlotsThePresentInputsInTheirUnitsOverTheChosenSpan)
     EXPECT_FALSE(Window.Series[0]->isVisible());
     EXPECT_GT(Window.ValueAxis->min(), 11.0) << "the axis follows the inputs shown";
     EXPECT_LT(Window.ValueAxis->max(), 13.0);
+}
+
+TEST_F(TTrendWindowTest, FailedTicksBreakTheLineWithoutANewLegendEntry)
+{
+    Buffer.SetInputs(4, CurrentUnits);
+    AddSamples(3);
+    Ticks += 5; // ticks that failed
+    AddSamples(1, true);
+    Tick();
+    Tick();
+
+    EXPECT_EQ(Window.Series[0]->count(), 3) << "the newest stretch";
+    ASSERT_EQ(Window.EarlierStretches[0].size(), 1u);
+    EXPECT_EQ(Window.EarlierStretches[0][0]->count(), 3);
+    EXPECT_EQ(Window.EarlierStretches[0][0]->pen().color(), Window.Series[0]->pen().color());
+    EXPECT_EQ(Window.Chart->legend()->markers(Window.EarlierStretches[0][0]).size(), 1);
+    EXPECT_FALSE(Window.Chart->legend()->markers(Window.EarlierStretches[0][0]).front()->isVisible());
+
+    Window.InputBoxes[0]->setChecked(false);
+    EXPECT_FALSE(Window.EarlierStretches[0][0]->isVisible());
+    Window.InputBoxes[0]->setChecked(true);
+    EXPECT_TRUE(Window.EarlierStretches[0][0]->isVisible());
+    EXPECT_FALSE(Window.Chart->legend()->markers(Window.EarlierStretches[0][0]).front()->isVisible());
+    Window.SpanBox->setCurrentIndex(0);
+    AddSamples(200);
+    Tick();
+    EXPECT_FALSE(Window.EarlierStretches[0][0]->isVisible()) << "the gap has left the time window";
+    EXPECT_EQ(Window.Series[0]->count(), 151);
 }
 
 TEST_F(TTrendWindowTest, AClosedWindowCatchesUpWhenShownAgain)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -172,6 +173,8 @@ void TForm3::Timer1Timer()
         for (std::size_t n = 0; n < labels.size(); ++n)
             labels[n]->setText(QString::fromStdString(result.ValueTexts[n]));
         AddTrendSample(result);
+    } else {
+        TrendGap = true;
     }
     SetStatus(QString::fromStdString(result.StatusText));
 }
@@ -181,7 +184,7 @@ void TForm3::AddTrendSample(const TAnalogTickResult &result)
     using namespace std::chrono;
     TrendSamples.SetInputs(result.InputCount, State.UnitTexts);
     const auto now = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
-    TrendSamples.Push({now.count(), result.Values, result.Decimals});
+    TrendSamples.Push({now.count(), result.Values, result.Decimals, std::exchange(TrendGap, false)});
     if (Trend_ != nullptr)
         Trend_->SampleAdded();
 }

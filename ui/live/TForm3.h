@@ -49,5 +49,6 @@ private:
 
     TAnalogMonitorState State;
     TTrendBuffer TrendSamples;
+    bool TrendGap = false; // a tick failed since the last sample
     TTrendWindow *Trend_ = nullptr;
 };

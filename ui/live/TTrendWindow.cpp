@@ -13,6 +13,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPen>
 #include <QPushButton>
@@ -21,6 +23,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,17 @@ QString DefaultLogFile()
     const QString name =
         QDateTime::currentDateTime().toString(QStringLiteral("'trend-'yyyyMMdd-HHmmss'.csv'"));
     return QDir::home().filePath(name);
+}
+
+// A line of the input's colour on both axes.
+QLineSeries *AddInputSeries(QChart *chart, QDateTimeAxis *timeAxis, QValueAxis *valueAxis, int input)
+{
+    auto *series = new QLineSeries;
+    series->setPen(QPen(QColor(InputColours[static_cast<std::size_t>(input)]), LineWidth));
+    chart->addSeries(series);
+    series->attachAxis(timeAxis);
+    series->attachAxis(valueAxis);
+    return series;
 }
 
 } // namespace
@@ -105,13 +120,8 @@ TTrendWindow::TTrendWindow(const TTrendBuffer &buffer, QWidget *parent)
     Chart->addAxis(TimeAxis, Qt::AlignBottom);
     Chart->addAxis(ValueAxis, Qt::AlignLeft);
     for (int n = 0; n < AnalogInputCount; ++n) {
-        auto *series = new QLineSeries;
-        series->setName(QStringLiteral("AIN%1").arg(n));
-        series->setPen(QPen(QColor(InputColours[static_cast<std::size_t>(n)]), LineWidth));
-        Chart->addSeries(series);
-        series->attachAxis(TimeAxis);
-        series->attachAxis(ValueAxis);
-        Series[static_cast<std::size_t>(n)] = series;
+        Series[static_cast<std::size_t>(n)] = AddInputSeries(Chart, TimeAxis, ValueAxis, n);
+        Series[static_cast<std::size_t>(n)]->setName(QStringLiteral("AIN%1").arg(n));
     }
     ChartView = Named(new QChartView(Chart, this), "ChartView");
     ChartView->setRenderHint(QPainter::Antialiasing);
@@ -255,14 +265,23 @@ void TTrendWindow::Replot()
         const bool shown = n < Buffer.InputCount() && InputBoxes[input]->isChecked();
         Series[input]->setVisible(shown);
         QList<QPointF> points;
+        std::vector<QList<QPointF>> earlier;
         if (shown) {
             for (const TTrendPoint &point : Buffer.Points(n, from, newest, MostPointsPerInput)) {
+                // No line across a gap: it would show values never read.
+                if (point.AfterGap && !points.isEmpty())
+                    earlier.push_back(std::exchange(points, {}));
                 points.append(QPointF(static_cast<double>(point.TimeMs), point.Value));
                 low = std::min(low, static_cast<double>(point.Value));
                 high = std::max(high, static_cast<double>(point.Value));
             }
         }
         Series[input]->replace(points);
+        for (std::size_t k = 0; k < std::max(earlier.size(), EarlierStretches[input].size()); ++k) {
+            QLineSeries *stretch = EarlierStretch(n, k);
+            stretch->replace(k < earlier.size() ? earlier[k] : QList<QPointF>{});
+            stretch->setVisible(k < earlier.size());
+        }
     }
     TimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(newest));
     if (low > high) {
@@ -273,4 +292,16 @@ void TTrendWindow::Replot()
     const double margin = high > low ? (high - low) * ValueMargin : 0.5;
     ValueAxis->setRange(low - margin, high + margin);
     ValueAxis->applyNiceNumbers();
+}
+
+QLineSeries *TTrendWindow::EarlierStretch(int input, std::size_t index)
+{
+    std::vector<QLineSeries *> &stretches = EarlierStretches[static_cast<std::size_t>(input)];
+    while (stretches.size() <= index) {
+        QLineSeries *series = AddInputSeries(Chart, TimeAxis, ValueAxis, input);
+        for (QLegendMarker *marker : Chart->legend()->markers(series))
+            marker->setVisible(false);
+        stretches.push_back(series);
+    }
+    return stretches[index];
 }

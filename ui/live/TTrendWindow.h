@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QChart;
 class QChartView;
@@ -41,7 +42,10 @@ public:
     QPushButton *CloseButton;
     QChartView *ChartView;
     QChart *Chart;
+    // Each input's line since its latest gap (failed ticks), and the stretches before it, a
+    // series each, kept out of the legend.
     std::array<QLineSeries *, AnalogInputCount> Series;
+    std::array<std::vector<QLineSeries *>, AnalogInputCount> EarlierStretches;
     QDateTimeAxis *TimeAxis;
     QValueAxis *ValueAxis;
 
@@ -64,6 +68,8 @@ protected:
 
 private:
     void Replot();
+    // The series of the input's stretch before the latest, made when first needed.
+    QLineSeries *EarlierStretch(int input, std::size_t index);
     void ShowInputs();
     void LogButtonClick();
     void ShowLogState();
