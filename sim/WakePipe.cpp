@@ -69,7 +69,7 @@ bool WakePipe::SleepUntil(std::chrono::steady_clock::time_point moment) const
         if (ready > 0)
             return true;
         if (ready < 0 && errno != EINTR)
-            break;
+            return false;
     }
     while (std::chrono::steady_clock::now() < moment) {
     }
