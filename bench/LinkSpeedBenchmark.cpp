@@ -14,6 +14,7 @@
 
 #include "bench/BareEcho.h"
 #include "bench/KvsimProcess.h"
+#include "drivers/protocol/LanDatagram.h"
 #include "drivers/protocol/Vexlink2Frame.h"
 #include "link/LinkBinding.h"
 #include "module/DriverInitBlock.h"
@@ -38,9 +39,9 @@ using Seconds = std::chrono::duration<double>;
 constexpr std::uint8_t ModuleAddress = 1;
 constexpr std::int32_t Baud = 115200;
 constexpr std::int32_t TimeoutMs = 1000;
-constexpr std::size_t Vexlink2FrameBytes = 12; // with its sequence number, on a serial line
+constexpr std::size_t Vexlink2FrameBytes = Vexlink2::FrameSize; // with its sequence number, on a serial line
 constexpr std::size_t ModbusFrameBytes = 14;
-constexpr std::size_t LanDatagramBytes = 2 + 11; // sequence number and the bare frame
+constexpr std::size_t LanDatagramBytes = LanDatagram::Size; // sequence number and the bare frame
 // Modbus RTU keeps 3.5 characters of silence before a frame, 1.75 ms above 19200 Bd.
 constexpr double RtuSilenceSeconds = 1.75e-3;
 constexpr int WarmUpExchanges = 20;
