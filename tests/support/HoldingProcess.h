@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
@@ -10,12 +11,14 @@
 #include <unistd.h>
 
 // Another program that keeps a device open (and, if asked, locked the way the drivers lock a
-// port) until the object goes.
+// port, or by the lock file `lockFile` as minicom does) until the object goes. A lock file stays
+// behind, stale, as after a crash.
 class HoldingProcess {
 public:
-    enum class Lock { None, Exclusive };
+    enum class Lock { None, Exclusive, LockFile };
 
-    explicit HoldingProcess(const std::filesystem::path &device, Lock lock = Lock::None)
+    explicit HoldingProcess(const std::filesystem::path &device, Lock lock = Lock::None,
+                            const std::filesystem::path &lockFile = {})
     {
         int ready[2];
         if (::pipe(ready) != 0)
@@ -23,7 +26,11 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-            const bool held = fd >= 0 && (lock == Lock::None || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+            bool held = fd >= 0 && (lock != Lock::Exclusive || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+            if (held && lock == Lock::LockFile) {
+                const int file = ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                held = file >= 0 && ::dprintf(file, "%10d\n", static_cast<int>(::getpid())) == 11;
+            }
             (void)!::write(ready[1], held ? "y" : "n", 1);
             ::pause();
             ::_exit(0);
