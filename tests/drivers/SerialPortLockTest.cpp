@@ -120,7 +120,8 @@ TEST(SerialPortLock, TheLinkHoldsItsOwnLockFileUntilClosed)
     const auto link = locks.Folder().Path() / "usb-Vexa_USX-3310-if00-port0";
     std::filesystem::create_symlink(terminal.Path(), link);
     const auto lockFile = locks.LockFileOf(terminal.Path());
-    EXPECT_EQ(lockFile.filename().string(), "LCK.." + std::filesystem::path(terminal.Path()).filename().string());
+    EXPECT_EQ(lockFile.filename().string(),
+              "LCK.." + std::filesystem::path(terminal.Path()).filename().string());
 
     std::unique_ptr<SerialPort> port;
     ASSERT_EQ(SerialPort::Open(link.string(), port), DriverCode::Ok);

@@ -488,6 +488,7 @@ std::optional<TSearchInterface> TFormPripojeni::SearchInterfaceOfRows() const
     TSearchInterface link;
     link.Kind = static_cast<std::uint8_t>(kind);
     link.DriverParity = ParityCodeToDriver(ComboBox3->currentIndex());
+    link.Device = DeviceOfRow(kind);
     switch (kind) {
     case ikComPort:
     case ikModbusCom:
