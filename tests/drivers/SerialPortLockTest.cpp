@@ -141,23 +141,15 @@ TEST(SerialPortLock, AKilledLinksLockIsTakenOverAsStale)
     const Terminal terminal;
     const auto lockFile = locks.LockFileOf(terminal.Path());
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t tool = ::fork();
-    if (tool == 0) {
-        std::unique_ptr<SerialPort> port;
-        const char answer = SerialPort::Open(terminal.Path(), port) == DriverCode::Ok ? 'y' : 'n';
-        (void)!::write(ready[1], &answer, 1);
-        ::pause();
-        ::_exit(0);
+    pid_t tool = 0;
+    {
+        const HoldingProcess killed([&] {
+            // Left open: the kill ends it.
+            std::unique_ptr<SerialPort> port;
+            return SerialPort::Open(terminal.Path(), port) == DriverCode::Ok && port.release() != nullptr;
+        });
+        tool = killed.Pid();
     }
-    char answer = 0;
-    (void)!::read(ready[0], &answer, 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    ::kill(tool, SIGKILL);
-    ::waitpid(tool, nullptr, 0);
-    ASSERT_EQ(answer, 'y');
     EXPECT_EQ(ReadBytes(lockFile), HdbLine(tool)) << "a kill leaves the lock file behind";
 
     terminal.ClearExclusive();

@@ -215,10 +215,12 @@ TEST(OpenFailureHint, AdvisesAGroupOnlyWhereTheGroupMayReadAndWrite)
 
         const QString column = AccessColumnText(DeviceAccessOf(node, c.User));
         EXPECT_TRUE(column.startsWith(QString::fromUtf8(c.Column))) << column.toStdString();
-        if (c.Hint == Says::JoinGroup)
+        if (c.Hint == Says::JoinGroup) {
             EXPECT_TRUE(column.endsWith(group)) << column.toStdString();
-        if (c.Hint == Says::NoGroup || c.Hint == Says::NotThatGroup)
+        }
+        if (c.Hint == Says::NoGroup || c.Hint == Says::NotThatGroup) {
             EXPECT_TRUE(column.contains(OwnerAndMode(node))) << column.toStdString();
+        }
     }
     EXPECT_TRUE(OpenFailureHint(2, (fake.Dev() / "ttyUSB9").string(), Outsider).isEmpty()) << "missing";
 }
