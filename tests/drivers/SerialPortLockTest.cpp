@@ -1,5 +1,7 @@
 // The lock files that serial programs leave in the lock folder, and the one a link holds.
 
+#include "abi/DriverAbi.h"
+#include "devices/DeviceMap.h"
 #include "drivers/transport/DriverCode.h"
 #include "drivers/transport/SerialPort.h"
 #include "tests/support/HoldingProcess.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 #include <pty.h>
 #include <stdexcept>
@@ -156,6 +160,33 @@ TEST(SerialPortLock, AKilledLinksLockIsTakenOverAsStale)
     std::unique_ptr<SerialPort> port;
     EXPECT_EQ(SerialPort::Open(terminal.Path(), port), DriverCode::Ok);
     EXPECT_EQ(ReadBytes(lockFile), HdbLine(::getpid()));
+}
+
+TEST(SerialPortLock, AProgramThatEndsWithTheLinkOpenLeavesNoLockFile)
+{
+    const ScopedLockFolder locks;
+    const Terminal terminal;
+    const TemporaryFolder drivers;
+    std::filesystem::copy_file(std::filesystem::path(KV_BIN_DIR) / "libkcom310.so",
+                               drivers.Path() / "libkcom310.so");
+    WriteBytes(drivers.Path() / DeviceMapFileName, "COM2 = " + terminal.Path() + "\n");
+
+    const pid_t program = ::fork();
+    if (program == 0) {
+        void *library = ::dlopen((drivers.Path() / "libkcom310.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::int32_t handle = 0;
+        const auto init =
+            library != nullptr ? reinterpret_cast<KvInitValueFn>(::dlsym(library, "KCOM310_Init")) : nullptr;
+        const bool opened = init != nullptr && init(&handle, 2) == DriverCode::Ok &&
+                            std::filesystem::exists(locks.LockFileOf(terminal.Path()));
+        // Ends without Done and without unloading the library, as a program may.
+        ::exit(opened ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(program, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the link was open, with its lock file";
+    EXPECT_FALSE(std::filesystem::exists(locks.LockFileOf(terminal.Path())));
 }
 
 TEST(SerialPortLock, WithoutAWritableLockFolderTheLinkGoesOnWithItsFlockAlone)
