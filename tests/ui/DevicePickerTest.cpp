@@ -109,6 +109,8 @@ TEST(DevicePicker, ShowsTheAccessColumnWholeBesideALongName)
     QTreeWidgetItem *item = picker.DeviceList->findItems(path, Qt::MatchExactly).value(0);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->toolTip(0), path) << "the whole name";
+    EXPECT_EQ(item->toolTip(5), OpenFailureHint(2, (fake.Dev() / "ttyUSB1").string(), Outsider))
+        << "what to do, at length";
 
     constexpr int Access = 5;
     const QHeaderView *header = picker.DeviceList->header();

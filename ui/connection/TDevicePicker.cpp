@@ -127,7 +127,9 @@ void TDevicePicker::Refresh()
                                                       Text(device.Model), Text(device.SerialNumber),
                                                       Text(device.Device), AccessColumnText(device.Access)});
         item->setToolTip(0, Text(device.Path));
-        item->setToolTip(AccessColumn, item->text(AccessColumn));
+        // What to do about it, at length.
+        const QString hint = PermissionHint(Text(device.Device), device.Access);
+        item->setToolTip(AccessColumn, hint.isEmpty() ? item->text(AccessColumn) : hint);
     }
     StatusLabel->setText(Devices_.empty() ? QStringLiteral("Žádné sériové zařízení nenalezeno.") : QString());
     BindButton->setEnabled(false);
