@@ -9,8 +9,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,6 +119,30 @@ TDevicePicker::TDevicePicker(const std::string &key, const std::string &currentP
             [this] { BindButton->setEnabled(DeviceList->currentItem() != nullptr); });
     connect(DeviceList, &QTreeWidget::itemDoubleClicked, this, &TDevicePicker::BindButtonClick);
     Refresh();
+    OpenWideEnoughForTheNames();
+}
+
+void TDevicePicker::OpenWideEnoughForTheNames()
+{
+    const QFontMetrics metrics = DeviceList->fontMetrics();
+    // A cell's margins, roughly: the width asked for need not be exact.
+    const int padding = 2 * metrics.averageCharWidth();
+    int wanted = 2 * DeviceList->frameWidth();
+    for (int column = 0; column < DeviceList->columnCount(); ++column) {
+        int widest = DeviceList->header()->sectionSizeHint(column);
+        for (int row = 0; row < DeviceList->topLevelItemCount(); ++row)
+            widest = std::max(widest, metrics.horizontalAdvance(DeviceList->topLevelItem(row)->text(column)) +
+                                          padding);
+        wanted += widest;
+    }
+    const int extra = wanted - DeviceList->minimumWidth();
+    if (extra <= 0)
+        return;
+    // Up to most of the screen; beyond that the names give way.
+    const QScreen *shown = screen();
+    const int room = shown != nullptr ? shown->availableGeometry().width() * 9 / 10 : 0;
+    const QSize size = sizeHint();
+    resize(std::max(size.width(), std::min(size.width() + extra, room)), size.height());
 }
 
 void TDevicePicker::Refresh()

@@ -37,6 +37,8 @@ public:
     void BindButtonClick();
 
 private:
+    void OpenWideEnoughForTheNames();
+
     std::string Key;
     std::filesystem::path MapFile;
     TDeviceTree Tree;
