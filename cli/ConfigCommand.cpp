@@ -79,11 +79,11 @@ int Apply(TConnection &connection, const TConfigFile &file, bool keepAddress, bo
         return ExitCode::Success;
     const TModuleTarget target = TargetOf(data);
     for (const TConfigStep &step : steps) {
-        const TVerifiedWrite written = WriteMemoryByteVerified(target, MemoryBlock::Settings, step.MemoryAddress,
-                                                               RecordByte(wanted, step));
+        const TVerifiedWrite written = WriteMemoryByteVerified(target, MemoryBlock::Settings,
+                                                               step.MemoryAddress, RecordByte(wanted, step));
         if (written.ErrorCode != 0)
-            return ReportLinkFailure(written.ErrorCode, LinkErrorString(data.InterfaceKind, written.ErrorCode),
-                                     AddressOf(data));
+            return ReportLinkFailure(written.ErrorCode,
+                                     LinkErrorString(data.InterfaceKind, written.ErrorCode), AddressOf(data));
         if (written.Mismatch) {
             std::cerr << "kvctl: " << AddressOf(data) << ": Chyba zápisu dat. (" << StepFieldName(step)
                       << ", byte " << int{step.MemoryAddress} << ", read back different)\n";
@@ -97,8 +97,9 @@ int Apply(TConnection &connection, const TConfigFile &file, bool keepAddress, bo
 // One object: the identity, the date and every key as the INI file has it, bytes as numbers.
 std::string ConfigJson(const TConfigFile &file)
 {
-    std::string json = "{\"name\": " + JsonString(file.ModuleName) + ", \"model\": " +
-                       JsonString(ModelOf(file.ModuleName)) + ", \"date\": " + JsonString(file.Date);
+    std::string json = "{\"name\": " + JsonString(file.ModuleName) +
+                       ", \"model\": " + JsonString(ModelOf(file.ModuleName)) +
+                       ", \"date\": " + JsonString(file.Date);
     for (const TConfigKey &key : ConfigKeys(file.Config))
         json += ", " + JsonString(key.Key) + ": " + (key.Mask ? JsonString(key.Text) : key.Text);
     return json + "}\n";
@@ -149,7 +150,8 @@ int Clone(TConnection &connection, const TConfigFile &file, const std::vector<in
         if (identity.ErrorCode != 0) {
             std::printf("not done\n");
             std::fflush(stdout);
-            const int failed = ReportLinkFailure(identity.ErrorCode, identity.Text, AddressOf(connection.Data));
+            const int failed =
+                ReportLinkFailure(identity.ErrorCode, identity.Text, AddressOf(connection.Data));
             result = result == ExitCode::Success ? failed : result;
             continue;
         }

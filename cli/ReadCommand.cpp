@@ -232,7 +232,8 @@ int RunRead(const TArguments &arguments)
         const TModuleReply cleared = RequestModule(TargetOf(data), Command::ClearStatusRegister, 0);
         if (cleared.ErrorCode != 0) {
             Disconnect(connection);
-            return ReportLinkFailure(cleared.ErrorCode, LinkErrorString(data.InterfaceKind, cleared.ErrorCode));
+            return ReportLinkFailure(cleared.ErrorCode,
+                                     LinkErrorString(data.InterfaceKind, cleared.ErrorCode));
         }
     }
     // Each line is one write as it is taken: a pipe gets it at once, a crash loses no line shown.
@@ -265,7 +266,7 @@ int RunRead(const TArguments &arguments)
             break;
         }
         const std::string line = arguments.Has("json") ? "{\"time\": " + JsonString(time) + reading.Json + "}"
-                                                     : (every ? time + "  " : std::string()) + reading.Line;
+                                                       : (every ? time + "  " : std::string()) + reading.Line;
         if (out.IsOpen() && !out.WriteLine(line)) {
             std::cerr << "kvctl: standard output: " << out.ErrorText() << '\n';
             result = ExitCode::Failure;

@@ -196,8 +196,8 @@ std::optional<std::map<std::string_view, TSection>> SplitSections(std::string_vi
             return std::nullopt;
         }
         if (line.front() == '[') {
-            const auto name = line.back() == ']' ? KnownSection(Trimmed(line.substr(1, line.size() - 2)))
-                                                 : std::nullopt;
+            const auto name =
+                line.back() == ']' ? KnownSection(Trimmed(line.substr(1, line.size() - 2))) : std::nullopt;
             if (!name) {
                 error = AtLine(number) + std::string(line) + " is not a section of this file";
                 return std::nullopt;

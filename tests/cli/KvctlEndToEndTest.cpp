@@ -5,9 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <regex>
-#include <csignal>
 #include <sstream>
 
 namespace {
@@ -85,11 +85,12 @@ TEST_P(KvctlTransportTest, EverySubcommandReachesTheModuleThroughTheRealDriver)
         Run({"read", "analog", "--every", "0", "--count", "2", "--csv", File("a.csv").string()});
     EXPECT_EQ(analog.Exit, 0) << analog.Err;
     // Each input carries its converter's factory error; the calibrated AIN2 reads what was applied.
-    EXPECT_TRUE(
-        std::regex_search(analog.Out, std::regex(R"([+-]\d\d:\d\d  AIN0 2\.5\d\d V  AIN1 \d\.\d{3} V  AIN2 )")))
+    EXPECT_TRUE(std::regex_search(analog.Out,
+                                  std::regex(R"([+-]\d\d:\d\d  AIN0 2\.5\d\d V  AIN1 \d\.\d{3} V  AIN2 )")))
         << analog.Out;
     const std::string csv = ReadBytes(File("a.csv"));
-    EXPECT_THAT(csv, HasSubstr("Čas,AIN0 [V],AIN1 [V],AIN2 [V],AIN3 [V],AIN4 [V],AIN5 [V],AIN6 [V],AIN7 [V]\n"));
+    EXPECT_THAT(csv,
+                HasSubstr("Čas,AIN0 [V],AIN1 [V],AIN2 [V],AIN3 [V],AIN4 [V],AIN5 [V],AIN6 [V],AIN7 [V]\n"));
     EXPECT_TRUE(std::regex_search(
         csv, std::regex(R"(\n\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,2\.5\d\d,)")))
         << csv;
@@ -109,7 +110,8 @@ TEST_P(KvctlTransportTest, EverySubcommandReachesTheModuleThroughTheRealDriver)
         ASSERT_EQ(Run({"read", kind, "--csv", table.string()}).Exit, 0);
         EXPECT_EQ(Python(CsvCheck, table).Out, "1\n") << ReadBytes(table);
     }
-    EXPECT_THAT(Run({"read", "digital", "--json"}).Out, HasSubstr("\"word\": \"0xFFFFFDFE\", \"bits\": [\"DIN1\""));
+    EXPECT_THAT(Run({"read", "digital", "--json"}).Out,
+                HasSubstr("\"word\": \"0xFFFFFDFE\", \"bits\": [\"DIN1\""));
 
     const TKvctlRun digital = Run({"read", "digital"});
     EXPECT_EQ(digital.Exit, 0) << digital.Err;
@@ -258,7 +260,8 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
         {{"config", "set", edited("short.ini", changed.substr(0, changed.find("DinNegation")))},
          1,
          "[End] is missing: the file is cut short"},
-        {{"config", "set", edited("cut.ini", firstFormat.substr(0, firstFormat.find("DoutNegation=0xFF") + 17))},
+        {{"config", "set",
+          edited("cut.ini", firstFormat.substr(0, firstFormat.find("DoutNegation=0xFF") + 17))},
          1,
          "DoutNegation = 0xFF is not a mask of 0x and eight hexadecimal digits"},
         {{"config", "set", edited("broken.ini", Replaced(changed, "BaudCode=4", "BaudCode=fast"))},
@@ -309,28 +312,36 @@ TEST_F(KvctlTest, GetSetDiffKeepEveryByteAModuleHolds)
         const char *Settings; // memory 48..63: speed code at 62, bus address at 63
         std::vector<std::string> Lines;
     } cases[] = {
-        {"KV-230", "00 04 14 0f ff ff ff ff 00 00 00 00 00 00 00 00",
-         "ff 00 80 01 fe 7f 00 ff 01 80 00 ff 00 00 00 00", "00 00 00 00 00 00 00 00 00 00 00 00 00 00 0c 07",
+        {"KV-230",
+         "00 04 14 0f ff ff ff ff 00 00 00 00 00 00 00 00",
+         "ff 00 80 01 fe 7f 00 ff 01 80 00 ff 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 0c 07",
          {"BaudCode=12", "AinRange2=20", "AinRange4=255", "DoutInitial=0x800001FF", "DinNegation=0x00FFFE00",
           "DoutNegation=0xFF017F80"}},
-        {"KV-232", "04 04 04 04 ff ff ff ff 00 00 00 00 00 00 00 00",
-         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "00 00 00 00 00 00 00 00 00 00 00 00 00 00 ff 07",
+        {"KV-232",
+         "04 04 04 04 ff ff ff ff 00 00 00 00 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 ff 07",
          {"BaudCode=255", "AinRange7=255", "DoutNegation=0x00000000"}},
-        {"KV-430", "ff 05 03 02 01 00 14 04 00 00 00 00 00 00 00 00",
-         "ff ff ff ff ff ff ff ff ff ff ff ff 00 00 00 00", "00 00 00 00 00 00 00 00 00 00 00 00 00 00 0b 07",
+        {"KV-430",
+         "ff 05 03 02 01 00 14 04 00 00 00 00 00 00 00 00",
+         "ff ff ff ff ff ff ff ff ff ff ff ff 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 0b 07",
          {"BaudCode=11", "AinRange0=255", "AinRange1=5", "DoutNegation=0xFFFFFFFF"}},
-        {"KV-432", "00 01 02 03 04 05 ff 14 00 00 00 00 00 00 00 00",
-         "80 00 01 00 80 00 01 00 80 00 01 00 00 00 00 00", "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07",
+        {"KV-432",
+         "00 01 02 03 04 05 ff 14 00 00 00 00 00 00 00 00",
+         "80 00 01 00 80 00 01 00 80 00 01 00 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07",
          {"BaudCode=0", "AinRange0=0", "AinRange6=255", "AinRange7=20", "DoutInitial=0x00010080",
           "DinNegation=0x01008000", "DoutNegation=0x00800001"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Model);
         const auto memory = File(std::string(c.Model) + ".mem");
-        WriteBytes(memory, std::string("0 0 00: ") + c.Ranges + "\n0 0 20: " + c.Digital + "\n0 0 30: " +
-                               c.Settings + "\n");
-        Serve(TServed::Vexlink2, {"--module", std::string(c.Model) + ":7", "--module", std::string(c.Model) + ":8",
-                                  "--memory", memory.string()});
+        WriteBytes(memory, std::string("0 0 00: ") + c.Ranges + "\n0 0 20: " + c.Digital +
+                               "\n0 0 30: " + c.Settings + "\n");
+        Serve(TServed::Vexlink2, {"--module", std::string(c.Model) + ":7", "--module",
+                                  std::string(c.Model) + ":8", "--memory", memory.string()});
         const auto held = File("held.ini");
         const TKvctlRun got = Run({"config", "get", held.string(), "--address", "7"});
         ASSERT_EQ(got.Exit, 0) << got.Err;
@@ -392,7 +403,8 @@ TEST_F(KvctlTest, ALinkFailureInAStreamLeavesAGapRowAndTheExitOfAnAbsentModule)
 {
     Serve(TServed::Vexlink2, {"--module", "KV-230:1", "--fault", "no-reply:command=0,skip=8"});
     const auto csv = File("gap.csv");
-    const TKvctlRun run = Run({"read", "analog", "--every", "0", "--count", "10", "--csv", csv.string(), "--json"});
+    const TKvctlRun run =
+        Run({"read", "analog", "--every", "0", "--count", "10", "--csv", csv.string(), "--json"});
     EXPECT_EQ(run.Exit, 5) << run.Err;
     EXPECT_THAT(run.Err, HasSubstr("kvctl: 4: "));
     const auto lines = LinesOf(run.Out);
@@ -400,7 +412,8 @@ TEST_F(KvctlTest, ALinkFailureInAStreamLeavesAGapRowAndTheExitOfAnAbsentModule)
     EXPECT_THAT(lines[2], HasSubstr("\"error\": 4, \"text\": "));
     const auto rows = LinesOf(ReadBytes(csv));
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_TRUE(std::regex_match(rows[3], std::regex(R"(\d{4}-\d\d-\d\dT[\d:.]+[+-]\d\d:\d\d,,,,)"))) << rows[3];
+    EXPECT_TRUE(std::regex_match(rows[3], std::regex(R"(\d{4}-\d\d-\d\dT[\d:.]+[+-]\d\d:\d\d,,,,)")))
+        << rows[3];
     EXPECT_EQ(Python(CsvCheck, csv).Out, "3\n");
 }
 

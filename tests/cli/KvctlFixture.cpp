@@ -70,7 +70,8 @@ TKvctlRun KvctlTest::RunAsNobody(const std::vector<std::string> &arguments)
     return RunCommand(command, 60s);
 }
 
-TKvctlRun KvctlTest::RunWithInput(const std::filesystem::path &input, const std::vector<std::string> &arguments)
+TKvctlRun KvctlTest::RunWithInput(const std::filesystem::path &input,
+                                  const std::vector<std::string> &arguments)
 {
     std::vector<std::string> command{"/bin/sh", "-c", "input=$1; shift; exec \"$0\" \"$@\" < \"$input\"",
                                      program_.string(), input.string()};
@@ -80,7 +81,8 @@ TKvctlRun KvctlTest::RunWithInput(const std::filesystem::path &input, const std:
 
 TKvctlRun KvctlTest::RunWithFileLimit(std::size_t bytes, const std::vector<std::string> &arguments)
 {
-    std::vector<std::string> command{"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes), program_.string()};
+    std::vector<std::string> command{"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes),
+                                     program_.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunCommand(command, 60s);
 }

@@ -77,7 +77,8 @@ TEST(ConfigFileTest, EveryByteAModuleCanHoldComesBackAsItWas)
 
 TEST(ConfigFileTest, NamesTheFileCanHoldComeBackAndTheModelIsCutByCharacters)
 {
-    for (const std::string name : {"KV-43š  v.1.05", "KV-430   v.1.0 ", " KV-430  v.1.05", "\"KV-430\"  v.1.05"}) {
+    for (const std::string name :
+         {"KV-43š  v.1.05", "KV-430   v.1.0 ", " KV-430  v.1.05", "\"KV-430\"  v.1.05"}) {
         SCOPED_TRACE(name);
         std::string error;
         const std::string text = ConfigFileText({name, "", DefaultModuleConfig()});
