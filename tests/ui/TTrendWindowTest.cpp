@@ -218,9 +218,9 @@ TEST_F(TTrendWindowTest, AFailedTickLeavesARowWithItsTimeAndNoValuesInTheLog)
     ++Ticks;
     Tick();
     const std::string written = ReadBytes(file);
-    const std::string expected =
-        TrendCsvHeader(4, CurrentUnits) + "\n" + TrendCsvRow(Buffer.At(0), 4) + "\n" +
-        TrendCsvGapRow(StartMs + PeriodMs, 4) + "\n" + TrendCsvRow(Buffer.At(1), 4) + "\n";
+    const std::string expected = TrendCsvHeader(4, CurrentUnits) + "\n" + TrendCsvRow(Buffer.At(0), 4) +
+                                 "\n" + TrendCsvGapRow(StartMs + PeriodMs, 4) + "\n" +
+                                 TrendCsvRow(Buffer.At(1), 4) + "\n";
     EXPECT_EQ(written, expected);
     EXPECT_EQ(Window.Log().LinesWritten(), 3u);
 }
