@@ -206,6 +206,14 @@ TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)
     EXPECT_EQ(none.Exit, 5);
 }
 
+TEST_F(KvctlTest, AScanThatLosesItsInterfaceNamesWhereItStopped)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-430:5", "--fault", "vanish:address=3"});
+    const TKvctlRun scan = Run({"scan", "--addresses", "0-6", "--speeds", "9600"});
+    EXPECT_EQ(scan.Exit, 3);
+    EXPECT_THAT(scan.Err, HasSubstr("kvctl: address 3 at 9600 Bd: 7: "));
+}
+
 TEST_F(KvctlTest, CloneReportsTheModuleThatFailedAndLeavesTheOthersDone)
 {
     Serve(TServed::Vexlink2,
