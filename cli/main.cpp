@@ -10,6 +10,10 @@ int main(int argc, char **argv)
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.size() == 1 && words[0] == "--version") {
+        std::cout << "kvctl " KV_PROGRAM_VERSION "\n";
+        return ExitCode::Success;
+    }
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         const char *text = HelpText(words.size() > 1 ? words[1] : "");
         if (text == nullptr)
