@@ -2,6 +2,7 @@
 #include "ExitCode.h"
 
 #include <clocale>
+#include <csignal>
 #include <iostream>
 #include <map>
 
@@ -9,6 +10,9 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    // A file grown to the size limit then fails its write with EFBIG, which the writer takes
+    // back to its last whole line, instead of ending the program in the middle of a line.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (words.size() == 1 && words[0] == "--version") {
         std::cout << "kvctl " KV_PROGRAM_VERSION "\n";
@@ -18,7 +22,8 @@ int main(int argc, char **argv)
         const char *text = HelpText(words.size() > 1 ? words[1] : "");
         if (text == nullptr)
             return UsageError("", "no subcommand " + words[1]);
-        std::cout << text;
+        // Without a subcommand the usage is an error message: a script sees it on standard error.
+        (words.empty() ? std::cerr : std::cout) << text;
         return words.empty() ? ExitCode::UsageError : ExitCode::Success;
     }
     std::string error;
