@@ -306,6 +306,10 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
     const TKvctlRun help = Run({"config", "--help"});
     EXPECT_EQ(help.Exit, 0);
     EXPECT_THAT(help.Out, HasSubstr("Usage: kvctl config get FILE"));
+
+    const TKvctlRun version = Run({"--version"});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_EQ(version.Out, "kvctl " KV_PROGRAM_VERSION "\n");
 }
 
 TEST_F(KvctlTest, GetSetDiffKeepEveryByteAModuleHolds)
