@@ -142,8 +142,6 @@ std::int32_t ModbusSerialLink::Exchange(const KvMessage &request, KvMessage &rep
 
     std::size_t fed = 0;     // bytes of this exchange given to the receiver
     bool copySeen = false;   // a copy of the request came: its echo, or a reply that repeats it
-    bool copyHeld = false;   // that copy came first on a line not known to echo: the reply, unless
-                             // something answering the request follows it
     bool mismatch = false;   // a frame from another slave, or answering another request
     bool turnedAway = false; // a reply that the module's own habit marks as late
     // What a frame means for the exchange: a result code, or nothing to wait on.
@@ -159,15 +157,15 @@ std::int32_t ModbusSerialLink::Exchange(const KvMessage &request, KvMessage &rep
         }
         if (!exception && *message == request && !copySeen) {
             copySeen = true;
+            // Only where the line is known not to echo is a copy the reply; elsewhere it is the
+            // echo, or may be, and only what follows it can answer.
             if (echo_ == LineEcho::Absent)
                 return Accept(request, *message, reply);
-            copyHeld = echo_ == LineEcho::Unknown && first;
-            return std::nullopt; // the echo, or possibly so
+            return std::nullopt;
         }
         // An answer behind a copy: that copy was the echo.
         if (copySeen) {
             echo_ = LineEcho::Present;
-            copyHeld = false;
         } else if (first) {
             // No echo came before the answer: the line has none, or what was learnt is in doubt.
             echo_ = echo_ == LineEcho::Present ? LineEcho::Unknown : LineEcho::Absent;
@@ -203,8 +201,6 @@ std::int32_t ModbusSerialLink::Exchange(const KvMessage &request, KvMessage &rep
         if (deadline.Expired())
             break;
     }
-    if (copyHeld)
-        return Accept(request, request, reply);
     // Not even the request came back: the line does not echo.
     if (probing && heardBeforeRequest == 0 && fed == 0 && echo_ == LineEcho::Unknown)
         echo_ = LineEcho::Absent;

@@ -31,6 +31,20 @@ using Bytes = PtyPeer::Bytes;
 const KvMessage ReadRange{1, 102, 0, 0, {5, 5, 0, 0}};
 const KvMessage ReadByte6{1, 102, 0, 0, {6, 6, 0, 0}};
 const KvMessage WriteByte5{1, 103, 0, 0, {5, 5, 7, 7}};
+// Every link starts with it, as the tool's does.
+const KvMessage Identify{1, 200, 0, 0, {0, 0, 0, 0}};
+const std::array<std::uint8_t, 4> NameStart{'K', 'V', '-', '4'};
+
+// A module that names itself to the identification and answers the rest as given.
+std::function<PtyPeer::Bytes(const KvMessage &)>
+Named(std::function<PtyPeer::Bytes(const KvMessage &)> module)
+{
+    return [module](const KvMessage &request) {
+        if (request.Command != Identify.Command)
+            return module(request);
+        return ModbusRtu::EncodeMessage({request.Address, request.Command, request.Parameter, 0, NameStart});
+    };
+}
 
 KvMessage ReplyTo(const KvMessage &request, std::uint8_t d3)
 {
@@ -328,6 +342,8 @@ public:
     // Carries out the request; the reply message.
     KvMessage Reply(const KvMessage &request)
     {
+        if (request.Command == Identify.Command)
+            return {request.Address, request.Command, request.Parameter, 0, NameStart};
         const std::lock_guard lock(mutex_);
         std::uint8_t &cell = memory_[{request.Parameter, request.Data[0]}];
         if (request.Command == 103)
@@ -404,6 +420,8 @@ TEST_F(ModbusLink, ConfiguresWhateverAModuleAnswersAroundTheByte)
             ASSERT_TRUE(caseLink);
             const auto name =
                 "module " + std::to_string(static_cast<int>(around)) + (echoing ? ", echo" : "");
+            KvMessage identity;
+            ASSERT_EQ(caseLink->Exchange(Identify, identity), DriverCode::Ok) << name;
             for (const auto &[block, address] : cells) {
                 // Zero among the values: the read-back of a zero can be a copy of its request.
                 const auto value = static_cast<std::uint8_t>(address == 62 ? 0 : address * 7 + block);
@@ -449,6 +467,7 @@ TEST_F(ModbusLink, ALateReplyToAnotherWriteNeverVerifiesAWrongByte)
         const auto caseLink = Open(line);
         ASSERT_TRUE(caseLink);
         KvMessage reply;
+        ASSERT_EQ(caseLink->Exchange(Identify, reply), DriverCode::Ok);
         // Two reads first: a module that repeats addresses shows it.
         ASSERT_EQ(caseLink->Exchange(ReadMemory(0, 40), reply), DriverCode::Ok);
         ASSERT_EQ(caseLink->Exchange(ReadMemory(0, 41), reply), DriverCode::Ok);
@@ -512,13 +531,13 @@ TEST_F(ModbusLink, AnEchoingLineNeverAnswersForTheModule)
         KvMessage Reply;
     };
     const Case cases[] = {
-        {"echo, module answers a read", EchoingModbusLine(answerRead), ReadRange, DriverCode::Ok,
+        {"echo, module answers a read", EchoingModbusLine(Named(answerRead)), ReadRange, DriverCode::Ok,
          ReplyTo(ReadRange, 4)},
-        {"echo, module repeats a write", EchoingModbusLine(repeatWrite), WriteByte5, DriverCode::Ok,
+        {"echo, module repeats a write", EchoingModbusLine(Named(repeatWrite)), WriteByte5, DriverCode::Ok,
          WriteByte5},
         {"echo, no module, read", EchoingModbusLine(nullptr), ReadRange, DriverCode::Timeout, {}},
         {"echo, no module, write", EchoingModbusLine(nullptr), WriteByte5, DriverCode::Timeout, {}},
-        {"no echo, module repeats a write", ModbusResponder(repeatWrite), WriteByte5, DriverCode::Ok,
+        {"no echo, module repeats a write", ModbusResponder(Named(repeatWrite)), WriteByte5, DriverCode::Ok,
          WriteByte5},
     };
     for (const auto &c : cases) {
@@ -526,7 +545,9 @@ TEST_F(ModbusLink, AnEchoingLineNeverAnswersForTheModule)
         line.Start(c.Line);
         const auto caseLink = Open(line);
         ASSERT_TRUE(caseLink);
-        // The first exchange of a link learns whether the line echoes; the second relies on it.
+        // The identification learns whether the line echoes; the requests after it rely on that.
+        KvMessage identity;
+        EXPECT_EQ(caseLink->Exchange(Identify, identity), c.Expected) << c.Name;
         for (int exchange = 1; exchange <= 2; ++exchange) {
             KvMessage reply;
             EXPECT_EQ(caseLink->Exchange(c.Request, reply), c.Expected)
@@ -569,6 +590,7 @@ TEST_F(ModbusLink, AFaultyEchoNeverPassesForTheReply)
          {Fails, Fails, Fails, Fails, Fails}},
         {"probe never echoed, module answers with zeros", noProbe, Around::Zeros, {Ok, Ok, Ok, Ok, Ok}},
         {"probe never echoed, module repeats", noProbe, Around::Address, {Ok, Ok, Ok, Ok, Ok}},
+        {"probe never echoed, no module", noProbe, std::nullopt, {Fails, Fails, Fails, Fails, Fails}},
         {"noise first, module answers with zeros", noise, Around::Zeros, {Ok, Ok, Ok, Ok, Ok}},
         {"noise first, module repeats", noise, Around::Address, {Ok, Ok, Ok, Ok, Ok}},
         {"noise first, no module", noise, std::nullopt, {Fails, Fails, Fails, Fails, Fails}},
