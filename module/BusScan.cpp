@@ -90,10 +90,12 @@ TBusScanResult ScanBus(std::uint8_t kind, std::int32_t handle, const TBusScanPla
     progress.Steps = plan.Addresses.size() * plan.Speeds.size();
     std::vector<bool> known(256, false);
 
-    const auto endWithLinkError = [&](std::int32_t code) {
+    const auto endWithLinkError = [&](std::int32_t code, std::uint8_t address, std::int32_t baud) {
         result.Outcome = TBusScanOutcome::LinkError;
         result.ErrorCode = code;
         result.ErrorText = LinkErrorString(kind, code);
+        result.ErrorAddress = address;
+        result.ErrorBaud = baud;
         return result;
     };
 
@@ -121,7 +123,7 @@ TBusScanResult ScanBus(std::uint8_t kind, std::int32_t handle, const TBusScanPla
                 const TModuleReply probe =
                     RequestModule(target, Command::Identify, IdentifyPart::TypeNameStart);
                 if (LinkFault(probe.ErrorCode))
-                    return endWithLinkError(probe.ErrorCode);
+                    return endWithLinkError(probe.ErrorCode, address, baud);
                 if (!Silent(probe.ErrorCode)) {
                     TBusScanFound found{address, baud, {}, probe.ErrorCode};
                     if (probe.ErrorCode == 0) {
@@ -133,7 +135,7 @@ TBusScanResult ScanBus(std::uint8_t kind, std::int32_t handle, const TBusScanPla
                         found.ErrorCode = identity.ErrorCode;
                         found.ModuleName = std::move(identity.ModuleName);
                         if (const std::int32_t again = setSearch(); again != 0)
-                            return endWithLinkError(again);
+                            return endWithLinkError(again, address, baud);
                     }
                     known[address] = true;
                     result.Found.push_back(found);

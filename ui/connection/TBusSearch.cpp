@@ -4,6 +4,7 @@
 #include "link/LinkErrorString.h"
 #include "module/DriverInitBlock.h"
 #include "module/SpeedList.h"
+#include "ui/connection/OpenFailureHint.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QCheckBox>
@@ -251,7 +252,9 @@ void TBusSearch::Finish(const TBusScanResult &result, std::int32_t openCode, con
     if (worker_.joinable())
         worker_.join();
     if (openCode != 0) {
-        StatusLabel->setText(QStringLiteral("Rozhraní nelze otevřít: %1").arg(Plain(openText)));
+        const QString hint = OpenFailureHint(openCode, Link.Device);
+        StatusLabel->setText(QStringLiteral("Rozhraní nelze otevřít: %1").arg(Plain(openText)) +
+                             (hint.isEmpty() ? QString() : QStringLiteral("\n") + hint));
     } else if (result.Outcome == TBusScanOutcome::LinkError) {
         StatusLabel->setText(
             QStringLiteral("Hledání přerušila chyba rozhraní: %1").arg(Plain(result.ErrorText)));
