@@ -17,6 +17,8 @@ struct SerialSettings {
     std::int32_t Baud = 9600;
     Parity ParityMode = Parity::None;
     bool TwoStopBits = false;
+
+    bool operator==(const SerialSettings &) const = default;
 };
 
 // True for the speeds a serial link accepts: 600 Bd to 1000000 Bd, 691200 Bd among them

@@ -260,6 +260,32 @@ TEST_F(LinkTools, StopEndsTheSearchAndTheWindowCanConnectAgain)
     EXPECT_TRUE(Data.Connected);
 }
 
+// A module that answers the search but not its identification did not refuse anything.
+TEST_F(LinkTools, AModuleThatLeavesItsIdentificationUnansweredIsListedSo)
+{
+    AddModuleListeningAt(ModuleModel::KV430, 3, 9600);
+    Serve(Vexlink2);
+    kvsim::FaultRule silence;
+    silence.Kind = kvsim::FaultKind::NoReply;
+    silence.Address = 3;
+    silence.Skip = 1;
+    Bus.Faults().Add(silence);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
+    search.show();
+    search.FirstAddress->setValue(2);
+    search.LastAddress->setValue(4);
+    for (QCheckBox *speed : search.SpeedBoxes)
+        speed->setChecked(speed->text() == QStringLiteral("9600 Bd"));
+    search.SearchButton->click();
+    ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(30));
+    ASSERT_FALSE(search.Running());
+    ASSERT_EQ(search.FoundList->topLevelItemCount(), 1);
+    EXPECT_EQ(search.FoundList->topLevelItem(0)->text(2),
+              QStringLiteral("(odpovídá, neodpověděl na identifikaci: chyba 4)"));
+}
+
 TEST_F(LinkTools, AVanishedBusEndsTheSearchWithItsReason)
 {
     AddModule(ModuleModel::KV430, 200);

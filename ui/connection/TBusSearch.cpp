@@ -237,7 +237,9 @@ void TBusSearch::AddFound(const TBusScanFound &found)
 {
     found_.push_back(found);
     auto [model, version] = ModelAndVersion(found.ModuleName);
-    if (found.ErrorCode != 0)
+    if (IdentificationUnanswered(found))
+        model = QStringLiteral("(odpovídá, neodpověděl na identifikaci: chyba %1)").arg(found.ErrorCode);
+    else if (found.ErrorCode != 0)
         model = QStringLiteral("(odpovídá, identifikaci odmítl: chyba %1)").arg(found.ErrorCode);
     new QTreeWidgetItem(
         FoundList, {QString::number(found.Address), QStringLiteral("%1 Bd").arg(found.Baud), model, version});
