@@ -1,6 +1,8 @@
 #include "ui/common/TModuleWindow.h"
 
+#include "link/LinkWorker.h"
 #include "module/LinkReady.h"
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/InitialFocus.h"
 #include "ui/common/StatusPanel.h"
 
@@ -15,6 +17,7 @@ TModuleWindow::TModuleWindow(const QString &caption, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
+    WaitForLinkInEventLoop();
     setWindowTitle(caption);
 
     StatusBar1 = new QStatusBar(this);
@@ -67,7 +70,8 @@ void TModuleWindow::StartPolling(int intervalMs)
 
 void TModuleWindow::RunTick()
 {
-    if (InTick)
+    // Like a timer message that does not queue up behind a long handler.
+    if (InTick || LinkCallWaiting())
         return;
     InTick = true;
     Timer1Timer();
@@ -84,6 +88,7 @@ void TModuleWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    ClosedDuringWait = false;
     if (const QScreen *shownOn = screen())
         move(shownOn->availableGeometry().center() - rect().center());
     FormShow();
@@ -92,6 +97,8 @@ void TModuleWindow::showEvent(QShowEvent *event)
 
 void TModuleWindow::done(int result)
 {
+    if (LinkCallWaiting())
+        ClosedDuringWait = true;
     if (InTick) {
         CloseAfterTick = result;
         return;

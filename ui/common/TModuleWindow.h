@@ -14,9 +14,15 @@ class QVBoxLayout;
 // The frame of every window that talks to the module: the window's body above a status bar of
 // one panel, the check of the link, and an optional polling timer.
 //
+// The window's exchanges are waited for in a local event loop (EventLoopLinkWait.h), so it
+// repaints and answers while a module is silent.
+//
 // The timer Timer1 calls Timer1Timer. It never fires inside a running tick, even when the tick
-// lets pending events run, and it stops before the window closes. A close asked for during a
-// tick takes effect when the tick returns, so the window is never destroyed inside a tick.
+// lets pending events run, nor while an exchange is waited for, and it stops before the window
+// closes. A close asked for during a tick takes effect when the tick returns, so the window is
+// never destroyed inside a tick. A close asked for while an exchange is waited for also means that
+// the running handler issues no further request (StopRequested); one asked for while a tick lets
+// pending events run between its exchanges lets the tick finish.
 class TModuleWindow : public QDialog {
     Q_OBJECT
 
@@ -28,6 +34,7 @@ public:
 
     QString StatusPanelText() const;
     bool TickRunning() const { return InTick; }
+    bool StopRequested() const { return ClosedDuringWait; }
 
 protected:
     TModuleWindow(const QString &caption, QWidget *parent);
@@ -55,4 +62,5 @@ private:
     QLabel *StatusPanel;
     bool InTick = false;
     std::optional<int> CloseAfterTick;
+    bool ClosedDuringWait = false;
 };

@@ -164,7 +164,8 @@ void TForm3::TrendButtonClick()
 void TForm3::Timer1Timer()
 {
     const TAnalogMonitorHooks hooks{[this] { Timer1->stop(); }, [this] { Timer1->start(); },
-                                    [] { QCoreApplication::processEvents(); }};
+                                    [] { QCoreApplication::processEvents(); },
+                                    [this] { return StopRequested(); }};
     const TAnalogTickResult result = AnalogMonitorTick(Data, State, DecimalSeparator(), hooks);
     if (result.Outcome == TAnalogTickOutcome::NoData)
         return;
