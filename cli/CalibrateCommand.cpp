@@ -72,28 +72,39 @@ bool SaveRecord(const std::string &path, const TData &data, int input, int range
     std::tm utc{};
     gmtime_r(&now, &utc);
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    IniFile ini{std::filesystem::path{}};
-    const char *section = "Calibration";
     const auto number = [](double value) {
         char text[32];
         std::snprintf(text, sizeof text, "%.6g", value);
         return std::string(text);
     };
-    const bool written =
-        ini.WriteString(section, "Module", data.ModuleName) &&
-        ini.WriteInteger(section, "Address", data.ModuleAddress) && ini.WriteString(section, "Date", date) &&
-        ini.WriteInteger(section, "Input", input) && ini.WriteString(section, "Range", RangeNames[range]) &&
-        ini.WriteString(section, "ZeroReading", number(work.ZeroReading)) &&
-        ini.WriteString(section, "SpanReading", number(work.SpanReading)) &&
-        ini.WriteString(section, "AppliedValue", number(work.AppliedValue)) &&
-        ini.WriteInteger(section, "Offset", work.Record.Offset) &&
-        ini.WriteInteger(section, "Gain", work.Record.Gain) &&
-        ini.WriteInteger(section, "Divisor", work.Record.Divisor) &&
-        ini.WriteInteger(section, "Places", work.Record.Places) &&
-        ini.WriteInteger(section, "Block", at.Block) &&
-        ini.WriteInteger(section, "FirstByte", at.BaseAddress) &&
-        ini.WriteString(section, "VerifiedBytes", bytes);
-    return written && ini.SaveAs(path);
+    const std::pair<const char *, std::string> keys[] = {
+        {"Module", data.ModuleName},
+        {"Address", std::to_string(data.ModuleAddress)},
+        {"Date", date},
+        {"Input", std::to_string(input)},
+        {"Range", RangeNames[range]},
+        {"ZeroReading", number(work.ZeroReading)},
+        {"SpanReading", number(work.SpanReading)},
+        {"AppliedValue", number(work.AppliedValue)},
+        {"Offset", std::to_string(work.Record.Offset)},
+        {"Gain", std::to_string(work.Record.Gain)},
+        {"Divisor", std::to_string(work.Record.Divisor)},
+        {"Places", std::to_string(work.Record.Places)},
+        {"Block", std::to_string(at.Block)},
+        {"FirstByte", std::to_string(at.BaseAddress)},
+        {"VerifiedBytes", bytes},
+    };
+    const char *section = "Calibration";
+    IniFile ini{std::filesystem::path{}};
+    bool written = true;
+    for (const auto &[key, value] : keys)
+        written = written && ini.WriteString(section, key, value);
+    if (path != "-")
+        return written && ini.SaveAs(path);
+    std::cout << '[' << section << "]\n";
+    for (const auto &[key, value] : keys)
+        std::cout << key << '=' << value << '\n';
+    return written && static_cast<bool>(std::cout.flush());
 }
 
 int Calibrate(TConnection &connection, int input, int range, const TArguments &arguments)

@@ -1,20 +1,21 @@
 #include "Commands.h"
 #include "Connection.h"
 #include "ExitCode.h"
+#include "JsonText.h"
 
+#include "link/LinkErrorString.h"
+#include "link/ModuleCatalogue.h"
 #include "module/ConfigFile.h"
 #include "module/ConfigMemory.h"
 #include "module/LinkStartUp.h"
 #include "module/ModelRules.h"
+#include "platform/AtomicFile.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 
 namespace {
-
-const TTransferUi QuietTransfer{[](const std::string &) {}, [] {}};
 
 std::string NowIso8601()
 {
@@ -26,16 +27,19 @@ std::string NowIso8601()
     return text;
 }
 
-// Reads every known byte; on failure the driver's text is reported.
+std::string AddressOf(const TData &data)
+{
+    return "address " + std::to_string(data.ModuleAddress);
+}
+
+// Reads every known byte; on failure the driver's code and text are reported.
 int ReadKnownSettings(const TConnection &connection, TModuleConfig &config)
 {
+    const TData &data = connection.Data;
     config = DefaultModuleConfig();
-    std::string status;
-    const TTransferUi ui{[&](const std::string &text) { status = text; }, [] {}};
-    const auto steps = KnownSettingsSteps();
-    if (ReadConfiguration(&connection.Data, steps, config, ui) != TTransferOutcome::Completed) {
-        std::cerr << "kvctl: address " << int{connection.Data.ModuleAddress} << ":" << status << '\n';
-        return ExitCode::LinkError;
+    for (const TConfigStep &step : KnownSettingsSteps()) {
+        if (const std::uint8_t code = ReadConfigByte(data, step.MemoryAddress, RecordByte(config, step)))
+            return ReportLinkFailure(code, LinkErrorString(data.InterfaceKind, code), AddressOf(data));
     }
     return ExitCode::Success;
 }
@@ -48,19 +52,18 @@ void PrintChanges(const std::vector<TConfigStep> &steps, const TModuleConfig &mo
                     int{step.MemoryAddress}, int{RecordByte(module, step)}, int{RecordByte(file, step)});
 }
 
-bool SameModel(const std::string &a, const std::string &b)
+bool SameModel(const TConfigFile &file, const std::string &moduleName)
 {
-    return ModelOf(a) == ModelOf(b);
+    return ModelOf(file.ModuleName) == ModelOf(ModuleNameForFile(moduleName));
 }
 
 // Brings one connected module to the file's settings; its own address is kept when asked to.
 int Apply(TConnection &connection, const TConfigFile &file, bool keepAddress, bool dryRun, bool force)
 {
     const TData &data = connection.Data;
-    if (!force && !SameModel(file.ModuleName, data.ModuleName)) {
-        std::cerr << "kvctl: address " << int{data.ModuleAddress} << ": the file is for a "
-                  << ModelOf(file.ModuleName) << ", the module is a " << ModelOf(data.ModuleName)
-                  << " (--force writes it anyway)\n";
+    if (!force && !SameModel(file, data.ModuleName)) {
+        std::cerr << "kvctl: " << AddressOf(data) << ": the file is for a " << ModelOf(file.ModuleName)
+                  << ", the module is a " << ModelOf(data.ModuleName) << " (--force writes it anyway)\n";
         return ExitCode::Failure;
     }
     TModuleConfig module;
@@ -71,34 +74,55 @@ int Apply(TConnection &connection, const TConfigFile &file, bool keepAddress, bo
         wanted.Address = module.Address;
     const auto steps = DifferingSteps(module, wanted);
     PrintChanges(steps, module, wanted, dryRun ? "would write " : "write ");
+    std::fflush(stdout);
     if (dryRun || steps.empty())
         return ExitCode::Success;
-    std::string status;
-    const TTransferUi ui{[&](const std::string &text) { status = text; }, [] {}};
-    switch (WriteConfiguration(&data, steps, wanted, ui)) {
-    case TTransferOutcome::Completed:
-        std::printf("%zu bytes written and verified\n", steps.size());
-        return ExitCode::Success;
-    case TTransferOutcome::Mismatch:
-        std::cerr << "kvctl: address " << int{data.ModuleAddress} << ":" << status << '\n';
-        return ExitCode::VerifyMismatch;
-    default:
-        std::cerr << "kvctl: address " << int{data.ModuleAddress} << ":" << status << '\n';
-        return ExitCode::LinkError;
+    const TModuleTarget target = TargetOf(data);
+    for (const TConfigStep &step : steps) {
+        const TVerifiedWrite written = WriteMemoryByteVerified(target, MemoryBlock::Settings,
+                                                               step.MemoryAddress, RecordByte(wanted, step));
+        if (written.ErrorCode != 0)
+            return ReportLinkFailure(written.ErrorCode,
+                                     LinkErrorString(data.InterfaceKind, written.ErrorCode), AddressOf(data));
+        if (written.Mismatch) {
+            std::cerr << "kvctl: " << AddressOf(data) << ": Chyba zápisu dat. (" << StepFieldName(step)
+                      << ", byte " << int{step.MemoryAddress} << ", read back different)\n";
+            return ExitCode::VerifyMismatch;
+        }
     }
+    std::printf("%zu bytes written and verified\n", steps.size());
+    return ExitCode::Success;
 }
 
-int Get(TConnection &connection, const std::string &path)
+// One object: the identity, the date and every key as the INI file has it, bytes as numbers.
+std::string ConfigJson(const TConfigFile &file)
+{
+    std::string json = "{\"name\": " + JsonString(file.ModuleName) +
+                       ", \"model\": " + JsonString(ModelOf(file.ModuleName)) +
+                       ", \"date\": " + JsonString(file.Date);
+    for (const TConfigKey &key : ConfigKeys(file.Config))
+        json += ", " + JsonString(key.Key) + ": " + (key.Mask ? JsonString(key.Text) : key.Text);
+    return json + "}\n";
+}
+
+int Get(TConnection &connection, const std::string &path, bool json)
 {
     TConfigFile file{connection.Data.ModuleName, NowIso8601(), {}};
     if (const int read = ReadKnownSettings(connection, file.Config); read != ExitCode::Success)
         return read;
     std::string error;
-    if (!SaveConfigFile(path, file, error)) {
-        std::cerr << "kvctl: " << error << '\n';
-        return ExitCode::Failure;
+    if (path == "-") {
+        std::cout << (json ? ConfigJson(file) : ConfigFileText(file)) << std::flush;
+        if (std::cout)
+            return ExitCode::Success;
+        error = "cannot write standard output";
+    } else if (json ? ReplaceFileAtomically(path, ConfigJson(file)) : SaveConfigFile(path, file, error)) {
+        return ExitCode::Success;
+    } else if (json) {
+        error = "cannot write " + path;
     }
-    return ExitCode::Success;
+    std::cerr << "kvctl: " << error << '\n';
+    return ExitCode::Failure;
 }
 
 int Diff(TConnection &connection, const TConfigFile &file)
@@ -106,7 +130,7 @@ int Diff(TConnection &connection, const TConfigFile &file)
     TModuleConfig module;
     if (const int read = ReadKnownSettings(connection, module); read != ExitCode::Success)
         return read;
-    if (!SameModel(file.ModuleName, connection.Data.ModuleName))
+    if (!SameModel(file, connection.Data.ModuleName))
         std::printf("model: module %s, file %s\n", ModelOf(connection.Data.ModuleName).c_str(),
                     ModelOf(file.ModuleName).c_str());
     PrintChanges(DifferingSteps(module, file.Config), module, file.Config, "");
@@ -126,7 +150,8 @@ int Clone(TConnection &connection, const TConfigFile &file, const std::vector<in
         if (identity.ErrorCode != 0) {
             std::printf("not done\n");
             std::fflush(stdout);
-            const int failed = ReportLinkFailure(identity.ErrorCode, identity.Text);
+            const int failed =
+                ReportLinkFailure(identity.ErrorCode, identity.Text, AddressOf(connection.Data));
             result = result == ExitCode::Success ? failed : result;
             continue;
         }
@@ -135,6 +160,7 @@ int Clone(TConnection &connection, const TConfigFile &file, const std::vector<in
         std::fflush(stdout);
         const int applied = Apply(connection, file, true, dryRun, force);
         std::printf("address %d: %s\n", address, applied == ExitCode::Success ? "done" : "not done");
+        std::fflush(stdout);
         result = result == ExitCode::Success ? applied : result;
     }
     Disconnect(connection);
@@ -146,7 +172,7 @@ int Clone(TConnection &connection, const TConfigFile &file, const std::vector<in
 int RunConfig(const TArguments &arguments)
 {
     std::set<std::string> taken = ConnectionOptions;
-    taken.insert({"dry-run", "force", "to"});
+    taken.insert({"dry-run", "force", "to", "json"});
     if (const int checked = CheckOptions("config", arguments, taken); checked >= 0)
         return checked;
     const auto &words = arguments.Words;
@@ -160,6 +186,8 @@ int RunConfig(const TArguments &arguments)
         return UsageError("config", action == "clone" ? "clone needs --to LIST" : "--to belongs to clone");
     if ((action == "get" || action == "diff") && (arguments.Has("dry-run") || arguments.Has("force")))
         return UsageError("config", "--dry-run and --force belong to set and clone");
+    if (action != "get" && arguments.Has("json"))
+        return UsageError("config", "--json belongs to get");
 
     TConnection connection;
     std::string error;
@@ -187,7 +215,7 @@ int RunConfig(const TArguments &arguments)
         return connected;
     int result = ExitCode::Success;
     if (action == "get")
-        result = Get(connection, words[1]);
+        result = Get(connection, words[1], arguments.Has("json"));
     else if (action == "diff")
         result = Diff(connection, *file);
     else

@@ -160,10 +160,15 @@ TLinkStart LinkStartOf(TConnection &connection)
             data.ModuleAddress};
 }
 
-int ReportLinkFailure(std::int32_t code, const std::string &text)
+int ExitCodeOfLinkFailure(std::int32_t code)
 {
-    std::cerr << "kvctl: " << code << ": " << text << '\n';
     return code == NoReply ? ExitCode::ModuleNotFound : ExitCode::LinkError;
+}
+
+int ReportLinkFailure(std::int32_t code, const std::string &text, const std::string &where)
+{
+    std::cerr << "kvctl: " << (where.empty() ? "" : where + ": ") << code << ": " << text << '\n';
+    return ExitCodeOfLinkFailure(code);
 }
 
 int ConnectModule(TConnection &connection)
@@ -180,10 +185,8 @@ int ConnectModule(TConnection &connection)
 int OpenBus(TConnection &connection)
 {
     const TLinkStartResult opened = OpenLink(LinkStartOf(connection));
-    if (opened.Code != 0) {
-        std::cerr << "kvctl: " << opened.Code << ": " << opened.Text << '\n';
-        return ExitCode::LinkError;
-    }
+    if (opened.Code != 0)
+        return ReportLinkFailure(opened.Code, opened.Text);
     connection.Data.LinkHandle = opened.Handle;
     connection.Data.Connected = true;
     return ExitCode::Success;

@@ -23,9 +23,12 @@ bool ConnectionFromArguments(const TArguments &arguments, TConnection &connectio
 // The start of the connection's link; the Init block refers to connection.Data.IpAddress.
 TLinkStart LinkStartOf(TConnection &connection);
 
-// Prints the driver's code and text on standard error and gives the exit code: module not
-// found when the module stayed silent, a link error otherwise.
-int ReportLinkFailure(std::int32_t code, const std::string &text);
+// The exit code of a driver's failure: module not found when the module stayed silent, a link
+// error otherwise.
+int ExitCodeOfLinkFailure(std::int32_t code);
+// Prints the driver's code and text on standard error, after where it happened when given (such
+// as "address 6"), and gives ExitCodeOfLinkFailure.
+int ReportLinkFailure(std::int32_t code, const std::string &text, const std::string &where = {});
 
 // Opens the link and identifies the module at --address; on success the connection is
 // connected. Otherwise the failure is reported and its exit code returned.

@@ -37,11 +37,12 @@ Subcommands:
   write outputs WORD  set the 32 digital outputs
   calibrate           two-point calibration of one analog input
 
-"kvctl SUBCOMMAND --help" describes each one.
+"kvctl SUBCOMMAND --help" describes each one. Where a FILE is taken, - is standard input
+(set, diff, clone) or standard output (get, --csv).
 
-Exit status: 0 success, 1 a file refused or a bad measurement, 2 usage error, 3 link error
-(the driver's code and text on standard error), 4 a byte read back different, 5 no module
-answered.
+Exit status: 0 success, 1 a file refused or not written, or a bad measurement, 2 usage error,
+3 link error (the driver's code and text on standard error), 4 a byte read back different,
+5 no module answered (driver code 4, wherever it comes).
 )") + ConnectionHelp},
         {"identify", std::string(R"(Usage: kvctl identify [--json] [CONNECTION OPTIONS]
 
@@ -65,28 +66,43 @@ answer time, with one attempt, not the connection's timeout. An address found is
 again at the other speeds. A progress bar runs on standard error when it is a terminal. Exit
 status 5 when no module answered.
 )") + ConnectionHelp},
-        {"config", std::string(R"(Usage: kvctl config get FILE
+        {"config", std::string(R"(Usage: kvctl config get FILE [--json]
        kvctl config set FILE [--dry-run] [--force]
        kvctl config diff FILE
        kvctl config clone FILE --to LIST [--dry-run] [--force]
 
 The settings of block 0 that the configuration dialogs edit (address, speed code, input ranges,
 digital masks) as an INI file with the module's identity and the date:
-  get     reads them all and writes FILE
+  get     reads them all and writes FILE (- standard output); --json writes one JSON
+          object instead, for scripts (set does not read it back)
   set     writes only the bytes that differ, each read back; a file of another model is
           refused unless --force; --dry-run prints what it would write
   diff    prints each field where the module differs from FILE (nothing when they agree)
   clone   applies FILE to every address of LIST (e.g. 1,2,5-9), each module keeping its own
           bus address, and reports per module
+Every byte value 0..255 is kept as the module holds it. A FILE is taken only whole: at most
+64 KiB, every key once, bytes in decimal, masks as 0x and eight hexadecimal digits, and the
+end marker [End]; otherwise nothing is sent and the line at fault is named. - reads standard
+input.
 )") + ConnectionHelp},
         {"read", std::string(R"(Usage: kvctl read analog|digital|status [--every MS] [--count N] [--csv FILE]
-                  [--clear] [CONNECTION OPTIONS]
+                  [--json] [--clear] [CONNECTION OPTIONS]
 
 One reading, or one every MS milliseconds (0 = as fast as the link goes) until N readings or
 Ctrl-C. Values are shown as in the live windows: analog inputs with five significant digits in
-V or mA, digital inputs and the status register as a word and the bits set.
-  --csv FILE   also write each reading to FILE, with an ISO 8601 timestamp
+V or mA, digital inputs and the status register as a word and the bits set. Each line is
+written as it is taken, so a pipe gets it at once and a killed kvctl loses no line shown.
+  --csv FILE   also write each reading to FILE (- standard output, in place of the lines
+               shown), as the trend log does: "Čas" in ISO 8601 local time with the offset
+               from UTC, one column per input with its unit in the header ("AIN0 [V]"), plain
+               numbers with a decimal point; digital inputs and status bits as 0 or 1, one
+               column each. A reading that fails leaves a row with its time and empty cells.
+               When the file cannot take a line (disk full), it is cut back to its last whole
+               line, kvctl says so once and goes on without it, and exits with 1.
+  --json       one JSON object per line in place of the lines shown, with "time" and the
+               values; a failed reading gives "error" and "text"
   --clear      (status) clear the status register first
+A failed reading ends the stream with its exit status (5 when the module did not answer).
 )") + ConnectionHelp},
         {"write", std::string(R"(Usage: kvctl write outputs WORD [CONNECTION OPTIONS]
 
@@ -102,7 +118,7 @@ The two-point calibration of input AIN N in range CODE (0 "0 - 10V", 1 "0 - 5V",
 input is read shorted (zero) and with 80-100 % of the range applied (span), and the computed
 record is written and verified. On a terminal kvctl asks for the shorting and the applied
 value; --applied VALUE (V, or mA on range 4) with --yes runs without questions. --save FILE
-keeps the record and the verified bytes.
+keeps the record and the verified bytes (- standard output).
 )") + ConnectionHelp},
     };
     return texts;

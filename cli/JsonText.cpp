@@ -1,11 +1,14 @@
 #include "JsonText.h"
 
+#include "platform/TextEncoding.h"
+
 #include <cstdio>
 
 std::string JsonString(const std::string &text)
 {
     std::string json = "\"";
-    for (const char c : text) {
+    // A byte that is not UTF-8 would make the whole document unreadable to a JSON parser.
+    for (const char c : ValidUtf8(text)) {
         if (c == '"' || c == '\\') {
             json += '\\';
             json += c;

@@ -117,10 +117,10 @@ int RunScan(const TArguments &arguments)
         PrintJson(result.Found);
     else
         PrintTable(result.Found);
-    if (result.Outcome == TBusScanOutcome::LinkError) {
-        std::cerr << "kvctl: " << result.ErrorCode << ": " << result.ErrorText << '\n';
-        return ExitCode::LinkError;
-    }
+    if (result.Outcome == TBusScanOutcome::LinkError)
+        return ReportLinkFailure(result.ErrorCode, result.ErrorText,
+                                 "address " + std::to_string(result.ErrorAddress) + " at " +
+                                     std::to_string(result.ErrorBaud) + " Bd");
     if (result.Outcome == TBusScanOutcome::Stopped)
         std::cerr << "kvctl: scan interrupted\n";
     return result.Found.empty() ? ExitCode::ModuleNotFound : ExitCode::Success;

@@ -2,6 +2,7 @@
 #include "ExitCode.h"
 
 #include <clocale>
+#include <csignal>
 #include <iostream>
 #include <map>
 
@@ -9,12 +10,16 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    // A file grown to the size limit then fails its write with EFBIG, which the writer takes
+    // back to its last whole line, instead of ending the program in the middle of a line.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         const char *text = HelpText(words.size() > 1 ? words[1] : "");
         if (text == nullptr)
             return UsageError("", "no subcommand " + words[1]);
-        std::cout << text;
+        // Without a subcommand the usage is an error message: a script sees it on standard error.
+        (words.empty() ? std::cerr : std::cout) << text;
         return words.empty() ? ExitCode::UsageError : ExitCode::Success;
     }
     std::string error;

@@ -77,6 +77,7 @@ TAnalogTickResult AnalogMonitorTick(const TData *data, TAnalogMonitorState &stat
     const auto end = [&](TAnalogTickOutcome outcome) {
         result.Outcome = outcome;
         result.StatusText = " " + driverText;
+        result.ErrorCode = errorCode;
         Run(hooks.ResumePolling);
         return result;
     };

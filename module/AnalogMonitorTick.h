@@ -30,6 +30,7 @@ enum class TAnalogTickOutcome { NoData, NoLink, LinkError, Completed };
 struct TAnalogTickResult {
     TAnalogTickOutcome Outcome = TAnalogTickOutcome::NoData;
     std::string StatusText;                                // UTF-8, beginning with a blank
+    std::uint8_t ErrorCode = 0;                            // of the exchange that failed
     std::array<std::string, AnalogInputCount> ValueTexts;  // AIN0..AIN7
     int InputCount = 0;                                    // inputs read: 4 or 8
     std::array<float, AnalogInputCount> Values{};          // in the unit shown

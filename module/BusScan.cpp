@@ -102,6 +102,8 @@ TBusScanResult ScanBus(std::uint8_t kind, std::int32_t handle, const TBusScanPla
                     result.Outcome = TBusScanOutcome::LinkError;
                     result.ErrorCode = probe.ErrorCode;
                     result.ErrorText = LinkErrorString(kind, probe.ErrorCode);
+                    result.ErrorAddress = address;
+                    result.ErrorBaud = baud;
                     return result;
                 }
                 if (!Silent(probe.ErrorCode)) {

@@ -73,6 +73,8 @@ struct TBusScanResult {
     std::vector<TSkippedSpeed> SkippedSpeeds;
     std::int32_t ErrorCode = 0; // the failure of the interface that ended a LinkError search
     std::string ErrorText;
+    std::uint8_t ErrorAddress = 0; // the address and speed asked when it failed
+    std::int32_t ErrorBaud = 0;
 };
 
 // Searches the bus behind an open link. Each speed is set with one attempt per request and

@@ -1,12 +1,15 @@
 #include "module/ModelRules.h"
 
+#include "platform/TextEncoding.h"
+
 namespace {
 constexpr std::size_t ModelNameLength = 6;
 }
 
 std::string ModelOf(const std::string &moduleName)
 {
-    return moduleName.substr(0, ModelNameLength);
+    // Characters, not bytes: a letter beyond ASCII is never cut in half.
+    return Utf8Prefix(moduleName, ModelNameLength);
 }
 
 bool HasFourAnalogInputs(const std::string &model)

@@ -17,7 +17,7 @@ std::string StatusTextOf(const TModuleTarget &target, std::uint8_t errorCode)
 TWordRead ReadWord(const TModuleTarget &target, std::uint8_t command, std::uint8_t parameter)
 {
     const TModuleReply reply = RequestModule(target, command, parameter);
-    return {reply.ErrorCode == 0, reply.Data, StatusTextOf(target, reply.ErrorCode)};
+    return {reply.ErrorCode == 0, reply.Data, StatusTextOf(target, reply.ErrorCode), reply.ErrorCode};
 }
 
 } // namespace

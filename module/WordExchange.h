@@ -14,6 +14,7 @@ struct TWordRead {
     bool Good = false;
     TBitWord Word{};        // the reply's D1..D4 when Good
     std::string StatusText; // one blank and the link's text of the error code
+    std::uint8_t ErrorCode = 0;
 };
 
 TWordRead ReadDigitalInputs(const TModuleTarget &target);

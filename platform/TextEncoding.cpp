@@ -184,3 +184,30 @@ std::string FoldCaseUtf8(std::string_view utf8)
     }
     return out;
 }
+
+std::string ValidUtf8(std::string_view bytes)
+{
+    std::string valid;
+    valid.reserve(bytes.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t start = pos;
+        if (DecodeUtf8(bytes, pos)) {
+            valid.append(bytes.substr(start, pos - start));
+        } else {
+            AppendUtf8(valid, 0xFFFD);
+            ++pos;
+        }
+    }
+    return valid;
+}
+
+std::string Utf8Prefix(std::string_view utf8, std::size_t count)
+{
+    std::size_t pos = 0;
+    for (std::size_t taken = 0; taken < count && pos < utf8.size(); ++taken) {
+        if (!DecodeUtf8(utf8, pos))
+            ++pos;
+    }
+    return std::string(utf8.substr(0, pos));
+}

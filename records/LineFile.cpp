@@ -15,10 +15,12 @@ bool TLineFile::Open(const std::filesystem::path &path, TMode mode)
 {
     Close();
     Error.clear();
+    WriteFailed = false;
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == TMode::Append ? O_APPEND : O_TRUNC);
     Descriptor = ::open(path.c_str(), flags, 0644);
     if (Descriptor < 0)
         return Fail(errno);
+    Owned = true;
     struct stat status {};
     if (::fstat(Descriptor, &status) != 0)
         return Fail(errno);
@@ -33,9 +35,20 @@ bool TLineFile::Open(const std::filesystem::path &path, TMode mode)
     return true;
 }
 
+void TLineFile::Attach(int descriptor)
+{
+    Close();
+    Error.clear();
+    WriteFailed = false;
+    Descriptor = descriptor;
+    Owned = false;
+    Size = 0;
+    LineOpen = false;
+}
+
 bool TLineFile::WriteLine(std::string_view line)
 {
-    if (Descriptor < 0)
+    if (Descriptor < 0 || WriteFailed)
         return false;
     std::string text = LineOpen ? "\n" : "";
     text.append(line);
@@ -46,10 +59,9 @@ bool TLineFile::WriteLine(std::string_view line)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            // A line cut short is still on the disk; the next one starts on a line of its own.
-            LineOpen = written > 0;
-            Size += static_cast<long long>(written);
             Error = std::strerror(n < 0 ? errno : ENOSPC);
+            WriteFailed = true;
+            TakeBack(written);
             return false;
         }
         written += static_cast<std::size_t>(n);
@@ -57,6 +69,21 @@ bool TLineFile::WriteLine(std::string_view line)
     Size += static_cast<long long>(written);
     LineOpen = false;
     return true;
+}
+
+void TLineFile::TakeBack(std::size_t written)
+{
+    if (written == 0)
+        return;
+    // Only a regular file whose end is where this line's bytes end: nothing another writer
+    // put after them is cut, and a pipe cannot be cut at all.
+    struct stat status {};
+    const off_t end = ::lseek(Descriptor, 0, SEEK_CUR);
+    if (end < 0 || ::fstat(Descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != end)
+        return;
+    const off_t start = end - static_cast<off_t>(written);
+    if (::ftruncate(Descriptor, start) == 0)
+        ::lseek(Descriptor, start, SEEK_SET);
 }
 
 bool TLineFile::Sync()
@@ -72,9 +99,10 @@ bool TLineFile::Sync()
 
 void TLineFile::Close()
 {
-    if (Descriptor >= 0)
+    if (Descriptor >= 0 && Owned)
         ::close(Descriptor);
     Descriptor = -1;
+    Owned = false;
 }
 
 bool TLineFile::Fail(int errorNumber)

@@ -16,7 +16,7 @@ constexpr int LoggedSignificantDigits = 10;
 
 std::string TrendCsvHeader(int inputCount, const std::array<std::string, AnalogInputCount> &units)
 {
-    std::vector<std::string> fields{"Čas"};
+    std::vector<std::string> fields{TrendCsvTimeColumn};
     for (int n = 0; n < inputCount; ++n)
         fields.push_back("AIN" + std::to_string(n) + " [" + units[static_cast<std::size_t>(n)] + "]");
     return CsvLine(fields);
@@ -34,11 +34,26 @@ std::string TrendCsvRow(const TTrendSample &sample, int inputCount)
     return CsvLine(fields);
 }
 
+std::string TrendCsvGapRow(std::int64_t timeMs, int inputCount)
+{
+    using namespace std::chrono;
+    std::vector<std::string> fields{IsoLocalTime(system_clock::time_point(milliseconds(timeMs)))};
+    fields.resize(static_cast<std::size_t>(inputCount) + 1);
+    return CsvLine(fields);
+}
+
 bool TTrendCsvLog::Open(const std::filesystem::path &path)
 {
     Columns = 0;
     Lines = 0;
     return File.Open(path, TLineFile::TMode::Replace);
+}
+
+void TTrendCsvLog::Attach(int descriptor)
+{
+    Columns = 0;
+    Lines = 0;
+    File.Attach(descriptor);
 }
 
 bool TTrendCsvLog::Write(const TTrendSample &sample, int inputCount,
@@ -52,6 +67,18 @@ bool TTrendCsvLog::Write(const TTrendSample &sample, int inputCount,
         Columns = inputCount;
     }
     if (!File.WriteLine(TrendCsvRow(sample, Columns)))
+        return false;
+    ++Lines;
+    return true;
+}
+
+bool TTrendCsvLog::WriteGap(std::int64_t timeMs)
+{
+    if (!File.IsOpen())
+        return false;
+    if (Columns == 0)
+        return true;
+    if (!File.WriteLine(TrendCsvGapRow(timeMs, Columns)))
         return false;
     ++Lines;
     return true;

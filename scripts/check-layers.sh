@@ -14,7 +14,7 @@ link: abi platform core
 module: abi platform core link
 records: abi platform core link module
 calibration: abi platform core link module records
-cli: abi platform core link module calibration
+cli: abi platform core link module records calibration
 ui/common: abi platform core link module
 ui/connection: abi platform core link module calibration ui/common devices
 ui/config: abi platform core link module calibration ui/common

@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -20,6 +22,43 @@ std::string Replaced(std::string text, const std::string &from, const std::strin
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
     return text;
+}
+
+// Python's own readers, with nothing but the standard library: what a script of a user would use.
+TKvctlRun Python(const std::string &script, const std::filesystem::path &file)
+{
+    kvsim::test::ChildProcess child({"/usr/bin/python3", "-c", script, file.string()});
+    TKvctlRun run;
+    if (const auto exit = child.Wait(std::chrono::seconds(60)))
+        run.Exit = *exit;
+    run.Out = child.RemainingOutput();
+    run.Err = child.ErrorOutput();
+    return run;
+}
+
+// Prints the rows; fails unless every cell after the time is a plain number or empty.
+constexpr const char *CsvCheck = R"(import csv, sys
+rows = list(csv.reader(open(sys.argv[1], encoding='utf-8', newline='')))
+assert rows[0][0] == 'Čas', rows[0]
+for row in rows[1:]:
+    assert len(row) == len(rows[0]), row
+    [float(cell) for cell in row[1:] if cell != '']
+print(len(rows) - 1)
+)";
+
+// Fails unless every line is one JSON object.
+constexpr const char *JsonCheck = R"(import json, sys
+for line in open(sys.argv[1], encoding='utf-8'):
+    assert isinstance(json.loads(line), dict), line
+)";
+
+std::vector<std::string> LinesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 class KvctlTransportTest : public KvctlTest, public testing::WithParamInterface<TServed> {};
@@ -46,13 +85,33 @@ TEST_P(KvctlTransportTest, EverySubcommandReachesTheModuleThroughTheRealDriver)
         Run({"read", "analog", "--every", "0", "--count", "2", "--csv", File("a.csv").string()});
     EXPECT_EQ(analog.Exit, 0) << analog.Err;
     // Each input carries its converter's factory error; the calibrated AIN2 reads what was applied.
-    EXPECT_TRUE(std::regex_search(analog.Out, std::regex(R"(Z  AIN0 2\.5\d\d V  AIN1 \d\.\d{3} V  AIN2 )")))
+    EXPECT_TRUE(std::regex_search(analog.Out,
+                                  std::regex(R"([+-]\d\d:\d\d  AIN0 2\.5\d\d V  AIN1 \d\.\d{3} V  AIN2 )")))
         << analog.Out;
     const std::string csv = ReadBytes(File("a.csv"));
-    EXPECT_THAT(csv, HasSubstr("time,AIN0,AIN1,AIN2,AIN3,AIN4,AIN5,AIN6,AIN7\n"));
-    EXPECT_TRUE(std::regex_search(csv, std::regex(R"(\n\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,2\.5\d\d V,)")))
+    EXPECT_THAT(csv,
+                HasSubstr("Čas,AIN0 [V],AIN1 [V],AIN2 [V],AIN3 [V],AIN4 [V],AIN5 [V],AIN6 [V],AIN7 [V]\n"));
+    EXPECT_TRUE(std::regex_search(
+        csv, std::regex(R"(\n\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,2\.5\d\d,)")))
         << csv;
-    EXPECT_TRUE(std::regex_search(csv, std::regex(R"(,9\.(49\d|50\d) V,)"))) << csv;
+    EXPECT_TRUE(std::regex_search(csv, std::regex(R"(,9\.(49\d|50\d),)"))) << csv;
+    const TKvctlRun numbers = Python(CsvCheck, File("a.csv"));
+    EXPECT_EQ(numbers.Exit, 0) << numbers.Err;
+    EXPECT_EQ(numbers.Out, "2\n");
+    for (const char *kind : {"analog", "digital", "status"}) {
+        const auto lines = File(std::string(kind) + ".jsonl");
+        const TKvctlRun json = Run({"read", kind, "--count", "2", "--every", "0", "--json"});
+        EXPECT_EQ(json.Exit, 0) << json.Err;
+        EXPECT_EQ(LinesOf(json.Out).size(), 2u) << json.Out;
+        WriteBytes(lines, json.Out);
+        const TKvctlRun parsed = Python(JsonCheck, lines);
+        EXPECT_EQ(parsed.Exit, 0) << parsed.Err;
+        const auto table = File(std::string(kind) + ".csv");
+        ASSERT_EQ(Run({"read", kind, "--csv", table.string()}).Exit, 0);
+        EXPECT_EQ(Python(CsvCheck, table).Out, "1\n") << ReadBytes(table);
+    }
+    EXPECT_THAT(Run({"read", "digital", "--json"}).Out,
+                HasSubstr("\"word\": \"0xFFFFFDFE\", \"bits\": [\"DIN1\""));
 
     const TKvctlRun digital = Run({"read", "digital"});
     EXPECT_EQ(digital.Exit, 0) << digital.Err;
@@ -85,6 +144,14 @@ TEST_P(KvctlTransportTest, EverySubcommandReachesTheModuleThroughTheRealDriver)
     const TKvctlRun diff = Run({"config", "diff", saved.string()});
     EXPECT_EQ(diff.Exit, 0) << diff.Err;
     EXPECT_EQ(diff.Out, "");
+    EXPECT_EQ(RunWithInput(saved, {"config", "diff", "-"}).Out, "") << "- reads standard input";
+    const TKvctlRun exported = Run({"config", "get", "-", "--json"});
+    EXPECT_EQ(exported.Exit, 0) << exported.Err;
+    EXPECT_THAT(exported.Out, HasSubstr("\"model\": \"KV-430\""));
+    EXPECT_THAT(exported.Out, HasSubstr("\"AinRange3\": 2, "));
+    EXPECT_THAT(exported.Out, HasSubstr("\"DoutInitial\": \"0x00010001\""));
+    WriteBytes(File("kv430.json"), exported.Out);
+    EXPECT_EQ(Python(JsonCheck, File("kv430.json")).Exit, 0);
     const TKvctlRun cloned = Run({"config", "clone", saved.string(), "--to", "1"});
     EXPECT_EQ(cloned.Exit, 0) << cloned.Err;
     EXPECT_EQ(cloned.Out, "address 1: KV-430   v.1.05\naddress 1: done\n") << "nothing left to write";
@@ -139,6 +206,14 @@ TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)
     EXPECT_EQ(none.Exit, 5);
 }
 
+TEST_F(KvctlTest, AScanThatLosesItsInterfaceNamesWhereItStopped)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-430:5", "--fault", "vanish:address=3"});
+    const TKvctlRun scan = Run({"scan", "--addresses", "0-6", "--speeds", "9600"});
+    EXPECT_EQ(scan.Exit, 3);
+    EXPECT_THAT(scan.Err, HasSubstr("kvctl: address 3 at 9600 Bd: 7: "));
+}
+
 TEST_F(KvctlTest, CloneReportsTheModuleThatFailedAndLeavesTheOthersDone)
 {
     Serve(TServed::Vexlink2,
@@ -147,8 +222,10 @@ TEST_F(KvctlTest, CloneReportsTheModuleThatFailedAndLeavesTheOthersDone)
     ASSERT_EQ(Run({"config", "get", file.string(), "--address", "5"}).Exit, 0);
     WriteBytes(file, Replaced(ReadBytes(file), "AinRange2=0", "AinRange2=3"));
 
-    const TKvctlRun cloned = Run({"config", "clone", file.string(), "--to", "5-7"});
+    const TKvctlRun cloned = Run({"config", "clone", file.string(), "--to", "5-7,9"});
     EXPECT_EQ(cloned.Exit, 4) << cloned.Out << cloned.Err;
+    EXPECT_THAT(cloned.Out, HasSubstr("address 9: not done"));
+    EXPECT_THAT(cloned.Err, HasSubstr("kvctl: address 9: 4: ")) << "the absent module is named";
     EXPECT_THAT(cloned.Out, HasSubstr("address 5: done"));
     EXPECT_THAT(cloned.Out, HasSubstr("address 6: not done"));
     EXPECT_THAT(cloned.Out, HasSubstr("address 7: done"));
@@ -170,6 +247,8 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
         return File(name).string();
     };
     std::string changed = Replaced(good, "AinRange1=0", "AinRange1=3");
+    // As the first kvctl wrote it: no format and no end marker, so only the mask's form shows a cut.
+    const std::string firstFormat = Replaced(Replaced(changed, "Format=2\n", ""), "[End]\n", "");
 
     struct Case {
         std::vector<std::string> Arguments;
@@ -188,15 +267,29 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
          "the file is for a KV-232, the module is a KV-430"},
         {{"config", "set", edited("short.ini", changed.substr(0, changed.find("DinNegation")))},
          1,
-         "DinNegation is missing"},
+         "[End] is missing: the file is cut short"},
+        {{"config", "set",
+          edited("cut.ini", firstFormat.substr(0, firstFormat.find("DoutNegation=0xFF") + 17))},
+         1,
+         "DoutNegation = 0xFF is not a mask of 0x and eight hexadecimal digits"},
         {{"config", "set", edited("broken.ini", Replaced(changed, "BaudCode=4", "BaudCode=fast"))},
          1,
-         "BaudCode = fast is not a number 0..11"},
+         "line 9: BaudCode = fast is not a byte 0..255"},
+        {{"config", "set", edited("twice.ini", Replaced(changed, "AinRange2=0", "AinRange2=0\nAinRange2=1"))},
+         1,
+         "AinRange2 appears twice"},
+        {{"config", "set", edited("huge.ini", changed + "#" + std::string(64 * 1024, 'x') + "\n")},
+         1,
+         "larger than 64 KiB"},
+        {{"config", "clone", edited("typo.ini", Replaced(changed, "AinRange2=0", "AinRang2=0")), "--to", "1"},
+         1,
+         "[Block 0] has no key AinRang2"},
+        {{}, 2, "Usage: kvctl SUBCOMMAND"},
         {{"config", "set", File("absent.ini").string()}, 1, "no such file"},
         {{"identify", "--port", "9"}, 3, "kvctl: 1: Zařízení rozhraní nenalezeno"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.Arguments.front() + " " + c.Message);
+        SCOPED_TRACE(c.Message);
         const TKvctlRun run = Run(c.Arguments);
         EXPECT_EQ(run.Exit, c.Exit);
         EXPECT_THAT(run.Err, HasSubstr(c.Message));
@@ -213,6 +306,123 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
     const TKvctlRun help = Run({"config", "--help"});
     EXPECT_EQ(help.Exit, 0);
     EXPECT_THAT(help.Out, HasSubstr("Usage: kvctl config get FILE"));
+}
+
+TEST_F(KvctlTest, GetSetDiffKeepEveryByteAModuleHolds)
+{
+    // Module 0 leaves the factory with the edge values of each field: what another tool or a
+    // window wrote (255 for an input the model lacks, a code with high bits, a speed code the
+    // list does not have).
+    const struct {
+        const char *Model;
+        const char *Ranges;   // memory 0..15
+        const char *Digital;  // memory 32..47
+        const char *Settings; // memory 48..63: speed code at 62, bus address at 63
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"KV-230",
+         "00 04 14 0f ff ff ff ff 00 00 00 00 00 00 00 00",
+         "ff 00 80 01 fe 7f 00 ff 01 80 00 ff 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 0c 07",
+         {"BaudCode=12", "AinRange2=20", "AinRange4=255", "DoutInitial=0x800001FF", "DinNegation=0x00FFFE00",
+          "DoutNegation=0xFF017F80"}},
+        {"KV-232",
+         "04 04 04 04 ff ff ff ff 00 00 00 00 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 ff 07",
+         {"BaudCode=255", "AinRange7=255", "DoutNegation=0x00000000"}},
+        {"KV-430",
+         "ff 05 03 02 01 00 14 04 00 00 00 00 00 00 00 00",
+         "ff ff ff ff ff ff ff ff ff ff ff ff 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 0b 07",
+         {"BaudCode=11", "AinRange0=255", "AinRange1=5", "DoutNegation=0xFFFFFFFF"}},
+        {"KV-432",
+         "00 01 02 03 04 05 ff 14 00 00 00 00 00 00 00 00",
+         "80 00 01 00 80 00 01 00 80 00 01 00 00 00 00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07",
+         {"BaudCode=0", "AinRange0=0", "AinRange6=255", "AinRange7=20", "DoutInitial=0x00010080",
+          "DinNegation=0x01008000", "DoutNegation=0x00800001"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Model);
+        const auto memory = File(std::string(c.Model) + ".mem");
+        WriteBytes(memory, std::string("0 0 00: ") + c.Ranges + "\n0 0 20: " + c.Digital +
+                               "\n0 0 30: " + c.Settings + "\n");
+        Serve(TServed::Vexlink2, {"--module", std::string(c.Model) + ":7", "--module",
+                                  std::string(c.Model) + ":8", "--memory", memory.string()});
+        const auto held = File("held.ini");
+        const TKvctlRun got = Run({"config", "get", held.string(), "--address", "7"});
+        ASSERT_EQ(got.Exit, 0) << got.Err;
+        const std::string text = ReadBytes(held);
+        for (const std::string &line : c.Lines)
+            EXPECT_THAT(text, HasSubstr("\n" + line + "\n"));
+
+        const TKvctlRun set = Run({"config", "set", held.string(), "--address", "8"});
+        EXPECT_EQ(set.Exit, 0) << set.Err;
+        const TKvctlRun diff = Run({"config", "diff", held.string(), "--address", "8"});
+        EXPECT_EQ(diff.Exit, 0) << diff.Err;
+        EXPECT_EQ(diff.Out, "") << "the second module now holds every byte of the first";
+        const auto copied = File("copied.ini");
+        ASSERT_EQ(Run({"config", "get", copied.string(), "--address", "8"}).Exit, 0);
+        const auto withoutDate = [](const std::string &file) {
+            return std::regex_replace(file, std::regex("\nDate=[^\n]*\n"), "\n");
+        };
+        EXPECT_EQ(withoutDate(ReadBytes(copied)), withoutDate(text));
+    }
+}
+
+TEST_F(KvctlTest, AStreamGivesEachLineAsItIsTakenAndAKillLosesNone)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-230:1"});
+    const auto csv = File("stream.csv");
+    const auto stream = Start({"read", "analog", "--every", "100", "--csv", csv.string()});
+    // Each line must come through the pipe on its own, long before any buffer would fill.
+    constexpr int Taken = 5;
+    for (int line = 0; line < Taken; ++line)
+        ASSERT_TRUE(stream->ReadLine(std::chrono::seconds(10))) << "line " << line << stream->ErrorOutput();
+    stream->Signal(SIGKILL);
+    EXPECT_FALSE(stream->Wait(std::chrono::seconds(10)).has_value()) << "killed, not ended";
+    const std::string text = ReadBytes(csv);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const TKvctlRun rows = Python(CsvCheck, csv);
+    ASSERT_EQ(rows.Exit, 0) << rows.Err << text;
+    EXPECT_GE(std::stoi(rows.Out), Taken) << "every line shown is in the file";
+}
+
+TEST_F(KvctlTest, AFullFileEndsWithAWholeLineAndTheStreamGoesOn)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-430:1"});
+    const auto csv = File("full.csv");
+    constexpr std::size_t Limit = 700;
+    const TKvctlRun run =
+        RunWithFileLimit(Limit, {"read", "analog", "--every", "0", "--count", "30", "--csv", csv.string()});
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    EXPECT_EQ(LinesOf(run.Out).size(), 30u) << "the readings go on on standard output";
+    EXPECT_EQ(LinesOf(run.Err).size(), 1u) << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("File too large: the file ends with the last whole line"));
+    const std::string text = ReadBytes(csv);
+    EXPECT_LE(text.size(), Limit);
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(Python(CsvCheck, csv).Exit, 0) << text;
+}
+
+TEST_F(KvctlTest, ALinkFailureInAStreamLeavesAGapRowAndTheExitOfAnAbsentModule)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-230:1", "--fault", "no-reply:command=0,skip=8"});
+    const auto csv = File("gap.csv");
+    const TKvctlRun run =
+        Run({"read", "analog", "--every", "0", "--count", "10", "--csv", csv.string(), "--json"});
+    EXPECT_EQ(run.Exit, 5) << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("kvctl: 4: "));
+    const auto lines = LinesOf(run.Out);
+    ASSERT_EQ(lines.size(), 3u) << run.Out;
+    EXPECT_THAT(lines[2], HasSubstr("\"error\": 4, \"text\": "));
+    const auto rows = LinesOf(ReadBytes(csv));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(std::regex_match(rows[3], std::regex(R"(\d{4}-\d\d-\d\dT[\d:.]+[+-]\d\d:\d\d,,,,)")))
+        << rows[3];
+    EXPECT_EQ(Python(CsvCheck, csv).Out, "3\n");
 }
 
 } // namespace

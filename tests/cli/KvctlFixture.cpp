@@ -70,6 +70,30 @@ TKvctlRun KvctlTest::RunAsNobody(const std::vector<std::string> &arguments)
     return RunCommand(command, 60s);
 }
 
+TKvctlRun KvctlTest::RunWithInput(const std::filesystem::path &input,
+                                  const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> command{"/bin/sh", "-c", "input=$1; shift; exec \"$0\" \"$@\" < \"$input\"",
+                                     program_.string(), input.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(command, 60s);
+}
+
+TKvctlRun KvctlTest::RunWithFileLimit(std::size_t bytes, const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> command{"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes),
+                                     program_.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(command, 60s);
+}
+
+std::unique_ptr<kvsim::test::ChildProcess> KvctlTest::Start(const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> command{program_.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return std::make_unique<kvsim::test::ChildProcess>(command);
+}
+
 TKvctlRun KvctlTest::RunCommand(const std::vector<std::string> &command, std::chrono::seconds bound)
 {
     kvsim::test::ChildProcess child(command);

@@ -35,6 +35,12 @@ protected:
                   std::chrono::seconds bound = std::chrono::seconds(60));
     // The same as another user, so that a device of root's cannot be opened.
     TKvctlRun RunAsNobody(const std::vector<std::string> &arguments);
+    // The same with the file as standard input.
+    TKvctlRun RunWithInput(const std::filesystem::path &input, const std::vector<std::string> &arguments);
+    // The same with files limited to the size, as on a nearly full disk.
+    TKvctlRun RunWithFileLimit(std::size_t bytes, const std::vector<std::string> &arguments);
+    // kvctl left running, for a test that reads its output as it comes.
+    std::unique_ptr<kvsim::test::ChildProcess> Start(const std::vector<std::string> &arguments);
 
     std::filesystem::path File(const std::string &name) const { return folder_.Path() / name; }
     std::filesystem::path Pty() const { return pty_; }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 TConfigFile Sample()
@@ -18,6 +21,21 @@ TConfigFile Sample()
     return content;
 }
 
+std::string Replaced(std::string text, const std::string &from, const std::string &to)
+{
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A file as the first kvctl wrote it: no format, no end marker.
+const std::string FirstFormat = "[Module]\nName=KV-432   v.1.05\nModel=KV-432\nDate=2026-12-16T07:10:00Z\n\n"
+                                "[Block 0]\nAddress=17\nBaudCode=8\nAinRange0=4\nAinRange1=4\nAinRange2=4\n"
+                                "AinRange3=4\nAinRange4=4\nAinRange5=4\nAinRange6=4\nAinRange7=3\n"
+                                "DoutInitial=0x80000001\nDinNegation=0xFF80000F\nDoutNegation=0xFFFFFFFF\n";
+
 TEST(ConfigFileTest, KeepsEveryKnownFieldReadablyAndGivesItBack)
 {
     TemporaryFolder folder;
@@ -30,8 +48,9 @@ TEST(ConfigFileTest, KeepsEveryKnownFieldReadablyAndGivesItBack)
     EXPECT_EQ(text.find("[Old]"), std::string::npos) << "a saved file holds nothing of an older one";
     for (const char *line : {"Name=KV-432   v.1.05", "Model=KV-432", "Date=2026-12-16T07:10:00Z", "[Block 0]",
                              "Address=17", "BaudCode=8", "AinRange7=3", "DinNegation=0xFF80000F",
-                             "DoutInitial=0x80000001", "DoutNegation=0xFFFFFFFF"})
+                             "DoutInitial=0x80000001", "DoutNegation=0xFFFFFFFF", "Format=2"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_EQ(text.substr(text.size() - 7), "\n[End]\n");
 
     const auto loaded = LoadConfigFile(file, error);
     ASSERT_TRUE(loaded) << error;
@@ -40,40 +59,135 @@ TEST(ConfigFileTest, KeepsEveryKnownFieldReadablyAndGivesItBack)
     EXPECT_EQ(loaded->Config, Sample().Config);
 }
 
+TEST(ConfigFileTest, EveryByteAModuleCanHoldComesBackAsItWas)
+{
+    for (int value = 0; value < 256; ++value) {
+        SCOPED_TRACE(value);
+        TConfigFile content = Sample();
+        // Each byte of the file a different value, so that no two keys can be swapped unseen.
+        int offset = 0;
+        for (const TConfigStep &step : KnownSettingsSteps())
+            RecordByte(content.Config, step) = static_cast<std::uint8_t>(value + 37 * offset++);
+        std::string error;
+        const auto loaded = ParseConfigFile(ConfigFileText(content), error);
+        ASSERT_TRUE(loaded) << error;
+        EXPECT_EQ(loaded->Config, content.Config);
+    }
+}
+
+TEST(ConfigFileTest, NamesTheFileCanHoldComeBackAndTheModelIsCutByCharacters)
+{
+    for (const std::string name :
+         {"KV-43š  v.1.05", "KV-430   v.1.0 ", " KV-430  v.1.05", "\"KV-430\"  v.1.05"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        const std::string text = ConfigFileText({name, "", DefaultModuleConfig()});
+        const auto loaded = ParseConfigFile(text, error);
+        ASSERT_TRUE(loaded) << error;
+        EXPECT_EQ(loaded->ModuleName, name);
+    }
+    EXPECT_NE(ConfigFileText({"KV-43š  v.1.05", "", {}}).find("\nModel=KV-43š\n"), std::string::npos);
+    std::string error;
+    const auto control = ParseConfigFile(ConfigFileText({"KV-430\n\r v.1.05", "", {}}), error);
+    ASSERT_TRUE(control) << error;
+    EXPECT_EQ(control->ModuleName, "KV-430?? v.1.05") << "a line break in a name cannot break the file";
+}
+
+TEST(ConfigFileTest, AFileCutAnywhereIsRefusedUnlessNothingWasLost)
+{
+    const std::string whole = ConfigFileText(Sample());
+    for (const std::string &text : {whole, FirstFormat}) {
+        for (std::size_t length = 0; length <= text.size(); ++length) {
+            std::string error;
+            const auto loaded = ParseConfigFile(text.substr(0, length), error);
+            if (loaded)
+                EXPECT_EQ(loaded->Config, Sample().Config) << "cut after " << length << " bytes";
+            else
+                EXPECT_FALSE(error.empty());
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(ParseConfigFile(whole.substr(0, whole.find("[End]")), error));
+    EXPECT_NE(error.find("[End] is missing"), std::string::npos) << error;
+    EXPECT_TRUE(ParseConfigFile(FirstFormat, error)) << "files of the first kvctl still read: " << error;
+}
+
 TEST(ConfigFileTest, ABrokenFileIsRefusedWithTheKeyThatBrokeIt)
 {
-    TemporaryFolder folder;
-    const auto file = folder.Path() / "module.ini";
-    std::string error;
-    ASSERT_TRUE(SaveConfigFile(file, Sample(), error));
-    const std::string good = ReadBytes(file);
-
+    const std::string good = ConfigFileText(Sample());
     struct Case {
         std::string Text;
         std::string Reason;
     };
-    const auto replaced = [&](const std::string &from, const std::string &to) {
-        std::string text = good;
-        text.replace(text.find(from), from.size(), to);
-        return text;
+    const Case cases[] = {
+        {good.substr(0, good.find("AinRange5")) + "\n[End]\n", "AinRange5 is missing"},
+        {Replaced(good, "Address=17", "Address=256"), "line 8: Address = 256 is not a byte 0..255"},
+        {Replaced(good, "BaudCode=8", "BaudCode=fast"), "BaudCode = fast is not a byte"},
+        {Replaced(good, "BaudCode=8", "BaudCode=0x8"), "BaudCode = 0x8 is not a byte"},
+        {Replaced(good, "BaudCode=8", "BaudCode=-1"), "BaudCode = -1 is not a byte"},
+        {Replaced(good, "BaudCode=8", "BaudCode="), "BaudCode =  is not a byte"},
+        {Replaced(good, "DoutNegation=0xFFFFFFFF", "DoutNegation=0xFF"), "DoutNegation = 0xFF is not a mask"},
+        {Replaced(good, "DinNegation=0xFF80000F", "DinNegation=0x1FF80000F"), "DinNegation = 0x1FF80000F"},
+        {Replaced(good, "DinNegation=0xFF80000F", "DinNegation=0xFF80000G"), "DinNegation = 0xFF80000G"},
+        {Replaced(good, "DoutInitial=0x80000001", "DoutInitial=80000001"), "DoutInitial = 80000001"},
+        {Replaced(good, "DoutInitial=0x80000001", "DoutInitial=-1"), "DoutInitial = -1"},
+        {Replaced(good, "AinRange3=4", "AinRange3=4\nAinRange3=0"), "AinRange3 appears twice"},
+        {Replaced(good, "AinRange3=4", "ainrange3=4\nAINRANGE3=0"), "AINRANGE3 appears twice"},
+        {good + "[Block 0]\n", "nothing may follow [End]"},
+        {Replaced(good, "[End]", "[Block 0]\nAddress=3\n[End]"), "[Block 0] appears twice"},
+        {Replaced(good, "AinRange3=4", "AinRange3=4\nAinRange8=1"), "[Block 0] has no key AinRange8"},
+        {Replaced(good, "[End]", "[Block 1]\n[End]"), "[Block 1] is not a section"},
+        {Replaced(good, "AinRange3=4", "AinRange3 4"), "\"AinRange3 4\" is not a key=value line"},
+        {"Name=x\n" + good, "line 1: \"Name=x\" is not a key=value line of a section"},
+        {Replaced(good, "Format=2", "Format=3"), "Format 3 is not known"},
+        {Replaced(good, "Name=KV-432   v.1.05", "Nam=x"), "[Module] has no key Nam"},
+        {Replaced(good, "Name=KV-432   v.1.05\n", ""), "[Module] Name is missing"},
+        {"", "[Module] Name is missing"},
+        {std::string(ConfigFileSizeLimit + 1, '#'), "larger than 64 KiB"},
     };
-    for (const Case &c :
-         {Case{good.substr(0, good.find("AinRange5")), "AinRange5 is missing"},
-          Case{replaced("AinRange2=4", "AinRange2=5"), "AinRange2 = 5 is not a number 0..4"},
-          Case{replaced("Address=17", "Address=300"), "Address = 300 is not a number 0..255"},
-          Case{replaced("BaudCode=8", "BaudCode=fast"), "BaudCode = fast"},
-          Case{replaced("DinNegation=0xFF80000F", "DinNegation=0x1FF80000F"), "DinNegation"},
-          Case{replaced("DoutInitial=0x80000001", "DoutInitial=-1"), "DoutInitial = -1"},
-          Case{replaced("Name=KV-432   v.1.05", "Nam=x"), "Name is missing"}, Case{"", "Name is missing"}}) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.Reason);
-        WriteBytes(file, c.Text);
-        error.clear();
-        EXPECT_FALSE(LoadConfigFile(file, error));
+        std::string error;
+        EXPECT_FALSE(ParseConfigFile(c.Text, error));
         EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
     }
+}
+
+TEST(ConfigFileTest, EditsThatChangeNoValueAreTaken)
+{
+    const std::string good = ConfigFileText(Sample());
+    std::string windows;
+    for (const char c : good)
+        windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string &text :
+         {"\xEF\xBB\xBF" + good, windows, Replaced(good, "Address=17", "; bay 3\n  address = 017  "),
+          Replaced(good, "DoutNegation=0xFFFFFFFF", "DoutNegation=0xffffffff"), good + "\n# the end\n"}) {
+        std::string error;
+        const auto loaded = ParseConfigFile(text, error);
+        ASSERT_TRUE(loaded) << error << " in\n" << text;
+        EXPECT_EQ(loaded->Config, Sample().Config);
+    }
+}
+
+TEST(ConfigFileTest, AFileIsCheckedBeforeItIsRead)
+{
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "huge.ini";
+    // A sparse file: its size says enough, its bytes are never read.
+    {
+        const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::ftruncate(descriptor, off_t{224} * 1024 * 1024), 0);
+        ::close(descriptor);
+    }
+    std::string error;
+    EXPECT_FALSE(LoadConfigFile(file, error));
+    EXPECT_NE(error.find("larger than 64 KiB"), std::string::npos) << error;
     EXPECT_FALSE(LoadConfigFile(folder.Path() / "absent.ini", error));
     EXPECT_NE(error.find("no such file"), std::string::npos);
     EXPECT_FALSE(LoadConfigFile(folder.Path(), error)) << "a folder is no file";
+    WriteBytes(file, ConfigFileText(Sample()));
+    EXPECT_TRUE(LoadConfigFile(file, error)) << error;
 }
 
 TEST(ConfigFileTest, DifferingStepsNameTheFieldsThatChanged)

@@ -135,3 +135,31 @@ TEST(TextEncoding, FoldCaseLeavesOtherCharactersAlone)
               "a\xF8"
               "b");
 }
+
+TEST(TextEncoding, ShorteningCountsCharactersNotBytes)
+{
+    const struct {
+        std::string Text;
+        std::size_t Count;
+        std::string Prefix;
+    } cases[] = {
+        {"KV-430   v.1.05", 6, "KV-430"},
+        {"KV-43\xC5\xA1  v.1.05", 6, "KV-43\xC5\xA1"}, // a two-byte letter last
+        {"\xC4\x8D\xC5\x99\xC5\xBE", 2, "\xC4\x8D\xC5\x99"},
+        {"KV", 6, "KV"},
+        {"KV-43\x9A  ", 6, "KV-43\x9A"}, // a stray byte counts as one
+        {"", 6, ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Utf8Prefix(c.Text, c.Count), c.Prefix) << c.Text;
+        EXPECT_EQ(IsValidUtf8(Utf8Prefix(c.Text, c.Count)), IsValidUtf8(c.Text)) << c.Text;
+    }
+}
+
+TEST(TextEncoding, BytesThatAreNotUtf8BecomeReplacementCharacters)
+{
+    EXPECT_EQ(ValidUtf8("KV-43\xC5\xA1"), "KV-43\xC5\xA1");
+    EXPECT_EQ(ValidUtf8("KV-43\xC5"), "KV-43\xEF\xBF\xBD");
+    EXPECT_EQ(ValidUtf8("\xC0\xAFx\xFF"), "\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD");
+    EXPECT_TRUE(IsValidUtf8(ValidUtf8("\xED\xA0\x80\xF4\x90\x80\x80")));
+}

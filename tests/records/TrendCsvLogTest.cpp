@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <locale>
+#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +157,71 @@ TEST(TrendCsvLogTest, ACrashLosesNoLineAlreadyWritten)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Lines(file).size(), 4u);
+}
+
+TEST(TrendCsvLogTest, AFailedTickLeavesARowWithItsTimeAndNoValues)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    EXPECT_EQ(TrendCsvGapRow(SampleTimeMs, 4), "2026-12-16T06:45:12.400+00:00,,,,");
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "trend.csv";
+    TTrendCsvLog log;
+    ASSERT_TRUE(log.Open(file));
+    ASSERT_TRUE(log.WriteGap(SampleTimeMs));
+    EXPECT_EQ(ReadBytes(file), "") << "before the first sample the columns are not known";
+    ASSERT_TRUE(log.Write(Sample({1.0f, 2.0f, 3.0f, 4.0f}, {3, 3, 3, 3}), 4, KV232Units));
+    ASSERT_TRUE(log.WriteGap(SampleTimeMs + 400));
+    const auto lines = Lines(file);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "2026-12-16T06:45:12.800+00:00,,,,");
+    EXPECT_EQ(log.LinesWritten(), 2u);
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST(TrendCsvLogTest, AKilledWriterLeavesOnlyWholeLines)
+{
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "trend.csv";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        TTrendCsvLog log;
+        if (!log.Open(file))
+            std::_Exit(1);
+        // Bounded: the parent kills it long before the last line.
+        for (int tick = 0; tick < 200000; ++tick) {
+            if (!log.Write(Sample({1.5f, 2.5f, 3.5f, 4.5f}, {3, 3, 3, 3}), 4, KV232Units) ||
+                ::write(ready[1], "+", 1) != 1)
+                std::_Exit(1);
+        }
+        std::_Exit(0);
+    }
+    ::close(ready[1]);
+    constexpr int Taken = 50;
+    int seen = 0;
+    pollfd wait{ready[0], POLLIN, 0};
+    char mark = 0;
+    while (seen < Taken && ::poll(&wait, 1, 10000) == 1 && ::read(ready[0], &mark, 1) == 1)
+        ++seen;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(ready[0]);
+    ASSERT_EQ(seen, Taken);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    const std::string text = ReadBytes(file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "no line is torn";
+    const auto lines = Lines(file);
+    EXPECT_GE(lines.size(), 1u + Taken) << "every line reported written is in the file";
+    const std::string row = TrendCsvRow(Sample({1.5f, 2.5f, 3.5f, 4.5f}, {3, 3, 3, 3}), 4);
+    for (std::size_t n = 1; n < lines.size(); ++n)
+        ASSERT_EQ(lines[n], row) << "line " << n;
 }
 
 } // namespace

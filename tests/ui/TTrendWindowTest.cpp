@@ -205,4 +205,24 @@ TEST_F(TTrendWindowTest, ClosingTheWindowEndsTheLogAndAFileThatCannotBeWrittenSa
     EXPECT_TRUE(Window.LogState->text().contains(QStringLiteral("selhal")));
 }
 
+TEST_F(TTrendWindowTest, AFailedTickLeavesARowWithItsTimeAndNoValuesInTheLog)
+{
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "trend.csv";
+    Buffer.SetInputs(4, CurrentUnits);
+    ASSERT_TRUE(Window.StartLog(QString::fromStdString(file.string())));
+    Window.TickFailed(StartMs);
+    EXPECT_EQ(ReadBytes(file), "") << "no columns to leave empty before the first sample";
+    Tick();
+    Window.TickFailed(StartMs + PeriodMs);
+    ++Ticks;
+    Tick();
+    const std::string written = ReadBytes(file);
+    const std::string expected = TrendCsvHeader(4, CurrentUnits) + "\n" + TrendCsvRow(Buffer.At(0), 4) +
+                                 "\n" + TrendCsvGapRow(StartMs + PeriodMs, 4) + "\n" +
+                                 TrendCsvRow(Buffer.At(1), 4) + "\n";
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(Window.Log().LinesWritten(), 3u);
+}
+
 } // namespace

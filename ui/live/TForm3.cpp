@@ -161,6 +161,16 @@ void TForm3::TrendButtonClick()
     Trend_->activateWindow();
 }
 
+namespace {
+
+std::int64_t WallClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
 void TForm3::Timer1Timer()
 {
     const TAnalogMonitorHooks hooks{[this] { Timer1->stop(); }, [this] { Timer1->start(); },
@@ -176,16 +186,16 @@ void TForm3::Timer1Timer()
         AddTrendSample(result);
     } else {
         TrendGap = true;
+        if (Trend_ != nullptr)
+            Trend_->TickFailed(WallClockMs());
     }
     SetStatus(QString::fromStdString(result.StatusText));
 }
 
 void TForm3::AddTrendSample(const TAnalogTickResult &result)
 {
-    using namespace std::chrono;
     TrendSamples.SetInputs(result.InputCount, State.UnitTexts);
-    const auto now = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
-    TrendSamples.Push({now.count(), result.Values, result.Decimals, std::exchange(TrendGap, false)});
+    TrendSamples.Push({WallClockMs(), result.Values, result.Decimals, std::exchange(TrendGap, false)});
     if (Trend_ != nullptr)
         Trend_->SampleAdded();
 }

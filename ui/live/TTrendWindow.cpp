@@ -158,17 +158,27 @@ void TTrendWindow::SetLogFileChooser(std::function<QString()> chooser)
 
 void TTrendWindow::SampleAdded()
 {
-    if (CsvLog.IsOpen() && Buffer.Size() > 0) {
-        if (!CsvLog.Write(Buffer.At(Buffer.Size() - 1), Buffer.InputCount(), Buffer.InputUnits())) {
-            LogError = QString::fromStdString(CsvLog.ErrorText());
-            CsvLog.Close();
-            LogButton->setText(StartLogText);
-        }
-        ShowLogState();
-    }
+    if (CsvLog.IsOpen() && Buffer.Size() > 0)
+        LogWritten(CsvLog.Write(Buffer.At(Buffer.Size() - 1), Buffer.InputCount(), Buffer.InputUnits()));
     // A closed window lives on with the monitor; it catches up when shown again.
     if (!Paused() && isVisible())
         Replot();
+}
+
+void TTrendWindow::TickFailed(std::int64_t timeMs)
+{
+    if (CsvLog.IsOpen())
+        LogWritten(CsvLog.WriteGap(timeMs));
+}
+
+void TTrendWindow::LogWritten(bool written)
+{
+    if (!written) {
+        LogError = QString::fromStdString(CsvLog.ErrorText());
+        CsvLog.Close();
+        LogButton->setText(StartLogText);
+    }
+    ShowLogState();
 }
 
 void TTrendWindow::showEvent(QShowEvent *event)

@@ -51,6 +51,8 @@ public:
 
     // The monitor added a sample: the log gets its line, and the plot follows unless paused.
     void SampleAdded();
+    // A tick of the monitor read nothing: the log gets a row with the time and no values.
+    void TickFailed(std::int64_t timeMs);
     bool Paused() const;
 
     // Starts the log in the given file, emptied first; false, with the reason shown, when it
@@ -73,6 +75,8 @@ private:
     void ShowInputs();
     void LogButtonClick();
     void ShowLogState();
+    // After a line was written or refused: a refused one ends the log, said once.
+    void LogWritten(bool written);
 
     const TTrendBuffer &Buffer;
     TTrendCsvLog CsvLog;
