@@ -21,6 +21,13 @@ namespace {
 
 constexpr int WaitMs = 10000;
 
+// The sign of a long wait.
+bool BusyCursorShown()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+}
+
 class AnalogMonitorWait : public FakeLinkTest {
 protected:
     void ConnectAndShow()
@@ -38,7 +45,7 @@ protected:
     HeldExchange Held;
 };
 
-TEST_F(AnalogMonitorWait, ACloseDuringAWaitIssuesNoFurtherRequestAndTakesEffectWhenTheExchangeReturns)
+TEST_F(AnalogMonitorWait, ACloseDuringALongWaitIssuesNoFurtherRequestAndTakesEffectWhenTheExchangeReturns)
 {
     Inputs.OnRequest = [&](int exchange) {
         if (exchange == 3)
@@ -46,6 +53,8 @@ TEST_F(AnalogMonitorWait, ACloseDuringAWaitIssuesNoFurtherRequestAndTakesEffectW
     };
     bool visibleAfterClose = false;
     Held.WhileHeld([&] {
+        if (!BusyCursorShown())
+            return false;
         Dialog.Button1->click();
         visibleAfterClose = Dialog.isVisible();
         return true;
@@ -69,8 +78,7 @@ TEST_F(AnalogMonitorWait, ALongWaitShowsTheBusyCursorUntilTheExchangeReturns)
     };
     bool busyShown = false;
     Held.WhileHeld([&] {
-        const QCursor *cursor = QGuiApplication::overrideCursor();
-        busyShown = cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+        busyShown = BusyCursorShown();
         return busyShown;
     });
     ConnectAndShow();
@@ -118,10 +126,12 @@ TEST_F(ConfigDialogWait, PressesDuringAWaitStartNoSecondTransfer)
     EXPECT_TRUE(Dialog.isVisible());
 }
 
-TEST_F(ConfigDialogWait, ACloseDuringAWaitEndsTheTransferAfterThatExchange)
+TEST_F(ConfigDialogWait, ACloseDuringALongWaitEndsTheTransferAfterThatExchange)
 {
     ConnectAndOpen();
     Held.WhileHeld([&] {
+        if (!BusyCursorShown())
+            return false;
         Dialog.close();
         return true;
     });

@@ -11,6 +11,8 @@
 
 namespace {
 
+int LongWaits = 0;
+
 // Shows the busy cursor once the wait has lasted BusyCursorDelay, and its usual cursor again
 // when the wait ends.
 class TBusyCursorAfterDelay {
@@ -21,14 +23,17 @@ public:
         QObject::connect(&Delay, &QTimer::timeout, [this] {
             QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
             Shown = true;
+            ++LongWaits;
         });
         Delay.start(BusyCursorDelay);
     }
 
     ~TBusyCursorAfterDelay()
     {
-        if (Shown)
-            QGuiApplication::restoreOverrideCursor();
+        if (!Shown)
+            return;
+        QGuiApplication::restoreOverrideCursor();
+        --LongWaits;
     }
 
     TBusyCursorAfterDelay(const TBusyCursorAfterDelay &) = delete;
@@ -53,6 +58,11 @@ void WaitInEventLoop(TLinkCall &call)
 }
 
 } // namespace
+
+bool LongLinkWaitRunning()
+{
+    return LongWaits > 0;
+}
 
 void WaitForLinkInEventLoop()
 {

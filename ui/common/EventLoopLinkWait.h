@@ -8,8 +8,11 @@
 // exchange blocked the thread, so no handler starts in the middle of another; the windows that
 // let pending events run between their exchanges still take it there.
 //
-// After BusyCursorDelay of one wait the busy cursor shows until the wait ends.
+// After BusyCursorDelay of one wait the busy cursor shows until the wait ends: from then on it is
+// a long wait, and a window closed during it issues no further request.
 inline constexpr std::chrono::milliseconds BusyCursorDelay{300};
+
+bool LongLinkWaitRunning();
 
 // For the calling thread, which must be the application's thread.
 void WaitForLinkInEventLoop();

@@ -6,6 +6,7 @@
 #include "ui/common/InitialFocus.h"
 #include "ui/common/StatusPanel.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
@@ -70,17 +71,31 @@ void TModuleWindow::StartPolling(int intervalMs)
 
 void TModuleWindow::RunTick()
 {
-    // Like a timer message that does not queue up behind a long handler.
     if (InTick || LinkCallWaiting())
         return;
+    const int timerOfTick = Timer1->timerId();
+    QElapsedTimer took;
+    took.start();
     InTick = true;
     Timer1Timer();
     InTick = false;
+    ++TicksRun;
     if (CloseAfterTick) {
         const int result = *CloseAfterTick;
         CloseAfterTick.reset();
         done(result);
+        return;
     }
+    // Like a timer message, which does not queue up behind a long handler: a timer left running
+    // that came due meanwhile ticks once more when the tick returns, after the events that came
+    // meanwhile, unless it fired by itself first.
+    const bool cameDue =
+        Timer1->isActive() && Timer1->timerId() == timerOfTick && took.elapsed() >= Timer1->interval();
+    if (cameDue)
+        QTimer::singleShot(0, this, [this, ticks = TicksRun] {
+            if (Timer1->isActive() && TicksRun == ticks)
+                RunTick();
+        });
 }
 
 void TModuleWindow::showEvent(QShowEvent *event)
@@ -97,7 +112,7 @@ void TModuleWindow::showEvent(QShowEvent *event)
 
 void TModuleWindow::done(int result)
 {
-    if (LinkCallWaiting())
+    if (LongLinkWaitRunning())
         ClosedDuringWait = true;
     if (InTick) {
         CloseAfterTick = result;

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <optional>
 
 class QLabel;
@@ -20,9 +21,9 @@ class QVBoxLayout;
 // The timer Timer1 calls Timer1Timer. It never fires inside a running tick, even when the tick
 // lets pending events run, nor while an exchange is waited for, and it stops before the window
 // closes. A close asked for during a tick takes effect when the tick returns, so the window is
-// never destroyed inside a tick. A close asked for while an exchange is waited for also means that
-// the running handler issues no further request (StopRequested); one asked for while a tick lets
-// pending events run between its exchanges lets the tick finish.
+// never destroyed inside a tick. A close asked for during a long wait for an exchange also means
+// that the running handler issues no further request (StopRequested); any other lets the tick
+// finish.
 class TModuleWindow : public QDialog {
     Q_OBJECT
 
@@ -63,4 +64,5 @@ private:
     bool InTick = false;
     std::optional<int> CloseAfterTick;
     bool ClosedDuringWait = false;
+    std::uint64_t TicksRun = 0;
 };

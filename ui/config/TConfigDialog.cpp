@@ -1,6 +1,6 @@
 #include "ui/config/TConfigDialog.h"
 
-#include "link/LinkWorker.h"
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QCoreApplication>
@@ -52,9 +52,9 @@ TConfigDialog::TConfigDialog(const QString &caption, std::vector<TConfigStep> st
 void TConfigDialog::done(int result)
 {
     if (Busy) {
-        // Asked for while an exchange is waited for, the close ends the transfer after that
-        // exchange; asked for between exchanges it is ignored.
-        if (LinkCallWaiting())
+        // Asked for during a long wait for an exchange, the close ends the transfer after that
+        // exchange; asked for otherwise it is ignored.
+        if (LongLinkWaitRunning())
             CloseAfterTransfer = result;
         return;
     }

@@ -18,7 +18,7 @@ class QVBoxLayout;
 // While a transfer runs the window keeps processing events, so the four buttons are disabled
 // and requests to close between exchanges are ignored until it ends; a handler called during a
 // transfer returns at once instead of starting a second transfer inside the first. A close asked
-// for while an exchange is waited for ends the transfer after that exchange and then closes.
+// for during a long wait for an exchange ends the transfer after that exchange and then closes.
 class TConfigDialog : public TModuleWindow {
     Q_OBJECT
 
