@@ -69,11 +69,22 @@ void TModuleWindow::StartPolling(int intervalMs)
     Timer1->start(intervalMs);
 }
 
+void TModuleWindow::PausePolling()
+{
+    Timer1->stop();
+}
+
+void TModuleWindow::ResumePolling()
+{
+    Timer1->start();
+    PollingResumed = true;
+}
+
 void TModuleWindow::RunTick()
 {
     if (InTick || LinkCallWaiting())
         return;
-    const int timerOfTick = Timer1->timerId();
+    PollingResumed = false;
     QElapsedTimer took;
     took.start();
     InTick = true;
@@ -89,8 +100,7 @@ void TModuleWindow::RunTick()
     // Like a timer message, which does not queue up behind a long handler: a timer left running
     // that came due meanwhile ticks once more when the tick returns, after the events that came
     // meanwhile, unless it fired by itself first.
-    const bool cameDue =
-        Timer1->isActive() && Timer1->timerId() == timerOfTick && took.elapsed() >= Timer1->interval();
+    const bool cameDue = Timer1->isActive() && !PollingResumed && took.elapsed() >= Timer1->interval();
     if (cameDue)
         QTimer::singleShot(0, this, [this, ticks = TicksRun] {
             if (Timer1->isActive() && TicksRun == ticks)

@@ -48,6 +48,9 @@ protected:
     bool ReportMissingLink();
     // Creates Timer1, running from now on with the given interval.
     void StartPolling(int intervalMs);
+    // For a tick that rests the timer while it runs: the next period starts when it resumes.
+    void PausePolling();
+    void ResumePolling();
 
     // Runs each time the window is shown, once its controls are in place.
     virtual void FormShow() {}
@@ -65,4 +68,5 @@ private:
     std::optional<int> CloseAfterTick;
     bool ClosedDuringWait = false;
     std::uint64_t TicksRun = 0;
+    bool PollingResumed = false; // during the running tick
 };

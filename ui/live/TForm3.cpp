@@ -173,7 +173,7 @@ std::int64_t WallClockMs()
 
 void TForm3::Timer1Timer()
 {
-    const TAnalogMonitorHooks hooks{[this] { Timer1->stop(); }, [this] { Timer1->start(); },
+    const TAnalogMonitorHooks hooks{[this] { PausePolling(); }, [this] { ResumePolling(); },
                                     [] { QCoreApplication::processEvents(); },
                                     [this] { return StopRequested(); }};
     const TAnalogTickResult result = AnalogMonitorTick(Data, State, DecimalSeparator(), hooks);
