@@ -28,6 +28,12 @@ void TLinkCall::WaitBlocking()
     Finished.wait(lock, [this] { return Completed; });
 }
 
+bool TLinkCall::WaitBlockingFor(std::chrono::microseconds limit)
+{
+    std::unique_lock lock(Mutex);
+    return Finished.wait_for(lock, limit, [this] { return Completed; });
+}
+
 bool TLinkCall::WakeWhenDone(std::function<void()> wake)
 {
     const std::lock_guard lock(Mutex);

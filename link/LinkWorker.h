@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -17,6 +18,8 @@ public:
     bool Done() const;
     // Blocks the calling thread until the call has run.
     void WaitBlocking();
+    // The same for at most the given time; true when the call has run.
+    bool WaitBlockingFor(std::chrono::microseconds limit);
     // Runs wake on the worker once the call has run, or returns false when it has run already.
     // wake must be quick and safe from any thread; once Done is true it has returned.
     bool WakeWhenDone(std::function<void()> wake);

@@ -44,8 +44,14 @@ private:
     bool Shown = false;
 };
 
+// An answering module replies within this; waiting for it blocked costs the window nothing it
+// would notice and spares an event loop per exchange.
+constexpr std::chrono::microseconds BlockedWaitFirst{1000};
+
 void WaitInEventLoop(TLinkCall &call)
 {
+    if (call.WaitBlockingFor(BlockedWaitFirst))
+        return;
     QEventLoop loop;
     const bool pending = call.WakeWhenDone(
         [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
