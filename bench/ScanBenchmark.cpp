@@ -1,7 +1,7 @@
 // kvctl's bus scan and its read stream through the real drivers to the simulated module: a scan
-// of all 256 addresses at one speed, one module answering and the rest silent, beside its budget
-// of 256 per-address timeouts; and the digital inputs read back to back, as
-// "kvctl read digital --every 0" does.
+// of all 256 addresses at one speed over Vexlink-2 or Modbus RTU, one module answering and the
+// rest silent, beside its budget of 256 per-address timeouts; and the digital inputs read back to
+// back, as "kvctl read digital --every 0" does.
 
 #include "bench/ServedLink.h"
 #include "module/BusScan.h"
@@ -18,8 +18,8 @@ constexpr int Addresses = 256;
 
 void BM_ScanAllAddresses(benchmark::State &state)
 {
-    const auto baud = static_cast<std::int32_t>(state.range(0));
-    const ServedLink link(TTransport::Vexlink2OverPty);
+    const ServedLink link(static_cast<TTransport>(state.range(0)));
+    const auto baud = static_cast<std::int32_t>(state.range(1));
     if (!link.Error().empty()) {
         state.SkipWithError(link.Error().c_str());
         return;
@@ -46,8 +46,11 @@ void BM_ScanAllAddresses(benchmark::State &state)
     state.counters["of_budget"] = scan / budget;
 }
 BENCHMARK(BM_ScanAllAddresses)
-    ->Arg(9600)
-    ->Arg(115200)
+    ->ArgNames({"transport", "baud"})
+    ->Args({static_cast<int>(TTransport::Vexlink2OverPty), 9600})
+    ->Args({static_cast<int>(TTransport::Vexlink2OverPty), 115200})
+    ->Args({static_cast<int>(TTransport::ModbusRtuOverPty), 9600})
+    ->Args({static_cast<int>(TTransport::ModbusRtuOverPty), 115200})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

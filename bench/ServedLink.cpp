@@ -2,6 +2,7 @@
 
 #include "link/LinkBinding.h"
 #include "module/DriverInitBlock.h"
+#include "module/LinkStartUp.h"
 #include "sim/PseudoTerminal.h"
 
 namespace {
@@ -38,8 +39,9 @@ ServedLink::ServedLink(TTransport transport)
                                              modbus ? MakeModbusFraming() : MakeVexlink2Framing(),
                                              SerialServer::Options{});
     kind_ = modbus ? ikModbusCom : ikComPort;
+    // Identified, as every link start: that also shows the Modbus driver whether the line echoes.
     if (LinkOpen(kind_, handle_, ComPortInitBlock(1)) != 0 ||
-        LinkSetConfig(kind_, handle_, Baud, TimeoutMs, 1, 0) != 0)
+        LinkSetConfig(kind_, handle_, Baud, TimeoutMs, 1, 0) != 0 || IdentifyModule(Target()).ErrorCode != 0)
         error_ = "link not opened";
 }
 

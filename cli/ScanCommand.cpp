@@ -30,9 +30,11 @@ void PrintTable(const std::vector<TBusScanFound> &found)
 {
     std::printf("%-8s %-8s %s\n", "ADDRESS", "SPEED", "MODULE");
     for (const TBusScanFound &module : found) {
-        const std::string name = module.ErrorCode == 0
-                                     ? module.ModuleName
-                                     : "? (answered with code " + std::to_string(module.ErrorCode) + ")";
+        const std::string code = std::to_string(module.ErrorCode);
+        const std::string name = module.ErrorCode == 0 ? module.ModuleName
+                                 : IdentificationUnanswered(module)
+                                     ? "? (answered, identification unanswered: code " + code + ")"
+                                     : "? (answered with code " + code + ")";
         std::printf("%-8d %-8d %s\n", int{module.Address}, module.Baud, name.c_str());
     }
 }

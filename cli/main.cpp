@@ -14,6 +14,10 @@ int main(int argc, char **argv)
     // back to its last whole line, instead of ending the program in the middle of a line.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.size() == 1 && words[0] == "--version") {
+        std::cout << "kvctl " KV_PROGRAM_VERSION "\n";
+        return ExitCode::Success;
+    }
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         const char *text = HelpText(words.size() > 1 ? words[1] : "");
         if (text == nullptr)

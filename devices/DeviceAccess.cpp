@@ -1,9 +1,11 @@
 #include "devices/DeviceAccess.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,17 +37,61 @@ bool MayReadAndWrite(const std::filesystem::path &device, const TUserIdentity &u
     return (status.st_mode & wanted) == wanted;
 }
 
+namespace {
+
+std::string GroupName(gid_t id)
+{
+    group entry{};
+    group *found = nullptr;
+    std::vector<char> buffer(4096);
+    if (::getgrgid_r(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return found->gr_name;
+    return std::to_string(id);
+}
+
+std::string UserName(uid_t id)
+{
+    passwd entry{};
+    passwd *found = nullptr;
+    std::vector<char> buffer(4096);
+    if (::getpwuid_r(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return std::to_string(id);
+}
+
+} // namespace
+
 std::string DeviceGroupName(const std::filesystem::path &device)
 {
     struct stat status {};
     if (::stat(device.c_str(), &status) != 0)
         return {};
-    group entry{};
-    group *found = nullptr;
-    std::vector<char> buffer(4096);
-    if (::getgrgid_r(status.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return found->gr_name;
-    return std::to_string(status.st_gid);
+    return GroupName(status.st_gid);
+}
+
+TDeviceAccess DeviceAccessOf(const std::filesystem::path &device, const TUserIdentity &user)
+{
+    struct stat status {};
+    if (::stat(device.c_str(), &status) != 0)
+        return {};
+    constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
+    TDeviceAccess access;
+    access.Exists = true;
+    access.Permitted = MayReadAndWrite(device, user);
+    access.Owner = UserName(status.st_uid);
+    access.Group = GroupName(status.st_gid);
+    access.Mode = status.st_mode & 07777;
+    access.GroupMayReadAndWrite = (status.st_mode & GroupReadWrite) == GroupReadWrite;
+    access.GroupGrantsAccess =
+        access.GroupMayReadAndWrite && status.st_gid != 0 && status.st_uid != user.User;
+    return access;
+}
+
+std::string PermissionText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
 }
 
 std::vector<TDeviceHolder> ProcessesHolding(const std::filesystem::path &device,
@@ -67,11 +113,17 @@ std::vector<TDeviceHolder> ProcessesHolding(const std::filesystem::path &device,
             std::error_code linkError;
             if (std::filesystem::read_symlink(fd->path(), linkError) != target)
                 continue;
-            std::string command;
-            std::getline(std::ifstream(process->path() / "comm"), command);
-            holders.push_back({static_cast<pid_t>(std::atoi(name.c_str())), command});
+            const auto pid = static_cast<pid_t>(std::atoi(name.c_str()));
+            holders.push_back({pid, ProcessName(pid, proc)});
             break;
         }
     }
     return holders;
+}
+
+std::string ProcessName(pid_t process, const std::filesystem::path &proc)
+{
+    std::string command;
+    std::getline(std::ifstream(proc / std::to_string(process) / "comm"), command);
+    return command;
 }

@@ -72,8 +72,7 @@ TSerialDevice Describe(const TDeviceTree &tree, const TUserIdentity &user, const
     device.Path = path.string();
     device.Device = node.string();
     DescribeAdapter(tree, node.filename().string(), device);
-    device.Permitted = MayReadAndWrite(node, user);
-    device.Group = DeviceGroupName(node);
+    device.Access = DeviceAccessOf(node, user);
     return device;
 }
 

@@ -18,8 +18,7 @@ struct TSerialDevice {
     std::string Maker;  // of a USB adapter, from sysfs; empty when unknown
     std::string Model;
     std::string SerialNumber;
-    bool Permitted = false; // the user may open it for reading and writing
-    std::string Group;      // the device's group, the one to join when not permitted
+    TDeviceAccess Access; // of the kernel's device node
 };
 
 // The serial devices present: first those under <dev>/serial/by-id, then the <dev>/ttyUSB*,

@@ -5,6 +5,7 @@
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
+#include "module/ConnectionConversions.h"
 #include "module/LinkStartUp.h"
 #include "module/ModuleExchange.h"
 
@@ -24,6 +25,8 @@ constexpr std::int32_t ModbusFixedSilenceAbove = 19200;
 constexpr std::chrono::microseconds ModbusFixedSilence{1750};
 
 constexpr std::int32_t OneAttempt = 1;
+// The attempts of a link set up for work (the tool always passes 2).
+constexpr std::int32_t UsualAttempts = 2;
 
 bool Silent(std::int32_t code)
 {
@@ -39,7 +42,17 @@ std::chrono::microseconds BitsTime(std::int64_t bits, std::int32_t baud)
     return std::chrono::microseconds((bits * 1'000'000 + rate - 1) / rate);
 }
 
+bool LinkFault(std::int32_t code)
+{
+    return code != 0 && !Silent(code) && !IsModuleRefusal(code);
+}
+
 } // namespace
+
+bool IdentificationUnanswered(const TBusScanFound &found)
+{
+    return Silent(found.ErrorCode);
+}
 
 std::vector<std::int32_t> CommonestSpeedsFirst()
 {
@@ -77,10 +90,21 @@ TBusScanResult ScanBus(std::uint8_t kind, std::int32_t handle, const TBusScanPla
     progress.Steps = plan.Addresses.size() * plan.Speeds.size();
     std::vector<bool> known(256, false);
 
+    const auto endWithLinkError = [&](std::int32_t code, std::uint8_t address, std::int32_t baud) {
+        result.Outcome = TBusScanOutcome::LinkError;
+        result.ErrorCode = code;
+        result.ErrorText = LinkErrorString(kind, code);
+        result.ErrorAddress = address;
+        result.ErrorBaud = baud;
+        return result;
+    };
+
     for (const std::int32_t baud : plan.Speeds) {
-        const std::int32_t configured =
-            LinkSetConfig(kind, handle, baud, ScanDriverTimeoutMs(kind, baud, plan.AnswerTime), OneAttempt,
-                          plan.DriverParity);
+        const auto setSearch = [&] {
+            return LinkSetConfig(kind, handle, baud, ScanDriverTimeoutMs(kind, baud, plan.AnswerTime),
+                                 OneAttempt, plan.DriverParity);
+        };
+        const std::int32_t configured = setSearch();
         if (configured != 0) {
             result.SkippedSpeeds.push_back({baud, configured, LinkErrorString(kind, configured)});
             progress.Step += plan.Addresses.size();
@@ -98,20 +122,20 @@ TBusScanResult ScanBus(std::uint8_t kind, std::int32_t handle, const TBusScanPla
                 const TModuleTarget target{kind, handle, address};
                 const TModuleReply probe =
                     RequestModule(target, Command::Identify, IdentifyPart::TypeNameStart);
-                if (probe.ErrorCode != 0 && !Silent(probe.ErrorCode) && !IsModuleRefusal(probe.ErrorCode)) {
-                    result.Outcome = TBusScanOutcome::LinkError;
-                    result.ErrorCode = probe.ErrorCode;
-                    result.ErrorText = LinkErrorString(kind, probe.ErrorCode);
-                    result.ErrorAddress = address;
-                    result.ErrorBaud = baud;
-                    return result;
-                }
+                if (LinkFault(probe.ErrorCode))
+                    return endWithLinkError(probe.ErrorCode, address, baud);
                 if (!Silent(probe.ErrorCode)) {
                     TBusScanFound found{address, baud, {}, probe.ErrorCode};
                     if (probe.ErrorCode == 0) {
+                        // The search's one short wait suits a silent address, not a module
+                        // whose adapter holds its reply back for a latency timer.
+                        LinkSetConfig(kind, handle, baud, SpeedCodeToTimeout(BaudToSpeedCode(baud)),
+                                      UsualAttempts, plan.DriverParity);
                         TIdentity identity = IdentifyModule(target);
                         found.ErrorCode = identity.ErrorCode;
                         found.ModuleName = std::move(identity.ModuleName);
+                        if (const std::int32_t again = setSearch(); again != 0)
+                            return endWithLinkError(again, address, baud);
                     }
                     known[address] = true;
                     result.Found.push_back(found);

@@ -41,8 +41,12 @@ struct TBusScanFound {
     std::uint8_t Address = 0;
     std::int32_t Baud = 0;
     std::string ModuleName;     // UTF-8; empty when the module answered but refused or broke off
-    std::uint8_t ErrorCode = 0; // of the identification: 0, or the module's refusal
+    std::uint8_t ErrorCode = 0; // of the identification: 0, the module's refusal, or no reply
 };
+
+// The module answered the search but its identification found no reply: nothing, garbled or
+// foreign frames, which is no refusal.
+bool IdentificationUnanswered(const TBusScanFound &found);
 
 struct TBusScanProgress {
     std::size_t Step = 0;  // addresses done at all speeds so far, 1..Steps
@@ -78,7 +82,9 @@ struct TBusScanResult {
 };
 
 // Searches the bus behind an open link. Each speed is set with one attempt per request and
-// the search timeout, so a silent address costs one wait. An address found is not asked again
+// the search timeout, so a silent address costs one wait. A module that answers is identified
+// with the link's usual attempts and reply timeout for the speed, which leave room for a USB
+// adapter's latency, and the search settings are set again after it. An address found is not asked again
 // at the other speeds. A speed the driver refuses is skipped; a fault of the interface itself
 // (not a silent, garbled or foreign reply) ends the search. The link is left at the last
 // speed tried: the caller sets its own line settings again.

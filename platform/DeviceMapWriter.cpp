@@ -11,37 +11,61 @@
 
 namespace {
 
-bool ReadExisting(const std::filesystem::path &file, std::string &text)
+enum class TExisting { Read, Missing, Unusable, Unreadable };
+
+TExisting ReadExisting(const std::filesystem::path &file, std::string &text)
 {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0)
-        return errno == ENOENT;
+        return errno == ENOENT ? TExisting::Missing : TExisting::Unreadable;
     if (!S_ISREG(status.st_mode) || static_cast<std::uintmax_t>(status.st_size) > MaxDeviceMapSize)
-        return false;
+        return TExisting::Unusable;
     std::ifstream in(file, std::ios::binary);
     text.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad() && text.size() <= MaxDeviceMapSize;
+    if (!in.is_open() || in.bad())
+        return TExisting::Unreadable;
+    return text.size() <= MaxDeviceMapSize ? TExisting::Read : TExisting::Unusable;
 }
 
-bool FitsOnOneLine(std::string_view text)
+bool HasLineBreak(std::string_view text)
 {
-    return !text.empty() && text.find_first_of("\r\n") == std::string_view::npos;
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Why the line "key = path" would not read back as this key and path.
+TBindResult LineFault(std::string_view key, std::string_view path)
+{
+    if (key.empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos)
+        return TBindResult::KeyNotWritable;
+    if (path.empty())
+        return TBindResult::PathEmpty;
+    if (HasLineBreak(path))
+        return TBindResult::PathHasLineBreak;
+    const std::string line = std::string(key) + " = " + std::string(path);
+    if (ParseDeviceMap(line) != DeviceMap{{std::string(key), std::string(path)}})
+        return TBindResult::PathHasOuterBlanks;
+    return TBindResult::Bound;
 }
 
 } // namespace
 
-bool BindDeviceInMap(const std::filesystem::path &file, std::string_view key, std::string_view devicePath)
+TBindResult BindDeviceInMap(const std::filesystem::path &file, std::string_view key,
+                            std::string_view devicePath)
 {
     const std::string normalisedKey = NormaliseDeviceKey(key);
+    if (const TBindResult fault = LineFault(normalisedKey, devicePath); fault != TBindResult::Bound)
+        return fault;
     const std::string newLine = normalisedKey + " = " + std::string(devicePath);
-    // The line must read back as this key and path, or it would bind something else.
-    if (!FitsOnOneLine(normalisedKey) || !FitsOnOneLine(devicePath) ||
-        normalisedKey.find('=') != std::string::npos ||
-        ParseDeviceMap(newLine) != DeviceMap{{normalisedKey, std::string(devicePath)}})
-        return false;
     std::string text;
-    if (!ReadExisting(file, text))
-        return false;
+    switch (ReadExisting(file, text)) {
+    case TExisting::Read:
+    case TExisting::Missing:
+        break;
+    case TExisting::Unusable:
+        return TBindResult::FileUnusable;
+    case TExisting::Unreadable:
+        return TBindResult::FileNotWritable;
+    }
 
     std::string result;
     bool bound = false;
@@ -68,5 +92,5 @@ bool BindDeviceInMap(const std::filesystem::path &file, std::string_view key, st
     std::error_code error;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), error);
-    return ReplaceFileAtomically(file, result);
+    return ReplaceFileAtomically(file, result) ? TBindResult::Bound : TBindResult::FileNotWritable;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package and tries it as a user would: installs it with apt-get, starts the
-# installed tool under Xvfb with the command of its desktop entry, connects it through the
-# installed driver to the installed kvsim, and removes the package again, checking that nothing
-# of it is left. Runs as root or through sudo; a package already installed is left alone.
+# Builds the Debian package and tries it as a user would: installs it with apt-get, checks it with
+# lintian (no error, no warning) and its desktop entry with desktop-file-validate, runs kvctl and
+# looks up its manual page, starts the installed tool under Xvfb with the command of its desktop
+# entry, connects it through the installed driver to the installed kvsim, then removes and purges
+# the package, checking that nothing of it is left. Runs as root or through sudo; a package
+# already installed is left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +14,14 @@ if dpkg-query -W -f='${Status}' ostracfg 2>/dev/null | grep -q "install ok insta
     echo "ostracfg is installed already; remove it first" >&2
     exit 1
 fi
-dpkg-query -W -f='${Status}' xdotool 2>/dev/null | grep -q "install ok installed" ||
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends xdotool
+# What trying the package takes beyond building it: xdotool drives the window, lintian and
+# desktop-file-validate judge the package, man-db finds its manual pages.
+missing=()
+for tool in xdotool lintian desktop-file-utils man-db; do
+    dpkg-query -W -f='${Status}' "$tool" 2>/dev/null | grep -q "install ok installed" || missing+=("$tool")
+done
+[ ${#missing[@]} -eq 0 ] ||
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 
 scripts/package.sh
 deb=$(ls build-package/ostracfg_*.deb | head -n 1)
@@ -23,13 +31,32 @@ work=$(mktemp -d)
 installed=0
 cleanup() {
     [ -n "${KVSIM_PID:-}" ] && kill -TERM "$KVSIM_PID" 2>/dev/null || true
-    [ $installed -eq 1 ] && $sudo apt-get remove -y -qq ostracfg >/dev/null || true
+    [ $installed -eq 1 ] && $sudo apt-get purge -y -qq ostracfg >/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb"
 installed=1
+
+# Lintian's tags of every severity are printed; errors and warnings fail the test.
+lintian --display-info --pedantic --fail-on error,warning "$deb"
+echo "lintian found no error and no warning."
+desktop-file-validate /usr/share/applications/ostracfg.desktop
+echo "desktop-file-validate accepted the desktop entry."
+
+version=$(dpkg-deb -f "$deb" Version)
+version=${version%-*} # the project's version, without the package's revision
+[ "$(/usr/bin/kvctl --version)" = "kvctl $version" ] || { echo "kvctl --version does not say kvctl $version" >&2; exit 1; }
+for page in Ostracfg kvctl kvsim; do
+    [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || { echo "no manual page $page(1)" >&2; exit 1; }
+    # groff's warnings, as lintian would see them, in a manual page that renders.
+    [ -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)" ] ||
+        { echo "groff warns about $page(1)" >&2; exit 1; }
+done
+bash -c 'source /usr/share/bash-completion/completions/kvctl && complete -p kvctl' >/dev/null ||
+    { echo "the bash completion of kvctl does not load" >&2; exit 1; }
+echo "kvctl $version runs, its manual pages are found and its bash completion loads."
 
 # The installed simulator on a pseudo-terminal, and the user's own mapping of COM1 to it: the
 # installed drivers' folder is shared, so they read the user's file.
@@ -69,7 +96,11 @@ echo "The installed tool started from its desktop entry and loaded its installed
 [ ! -e /usr/bin/Ostracfg.ini ] || { echo "settings written into /usr/bin" >&2; exit 1; }
 
 $sudo apt-get remove -y -qq ostracfg >/dev/null
+# A package without configuration files leaves nothing for the purge; dpkg says so and succeeds.
+$sudo dpkg --purge ostracfg >/dev/null
 installed=0
+[ -z "$(dpkg-query -W -f='${Status}' ostracfg 2>/dev/null | grep -v not-installed)" ] ||
+    { echo "dpkg still holds ostracfg after the purge" >&2; exit 1; }
 left=0
 for file in "${files[@]}"; do
     [ -e "$file" ] && { echo "left behind: $file" >&2; left=1; }
@@ -78,4 +109,4 @@ for folder in /usr/lib/*/ostracfg /usr/share/doc/ostracfg; do
     [ -e "$folder" ] && { echo "left behind: $folder" >&2; left=1; }
 done
 [ $left -eq 0 ] || exit 1
-echo "apt-get remove left nothing of the package behind."
+echo "apt-get remove and purge left nothing of the package behind."

@@ -57,6 +57,7 @@ bool SetUpBus(const KvsimOptions &options, SimulatedBus &bus, std::string &error
             module->AddStatusRaise(raise);
         for (const auto &[block, address] : settings.FaultyCells)
             module->AddFaultyCell(block, address);
+        module->SetMemoryReplies(settings.MemoryReplyStyle);
         bus.Add(std::move(module));
     }
     if (options.MemoryFile)

@@ -227,7 +227,8 @@ private:
         if (option != "--module-version" && option != "--ain" && option != "--ain-list" &&
             option != "--ain-ramp" && option != "--ain-noise" && option != "--ain-error" &&
             option != "--din" && option != "--din-pattern" && option != "--din-toggle" &&
-            option != "--status" && option != "--status-raise" && option != "--faulty-cell")
+            option != "--status" && option != "--status-raise" && option != "--faulty-cell" &&
+            option != "--memory-replies")
             return Error("unknown option '" + std::string(option) + "'");
         ModuleOptions *module = LastModule(option);
         if (module == nullptr)
@@ -256,6 +257,15 @@ private:
             if (!bits)
                 return Error("bad bits '" + text + "' (BITS@MS)");
             (option == "--din-toggle" ? module->InputToggles : module->StatusRaises).push_back(*bits);
+            return true;
+        }
+        if (option == "--memory-replies") {
+            if (text == "address")
+                module->MemoryReplyStyle = MemoryReplies::RepeatAddress;
+            else if (text == "zeros")
+                module->MemoryReplyStyle = MemoryReplies::Zeros;
+            else
+                return Error("unknown memory replies '" + text + "' (address or zeros)");
             return true;
         }
         if (option == "--faulty-cell") {
@@ -430,6 +440,11 @@ Modules (repeatable; a KV-430 at address 1 when none is given):
   --faulty-cell BLOCK:ADDRESS
                         a write to this configuration byte stores a value
                         that differs from the one sent
+  --memory-replies address|zeros
+                        around the byte of a configuration read (command
+                        102) and in the reply to a write (103): the memory
+                        address in D1 and D2 and the value again (address,
+                        the default), or zeros
 
 Memory:
   --memory FILE         keep the configuration memory of the modules in FILE

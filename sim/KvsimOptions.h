@@ -3,6 +3,7 @@
 #include "sim/AnalogSignal.h"
 #include "sim/FaultPlan.h"
 #include "sim/ModuleModel.h"
+#include "sim/SimulatedModule.h"
 #include "sim/TimedBits.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct ModuleOptions {
     std::uint32_t StatusBits = 0;
     std::vector<PeriodicBits> StatusRaises;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> FaultyCells; // block, address
+    MemoryReplies MemoryReplyStyle = MemoryReplies::RepeatAddress;
 };
 
 struct KvsimOptions {

@@ -218,6 +218,8 @@ ModuleAnswer SimulatedModule::ReadConfig(const KvMessage &request) const
         return Refuse(request, busAddress_, Refusal::NoSuchMemory);
     if (request.Data[0] != request.Data[1])
         return Refuse(request, busAddress_, Refusal::InvalidParameter);
+    if (memoryReplies_ == MemoryReplies::Zeros)
+        return Answer(request, busAddress_, {0, 0, *value, 0});
     return Answer(request, busAddress_, {request.Data[0], request.Data[0], *value, 0});
 }
 
@@ -233,6 +235,8 @@ ModuleAnswer SimulatedModule::WriteConfig(const KvMessage &request)
         stored ^= 0x01;
     memory_.Write(request.Parameter, address, stored);
     memoryChanged_ = true;
+    if (memoryReplies_ == MemoryReplies::Zeros)
+        return Answer(request, busAddress_);
     return Answer(request, busAddress_, {address, address, stored, stored});
 }
 

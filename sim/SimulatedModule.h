@@ -42,6 +42,13 @@ struct AnalogChannel {
     double OffsetCounts = 0.0;
 };
 
+// What a module puts around the byte in its replies to configuration reads and writes; nothing
+// obliges it to repeat the memory address.
+enum class MemoryReplies {
+    RepeatAddress, // D1 = D2 = the address; a write's reply also repeats the value in D3, D4
+    Zeros,         // a read's reply carries only the byte in D3, a write's reply only zeros
+};
+
 // One module on the bus. Not thread-safe: SimulatedBus serialises access.
 class SimulatedModule {
 public:
@@ -80,6 +87,7 @@ public:
     void SetVersion(std::string_view version);
     // A write to this byte stores a value different from the one sent (a worn cell).
     void AddFaultyCell(std::uint8_t block, std::uint8_t address);
+    void SetMemoryReplies(MemoryReplies replies) { memoryReplies_ = replies; }
     // Whether the line speed is the one its configuration holds; at any other a real module
     // hears only garbage and stays silent.
     bool HearsAt(unsigned baud) const;
@@ -112,6 +120,7 @@ private:
     std::string version_ = "1.05";
     std::set<std::pair<std::uint8_t, std::uint8_t>> faultyCells_;
     bool memoryChanged_ = false;
+    MemoryReplies memoryReplies_ = MemoryReplies::RepeatAddress;
 };
 
 } // namespace kvsim

@@ -29,3 +29,11 @@ inline KvMessage FromBytes(const std::uint8_t *bytes)
 {
     return {bytes[0], bytes[1], bytes[2], bytes[3], {bytes[4], bytes[5], bytes[6], bytes[7]}};
 }
+
+// True when the reply answers the request: the same address, command and parameter. The rest of
+// the message is the module's to fill (a memory write's reply carries nothing but the error code).
+inline bool ReplyMatches(const KvMessage &request, const KvMessage &reply)
+{
+    return request.Address == reply.Address && request.Command == reply.Command &&
+           request.Parameter == reply.Parameter;
+}

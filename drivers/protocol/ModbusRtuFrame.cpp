@@ -8,8 +8,6 @@ namespace {
 constexpr std::size_t HeaderSize = 4; // slave, function, count high, count low
 constexpr std::size_t CrcSize = 2;
 constexpr std::size_t ExceptionFrameSize = 5;
-constexpr std::uint8_t ReadMemoryCommand = 102;
-constexpr std::uint8_t WriteMemoryCommand = 103;
 
 void AppendCrc(std::vector<std::uint8_t> &frame)
 {
@@ -114,16 +112,6 @@ std::optional<KvMessage> MessageOf(const ParsedFrame &frame)
         frame.Payload.size() != KvMessageSize)
         return std::nullopt;
     return FromBytes(frame.Payload.data());
-}
-
-bool ReplyMatches(const KvMessage &request, const KvMessage &reply)
-{
-    if (request.Address != reply.Address || request.Command != reply.Command ||
-        request.Parameter != reply.Parameter)
-        return false;
-    if (request.Command != ReadMemoryCommand && request.Command != WriteMemoryCommand)
-        return true;
-    return request.Data[0] == reply.Data[0] && request.Data[1] == reply.Data[1];
 }
 
 std::vector<ParsedFrame> Receiver::Feed(std::span<const std::uint8_t> bytes)

@@ -55,12 +55,6 @@ ParsedFrame ParseFrame(std::span<const std::uint8_t> bytes);
 // The module message of a complete function-69 frame; empty unless the payload is eight bytes.
 std::optional<KvMessage> MessageOf(const ParsedFrame &frame);
 
-// True when the reply answers the request: the same address, command and parameter, and for a
-// configuration read or write (commands 102 and 103) the same memory address in D1 and D2. The
-// frame has no sequence number, so the echoed memory address is what tells a late reply to a
-// read of another byte apart.
-bool ReplyMatches(const KvMessage &request, const KvMessage &reply);
-
 // Turns a byte stream into complete frames: a byte that cannot begin a frame, or begins one
 // with a bad CRC, is dropped, so the receiver finds the next frame after noise.
 class Receiver {

@@ -164,10 +164,4 @@ std::size_t Receiver::ChecksumErrors() const
     return checksumErrors_;
 }
 
-bool ReplyMatches(const KvMessage &request, const KvMessage &reply)
-{
-    return request.Address == reply.Address && request.Command == reply.Command &&
-           request.Parameter == reply.Parameter;
-}
-
 } // namespace Vexlink2

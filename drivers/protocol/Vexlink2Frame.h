@@ -71,7 +71,4 @@ private:
     std::size_t checksumErrors_ = 0;
 };
 
-// True when the reply answers this request (same address, command and parameter).
-bool ReplyMatches(const KvMessage &request, const KvMessage &reply);
-
 } // namespace Vexlink2

@@ -39,7 +39,7 @@ std::int32_t LanLink::Exchange(const KvMessage &request, KvMessage &reply)
         if (!decoded) {
             damaged = true;
         } else if (decoded->Sequence == sequence && (decoded->IsReply || decoded->IsRefusal)) {
-            if (!Vexlink2::ReplyMatches(request, decoded->Message)) {
+            if (!ReplyMatches(request, decoded->Message)) {
                 mismatch = true;
             } else if (decoded->IsRefusal) {
                 return RefusalReasonCode(decoded->Message.Status);

@@ -2,13 +2,14 @@
 
 #include "drivers/protocol/ModbusRtuFrame.h"
 #include "drivers/transport/Link.h"
+#include "drivers/transport/MemoryAddressEcho.h"
 #include "drivers/transport/SerialPort.h"
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
-#include <optional>
 
-class ProbeWatch;
+struct ProbeListening;
 
 // Modbus RTU function 69 over a serial device (kind 5).
 class ModbusSerialLink final : public Link {
@@ -18,17 +19,21 @@ public:
     std::int32_t Exchange(const KvMessage &request, KvMessage &reply) override;
 
 private:
-    // Flushes first unless it watches for the echo probe.
-    std::int32_t AwaitSilence(ProbeWatch *watch);
+    // Whether the line shows the driver what it sends (a two-wire RS-485 adapter).
+    enum class LineEcho { Unknown, Present, Absent };
+
+    // Flushes first unless it listens for the echo probe; ends by the hold at the latest.
+    std::int32_t AwaitSilence(const Deadline &hold, ProbeListening *listening);
+    std::int32_t Accept(const KvMessage &request, const KvMessage &answer, KvMessage &reply);
 
     std::unique_ptr<SerialPort> port_;
     ModbusRtu::Receiver receiver_;
     int timeoutMs_ = LinkSettings{}.TimeoutMs;
     // When the line last carried a byte, for the silent interval before a request.
     std::chrono::steady_clock::time_point lastTraffic_{};
-    // Whether the line shows the driver what it sends (a two-wire RS-485 adapter); learnt anew
-    // after the line is set up.
-    std::optional<bool> echoes_;
+    // Learnt anew when the line's speed or parity changes.
+    LineEcho echo_ = LineEcho::Unknown;
+    MemoryAddressEcho memoryEcho_;
 };
 
 // The silent interval of 3.5 characters that separates RTU frames (1.75 ms above 19200 Bd).

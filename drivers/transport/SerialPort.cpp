@@ -102,6 +102,9 @@ std::int32_t SerialPort::Open(const std::string &path, std::unique_ptr<SerialPor
     // TIOCEXCL does not stop root; the lock does, for every program that takes it.
     if (flock(descriptor, LOCK_EX | LOCK_NB) != 0)
         return errno == EWOULDBLOCK ? DriverCode::DeviceBusy : DriverCode::DeviceNotOpenable;
+    // Programs such as minicom hold a port by a lock file alone.
+    if (TPortLockFile::Take(path, opened->lockFile_) == TPortLockFile::TTake::Held)
+        return DriverCode::DeviceBusy;
     opened->blockingReader_ = OpenBlockingReader(descriptor);
     if (ioctl(descriptor, TIOCEXCL) != 0)
         return DriverCode::DeviceNotOpenable;

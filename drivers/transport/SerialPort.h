@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/PortLockFile.h"
 #include "drivers/transport/Deadline.h"
 
 #include <chrono>
@@ -16,6 +17,8 @@ struct SerialSettings {
     std::int32_t Baud = 9600;
     Parity ParityMode = Parity::None;
     bool TwoStopBits = false;
+
+    bool operator==(const SerialSettings &) const = default;
 };
 
 // True for the speeds a serial link accepts: 600 Bd to 1000000 Bd, 691200 Bd among them
@@ -34,7 +37,8 @@ std::chrono::milliseconds TransmissionTime(std::size_t bytes, const SerialSettin
 std::chrono::microseconds LineTime(std::size_t bytes, const SerialSettings &settings);
 
 // A serial device in raw mode, 8 data bits, held exclusively (a lock that also holds for root,
-// and TIOCEXCL), never blocking. Every operation returns a driver code.
+// TIOCEXCL, and the lock file that other serial programs honour), never blocking. Every operation
+// returns a driver code.
 class SerialPort {
 public:
     // Opens and sets 9600 Bd, no parity.
@@ -60,4 +64,5 @@ private:
     // The same device without O_NONBLOCK; its reads end after ReadTimer at the latest.
     int blockingReader_ = -1;
     SerialSettings settings_;
+    TPortLockFile lockFile_;
 };

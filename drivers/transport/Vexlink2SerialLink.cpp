@@ -42,7 +42,7 @@ std::int32_t Vexlink2SerialLink::Exchange(const KvMessage &request, KvMessage &r
             // late reply to an earlier request.
             if (received.Kind == Vexlink2::FrameKind::Request || received.Sequence != sequence)
                 continue;
-            if (!Vexlink2::ReplyMatches(request, received.Message)) {
+            if (!ReplyMatches(request, received.Message)) {
                 mismatch = true;
                 continue;
             }

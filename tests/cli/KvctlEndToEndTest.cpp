@@ -206,6 +206,39 @@ TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)
     EXPECT_EQ(none.Exit, 5);
 }
 
+// Nothing obliges a module to repeat the memory address around the byte: one that answers with
+// zeros there is calibrated and configured over Modbus RTU, every byte verified by its read-back.
+TEST_F(KvctlTest, AModuleThatAnswersMemoryCommandsWithZerosIsConfiguredOverModbus)
+{
+    Serve(TServed::Modbus, {"--module", "KV-430:1", "--memory-replies", "zeros", "--ain-list", "2=0,9.5"});
+    const TKvctlRun calibrated =
+        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+    EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
+    EXPECT_THAT(calibrated.Out, HasSubstr("block 30, bytes 128..134 verified:"));
+
+    const auto saved = File("kv430.ini");
+    ASSERT_EQ(Run({"config", "get", saved.string()}).Exit, 0);
+    WriteBytes(saved, Replaced(Replaced(ReadBytes(saved), "AinRange3=0", "AinRange3=2"),
+                               "DinNegation=0xFFFFFFFF", "DinNegation=0x0000FF00"));
+    const TKvctlRun set = Run({"config", "set", saved.string()});
+    EXPECT_EQ(set.Exit, 0) << set.Err;
+    EXPECT_THAT(set.Out, HasSubstr("4 bytes written and verified"));
+    const TKvctlRun diff = Run({"config", "diff", saved.string()});
+    EXPECT_EQ(diff.Exit, 0) << diff.Err;
+    EXPECT_EQ(diff.Out, "");
+}
+
+// The search waits only briefly at a silent address; a module that answered it is identified with
+// the link's usual timeout, so replies held back by a USB adapter still name it.
+TEST_F(KvctlTest, ScanNamesAModuleWhoseIdentificationAnswersLate)
+{
+    Serve(TServed::Modbus, {"--module", "KV-430:2", "--fault", "delay:command=200,skip=1,ms=30"});
+    const TKvctlRun scan = Run({"scan", "--addresses", "0-3", "--speeds", "9600", "--json"});
+    EXPECT_EQ(scan.Exit, 0) << scan.Err;
+    EXPECT_THAT(scan.Out,
+                HasSubstr("{\"address\": 2, \"speed\": 9600, \"name\": \"KV-430   v.1.05\", \"code\": 0}"));
+}
+
 TEST_F(KvctlTest, AScanThatLosesItsInterfaceNamesWhereItStopped)
 {
     Serve(TServed::Vexlink2, {"--module", "KV-430:5", "--fault", "vanish:address=3"});
@@ -306,6 +339,10 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
     const TKvctlRun help = Run({"config", "--help"});
     EXPECT_EQ(help.Exit, 0);
     EXPECT_THAT(help.Out, HasSubstr("Usage: kvctl config get FILE"));
+
+    const TKvctlRun version = Run({"--version"});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_EQ(version.Out, "kvctl " KV_PROGRAM_VERSION "\n");
 }
 
 TEST_F(KvctlTest, GetSetDiffKeepEveryByteAModuleHolds)

@@ -48,11 +48,11 @@ TEST(SerialDeviceList, TellsWhoMayOpenADeviceAndItsGroup)
 
     const auto listed = ListSerialDevices(fake.Tree(), Outsider);
     ASSERT_EQ(listed.size(), 5u);
-    EXPECT_FALSE(listed[0].Permitted) << "0660 and not in the group";
-    EXPECT_TRUE(listed[1].Permitted) << "0666";
-    EXPECT_EQ(listed[0].Group, DeviceGroupName(fake.Dev() / "ttyUSB0"));
+    EXPECT_FALSE(listed[0].Access.Permitted) << "0660 and not in the group";
+    EXPECT_TRUE(listed[1].Access.Permitted) << "0666";
+    EXPECT_EQ(listed[0].Access.Group, DeviceGroupName(fake.Dev() / "ttyUSB0"));
     if (::geteuid() == 0) {
-        EXPECT_EQ(listed[0].Group, "dialout");
+        EXPECT_EQ(listed[0].Access.Group, "dialout");
     }
 
     const struct {
@@ -60,15 +60,17 @@ TEST(SerialDeviceList, TellsWhoMayOpenADeviceAndItsGroup)
         TUserIdentity User;
         mode_t Mode;
         bool Permitted;
+        bool GroupGrantsAccess; // joining the group would help
     } cases[] = {
-        {"member of the group", {4242, {4242, fake.Group}}, 0660, true},
-        {"group may only read", {4242, {fake.Group}}, 0640, false},
+        {"member of the group", {4242, {4242, fake.Group}}, 0660, true, true},
+        {"group may only read", {4242, {fake.Group}}, 0640, false, false},
         {"owner bits decide for the owner",
          {::geteuid() == 0 ? 4242u : ::geteuid(), {fake.Group}},
          0060,
+         false,
          false},
-        {"others may read and write", Outsider, 0666, true},
-        {"root may always", {0, {0}}, 0000, true},
+        {"others may read and write", {4343, {4343}}, 0666, true, true},
+        {"root may always", {0, {0}}, 0000, true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -77,7 +79,12 @@ TEST(SerialDeviceList, TellsWhoMayOpenADeviceAndItsGroup)
             ASSERT_EQ(::chown(node.c_str(), 4242, static_cast<gid_t>(-1)), 0);
         }
         EXPECT_EQ(MayReadAndWrite(node, c.User), c.Permitted);
+        const TDeviceAccess access = DeviceAccessOf(node, c.User);
+        EXPECT_EQ(access.Permitted, c.Permitted);
+        EXPECT_EQ(access.GroupGrantsAccess, c.GroupGrantsAccess);
+        EXPECT_EQ(access.Mode, c.Mode);
     }
+    EXPECT_FALSE(DeviceAccessOf(fake.Dev() / "absent", Outsider).Exists);
     EXPECT_FALSE(MayReadAndWrite(fake.Dev() / "absent", {0, {0}}));
 }
 

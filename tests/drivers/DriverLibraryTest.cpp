@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <dlfcn.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -379,6 +380,43 @@ TEST(DriverLibrary, ModbusKindFillsTheWorkArrayLikeTheRequest)
     EXPECT_EQ(send(handle, otherFunction.data(), 12, work.data(), nullptr, &error),
               DriverCode::InvalidParameter);
     EXPECT_EQ(error, DriverCode::InvalidParameter);
+    library.Entry<KvDoneFn>("Done")(&handle);
+}
+
+// A line that carries a byte every 0.3 ms and no module: the request is held back one reply
+// timeout at most while the driver waits for silence, so an exchange ends within attempts x
+// (hold + reply timeout + both frames' time on the line).
+TEST(DriverLibrary, AModbusExchangeEndsInTimeOnALineThatNeverFallsSilent)
+{
+    using namespace std::chrono;
+    PtyPeer peer;
+    peer.Babble(0x55, microseconds(300));
+    DriverLibrary library(Kinds[5], "COM4 = " + peer.DevicePath());
+    ASSERT_TRUE(library.Loaded());
+    std::int32_t handle = 0;
+    ASSERT_EQ(library.Entry<KvInitValueFn>("Init")(&handle, 4), DriverCode::Ok);
+    const auto setConfig = library.Entry<KvSetConfigModbusFn>("SetConfig");
+    const auto send = library.Entry<KvSendModbusFn>("Send");
+    const std::array<std::int32_t, 12> request{1, 69, 0, 8, 1, 102, 0, 0, 5, 5, 0, 0};
+    std::array<std::int32_t, KV_REPLY_BUFFER_ENTRIES> work{};
+    constexpr std::int32_t Baud = 19200;
+    const auto framesOnLine = microseconds(2 * 14 * 11 * 1'000'000 / Baud);
+    // Scheduling on a loaded machine; far below the one timeout more that a second wait for silence costs.
+    const auto slack = milliseconds(60);
+    for (const std::int32_t timeoutMs : {50, 150, 300}) {
+        for (const std::int32_t attempts : {1, 2}) {
+            ASSERT_EQ(setConfig(handle, Baud, timeoutMs, attempts, 0), DriverCode::Ok);
+            std::int32_t unused = 0, error = 0;
+            const auto start = steady_clock::now();
+            const std::int32_t code = send(handle, request.data(), 12, work.data(), &unused, &error);
+            const auto elapsed = steady_clock::now() - start;
+            EXPECT_NE(code, DriverCode::Ok);
+            const auto bound = attempts * (2 * milliseconds(timeoutMs) + framesOnLine + slack);
+            EXPECT_LE(elapsed, bound)
+                << timeoutMs << " ms, " << attempts
+                << " attempts: " << duration_cast<milliseconds>(elapsed).count() << " ms";
+        }
+    }
     library.Entry<KvDoneFn>("Done")(&handle);
 }
 

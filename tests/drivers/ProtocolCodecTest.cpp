@@ -122,25 +122,18 @@ TEST(Vexlink2Receiver, DropsADamagedFrameAndKeepsTheNextOne)
     EXPECT_TRUE(receiver.Feed(std::span(good).last(1)).empty());
 }
 
-TEST(Vexlink2Frame, ReplyMatchesOnAddressCommandAndParameterOnly)
-{
-    EXPECT_TRUE(Vexlink2::ReplyMatches(ReadRange, RangeReply));
-    EXPECT_FALSE(Vexlink2::ReplyMatches(ReadRange, {2, 102, 0, 0, {5, 5, 3, 0}}));
-    EXPECT_FALSE(Vexlink2::ReplyMatches(ReadRange, {1, 103, 0, 0, {5, 5, 3, 0}}));
-    EXPECT_FALSE(Vexlink2::ReplyMatches(ReadRange, {1, 102, 30, 0, {5, 5, 3, 0}}));
-}
-
-TEST(ModbusRtuFrame, AMemoryReplyMustCarryTheMemoryAddressOfItsRequest)
+// D1..D4 of a reply are the module's to fill, for a memory read or write as for any command.
+TEST(KvMessage, ReplyMatchesOnAddressCommandAndParameterOnly)
 {
     const KvMessage writeByte5{1, 103, 0, 0, {5, 5, 7, 7}};
-    EXPECT_TRUE(ModbusRtu::ReplyMatches(ReadRange, RangeReply));
-    EXPECT_TRUE(ModbusRtu::ReplyMatches(writeByte5, writeByte5));
-    EXPECT_FALSE(ModbusRtu::ReplyMatches(ReadRange, {1, 102, 0, 0, {6, 6, 3, 0}}));
-    EXPECT_FALSE(ModbusRtu::ReplyMatches(ReadRange, {1, 102, 0, 0, {5, 6, 3, 0}}));
-    EXPECT_FALSE(ModbusRtu::ReplyMatches(writeByte5, {1, 103, 0, 0, {4, 5, 7, 7}}));
-    EXPECT_FALSE(ModbusRtu::ReplyMatches(ReadRange, {1, 102, 30, 0, {5, 5, 3, 0}}));
-    // Other commands carry values, not the request's data.
-    EXPECT_TRUE(ModbusRtu::ReplyMatches({1, 0, 3, 0, {0, 0, 0, 0}}, {1, 0, 3, 0, {1, 2, 3, 4}}));
+    EXPECT_TRUE(ReplyMatches(ReadRange, RangeReply));
+    EXPECT_TRUE(ReplyMatches(writeByte5, writeByte5));
+    EXPECT_TRUE(ReplyMatches(ReadRange, {1, 102, 0, 0, {6, 6, 3, 0}}));
+    EXPECT_TRUE(ReplyMatches(writeByte5, {1, 103, 0, 0, {0, 0, 0, 0}}));
+    EXPECT_TRUE(ReplyMatches({1, 0, 3, 0, {0, 0, 0, 0}}, {1, 0, 3, 0, {1, 2, 3, 4}}));
+    EXPECT_FALSE(ReplyMatches(ReadRange, {2, 102, 0, 0, {5, 5, 3, 0}}));
+    EXPECT_FALSE(ReplyMatches(ReadRange, {1, 103, 0, 0, {5, 5, 3, 0}}));
+    EXPECT_FALSE(ReplyMatches(ReadRange, {1, 102, 30, 0, {5, 5, 3, 0}}));
 }
 
 TEST(LanDatagram, CarriesTheSequenceBeforeTheFrame)

@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <stdexcept>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 PtyPeer::PtyPeer()
@@ -43,11 +44,29 @@ void PtyPeer::InjectFromModule(const Bytes &bytes)
     poll(&readable, 1, 2000);
 }
 
+void PtyPeer::Babble(std::uint8_t byte, std::chrono::microseconds every)
+{
+    babbler_ = std::thread([this, byte, every] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        auto next = std::chrono::steady_clock::now();
+        while (!stop_ && next < end) {
+            // A full line drops the byte rather than block the thread past a stop.
+            pollfd writable{master_, POLLOUT, 0};
+            if (poll(&writable, 1, 0) > 0 && (writable.revents & POLLOUT) && ::write(master_, &byte, 1) < 0)
+                return;
+            next += every;
+            std::this_thread::sleep_until(next);
+        }
+    });
+}
+
 void PtyPeer::CloseMaster()
 {
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
+    if (babbler_.joinable())
+        babbler_.join();
     if (master_ >= 0)
         ::close(master_);
     master_ = -1;

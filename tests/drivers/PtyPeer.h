@@ -4,6 +4,7 @@
 #include "drivers/protocol/Vexlink2Frame.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -28,6 +29,9 @@ public:
     // Writes bytes as the module would, outside any exchange, and waits (bounded) until the
     // driver's side could read them.
     void InjectFromModule(const Bytes &bytes);
+    // From now on the line carries this byte every interval, besides any answer, as a line that
+    // never falls silent; for two minutes at most.
+    void Babble(std::uint8_t byte, std::chrono::microseconds every);
     // Hangs the line up, as an unplugged device does.
     void CloseMaster();
     // The speed the driver set on the line, as the module's side reads it.
@@ -40,6 +44,7 @@ private:
     int slave_ = -1;
     std::string devicePath_;
     std::thread thread_;
+    std::thread babbler_;
     std::atomic<bool> stop_{false};
 };
 

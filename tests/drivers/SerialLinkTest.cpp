@@ -15,7 +15,11 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +31,20 @@ using Bytes = PtyPeer::Bytes;
 const KvMessage ReadRange{1, 102, 0, 0, {5, 5, 0, 0}};
 const KvMessage ReadByte6{1, 102, 0, 0, {6, 6, 0, 0}};
 const KvMessage WriteByte5{1, 103, 0, 0, {5, 5, 7, 7}};
+// Every link starts with it, as the tool's does.
+const KvMessage Identify{1, 200, 0, 0, {0, 0, 0, 0}};
+const std::array<std::uint8_t, 4> NameStart{'K', 'V', '-', '4'};
+
+// A module that names itself to the identification and answers the rest as given.
+std::function<PtyPeer::Bytes(const KvMessage &)>
+Named(std::function<PtyPeer::Bytes(const KvMessage &)> module)
+{
+    return [module](const KvMessage &request) {
+        if (request.Command != Identify.Command)
+            return module(request);
+        return ModbusRtu::EncodeMessage({request.Address, request.Command, request.Parameter, 0, NameStart});
+    };
+}
 
 KvMessage ReplyTo(const KvMessage &request, std::uint8_t d3)
 {
@@ -57,12 +75,39 @@ private:
 };
 
 // A two-wire RS-485 adapter: every byte the driver sends comes back first, then what the module
-// (if there is one) answers to each Modbus request.
-PtyPeer::Responder EchoingModbusLine(std::function<Bytes(const KvMessage &request)> module)
+// (if there is one) answers to each Modbus request; the faults spoil what it shows.
+struct EchoFaults {
+    bool EchoesProbe = true;
+    int DamagedProbeEchoes = 0;  // the first probe echoes come back with a byte changed
+    bool NoiseFirst = false;     // noise ahead of everything the line returns
+    bool LosesFirstByte = false; // every echo without its first byte
+};
+
+PtyPeer::Responder FaultyEchoingLine(EchoFaults faults, std::function<Bytes(const KvMessage &request)> module)
 {
+    static constexpr std::array<std::uint8_t, 4> Probe{0x00, 0x00, 0xE1, 0x1E};
+    static constexpr std::array<std::uint8_t, 5> Noise{0xFF, 0x45, 0x00, 0xAA, 0x7E};
     auto receiver = std::make_shared<ModbusRtu::Receiver>();
-    return [receiver, module](std::span<const std::uint8_t> received) {
-        Bytes answer(received.begin(), received.end());
+    auto state = std::make_shared<EchoFaults>(faults);
+    return [receiver, state, module](std::span<const std::uint8_t> received) {
+        Bytes answer;
+        if (state->NoiseFirst)
+            answer.assign(Noise.begin(), Noise.end());
+        const auto echo = [&](std::span<const std::uint8_t> sent) {
+            answer.insert(answer.end(), sent.begin() + (state->LosesFirstByte && !sent.empty() ? 1 : 0),
+                          sent.end());
+        };
+        if (received.size() >= Probe.size() && std::equal(Probe.begin(), Probe.end(), received.begin())) {
+            Bytes probe(Probe.begin(), Probe.end());
+            if (state->DamagedProbeEchoes > 0) {
+                --state->DamagedProbeEchoes;
+                probe[1] ^= 0x40;
+            }
+            if (state->EchoesProbe)
+                echo(probe);
+            received = received.subspan(Probe.size());
+        }
+        echo(received);
         for (const auto &frame : receiver->Feed(received)) {
             const auto message = ModbusRtu::MessageOf(frame);
             if (!message || !module)
@@ -72,6 +117,11 @@ PtyPeer::Responder EchoingModbusLine(std::function<Bytes(const KvMessage &reques
         }
         return answer;
     };
+}
+
+PtyPeer::Responder EchoingModbusLine(std::function<Bytes(const KvMessage &request)> module)
+{
+    return FaultyEchoingLine({}, std::move(module));
 }
 
 template <typename SerialLink> class SerialLinkTest : public ::testing::Test {
@@ -280,19 +330,189 @@ TEST_F(ModbusLink, IgnoresAnotherSlaveAndADifferentCommand)
     EXPECT_EQ(Exchange(ReadRange, reply), DriverCode::Timeout);
 }
 
-// A configuration read echoes its memory address in D1 and D2; that tells the late reply to a read
-// of byte 5 from the reply to a read of byte 6.
-TEST_F(ModbusLink, AReplyInsideTheNextExchangeIsKnownByItsMemoryAddress)
+// How a module fills the reply to a configuration read or write around the byte read: nothing
+// obliges it to repeat the memory address.
+enum class Around { Zeros, Address, Garbage };
+
+// A module with a configuration memory (commands 102 and 103), answering on the peer's thread.
+class MemoryModule {
+public:
+    explicit MemoryModule(Around around) : around_(around) {}
+
+    // Carries out the request; the reply message.
+    KvMessage Reply(const KvMessage &request)
+    {
+        if (request.Command == Identify.Command)
+            return {request.Address, request.Command, request.Parameter, 0, NameStart};
+        const std::lock_guard lock(mutex_);
+        std::uint8_t &cell = memory_[{request.Parameter, request.Data[0]}];
+        if (request.Command == 103)
+            cell = request.Data[2];
+        const std::uint8_t d3 = request.Command == 102 ? cell : request.Data[2];
+        switch (around_) {
+        case Around::Zeros:
+            return {request.Address,
+                    request.Command,
+                    request.Parameter,
+                    0,
+                    {0, 0, request.Command == 102 ? d3 : std::uint8_t{0}, 0}};
+        case Around::Address:
+            return {request.Address,
+                    request.Command,
+                    request.Parameter,
+                    0,
+                    {request.Data[0], request.Data[0], d3, request.Command == 102 ? std::uint8_t{0} : d3}};
+        case Around::Garbage:
+            garbage_ = static_cast<std::uint8_t>(garbage_ * 5 + 3);
+            return {request.Address,
+                    request.Command,
+                    request.Parameter,
+                    static_cast<std::uint8_t>(garbage_ ^ 0x5A),
+                    {garbage_, static_cast<std::uint8_t>(garbage_ + 1), d3,
+                     static_cast<std::uint8_t>(~garbage_)}};
+        }
+        return {};
+    }
+
+    Bytes Answer(const KvMessage &request) { return ModbusRtu::EncodeMessage(Reply(request)); }
+
+    std::uint8_t Cell(std::uint8_t block, std::uint8_t address)
+    {
+        const std::lock_guard lock(mutex_);
+        return memory_[{block, address}];
+    }
+
+private:
+    std::mutex mutex_;
+    Around around_;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint8_t> memory_;
+    std::uint8_t garbage_ = 0x3C;
+};
+
+KvMessage WriteMemory(std::uint8_t block, std::uint8_t address, std::uint8_t value)
 {
-    auto late = std::make_shared<OneReplyLate>();
-    peer.Start(ModbusResponder([late](const KvMessage &request) {
-        return late->Answer(request,
-                            [](const KvMessage &answer) { return ModbusRtu::EncodeMessage(answer); });
-    }));
-    KvMessage reply;
-    EXPECT_EQ(Exchange(ReadRange, reply), DriverCode::Timeout);
-    ASSERT_EQ(Exchange(ReadByte6, reply), DriverCode::Ok);
-    EXPECT_EQ(reply, ReplyTo(ReadByte6, 2));
+    return {1, 103, block, 0, {address, address, value, value}};
+}
+
+KvMessage ReadMemory(std::uint8_t block, std::uint8_t address)
+{
+    return {1, 102, block, 0, {address, address, 0, 0}};
+}
+
+// Whatever a module puts around the byte, every byte of the three configuration dialogs and a
+// calibration record is written and verified by its read-back, on a plain and an echoing line.
+TEST_F(ModbusLink, ConfiguresWhateverAModuleAnswersAroundTheByte)
+{
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> cells{{0, 63}, {0, 62}}; // block, address
+    for (std::uint8_t address = 0; address < 8; ++address)
+        cells.emplace_back(0, address);
+    for (std::uint8_t address = 32; address < 44; ++address)
+        cells.emplace_back(0, address);
+    for (std::uint8_t address = 64; address < 71; ++address) // input 5, range 0
+        cells.emplace_back(31, address);
+    for (const Around around : {Around::Zeros, Around::Address, Around::Garbage}) {
+        for (const bool echoing : {false, true}) {
+            const auto module = std::make_shared<MemoryModule>(around);
+            const auto answer = [module](const KvMessage &request) { return module->Answer(request); };
+            PtyPeer line;
+            line.Start(echoing ? EchoingModbusLine(answer) : ModbusResponder(answer));
+            const auto caseLink = Open(line);
+            ASSERT_TRUE(caseLink);
+            const auto name =
+                "module " + std::to_string(static_cast<int>(around)) + (echoing ? ", echo" : "");
+            KvMessage identity;
+            ASSERT_EQ(caseLink->Exchange(Identify, identity), DriverCode::Ok) << name;
+            for (const auto &[block, address] : cells) {
+                // Zero among the values: the read-back of a zero can be a copy of its request.
+                const auto value = static_cast<std::uint8_t>(address == 62 ? 0 : address * 7 + block);
+                KvMessage reply;
+                ASSERT_EQ(caseLink->Exchange(WriteMemory(block, address, value), reply), DriverCode::Ok)
+                    << name << ", write " << int(block) << ":" << int(address);
+                ASSERT_EQ(caseLink->Exchange(ReadMemory(block, address), reply), DriverCode::Ok)
+                    << name << ", read " << int(block) << ":" << int(address);
+                EXPECT_EQ(reply.Data[2], value) << name << ", " << int(block) << ":" << int(address);
+                EXPECT_EQ(module->Cell(block, address), value) << name;
+            }
+        }
+    }
+}
+
+// The reply to a write that came too late arrives inside the next write, whose own request the
+// module missed. A module that answers with zeros cannot be told apart there, so the write looks
+// done; its read-back shows the byte as it is. A module seen to repeat the memory address has
+// the late reply turned away.
+TEST_F(ModbusLink, ALateReplyToAnotherWriteNeverVerifiesAWrongByte)
+{
+    const KvMessage writeA = WriteMemory(0, 33, 0x11);
+    const KvMessage writeB = WriteMemory(0, 34, 0x22);
+    struct Case {
+        Around Module;
+        std::int32_t SecondWrite;
+    };
+    for (const Case &c :
+         {Case{Around::Zeros, DriverCode::Ok}, Case{Around::Address, DriverCode::ReplyMismatch}}) {
+        const auto module = std::make_shared<MemoryModule>(c.Module);
+        auto held = std::make_shared<Bytes>();
+        PtyPeer line;
+        line.Start(ModbusResponder([module, held, writeB](const KvMessage &request) {
+            if (request == writeB) // missed; the late reply goes out instead
+                return std::exchange(*held, {});
+            const Bytes reply = module->Answer(request);
+            if (request.Command == 103) {
+                *held = reply;
+                return Bytes{};
+            }
+            return reply;
+        }));
+        const auto caseLink = Open(line);
+        ASSERT_TRUE(caseLink);
+        KvMessage reply;
+        ASSERT_EQ(caseLink->Exchange(Identify, reply), DriverCode::Ok);
+        // Two reads first: a module that repeats addresses shows it.
+        ASSERT_EQ(caseLink->Exchange(ReadMemory(0, 40), reply), DriverCode::Ok);
+        ASSERT_EQ(caseLink->Exchange(ReadMemory(0, 41), reply), DriverCode::Ok);
+        EXPECT_EQ(caseLink->Exchange(writeA, reply), DriverCode::Timeout);
+        EXPECT_EQ(caseLink->Exchange(writeB, reply), c.SecondWrite) << static_cast<int>(c.Module);
+        ASSERT_EQ(caseLink->Exchange(ReadMemory(0, 34), reply), DriverCode::Ok);
+        EXPECT_NE(reply.Data[2], 0x22) << "the write of B counts as verified";
+        EXPECT_EQ(module->Cell(0, 33), 0x11);
+    }
+}
+
+// A reply that names another memory address is a late one only for a module that repeats the
+// address; a module that does not is never held to it.
+TEST_F(ModbusLink, TheMemoryAddressIsCheckedOnlyForAModuleThatRepeatsIt)
+{
+    const KvMessage readByte5 = ReadMemory(0, 5);
+    const KvMessage readByte6 = ReadMemory(0, 6);
+    struct Case {
+        Around Module;
+        std::int32_t Expected;
+        std::uint8_t Answered; // the address whose byte the reply carries
+    };
+    for (const Case &c : {Case{Around::Address, DriverCode::Ok, 6}, Case{Around::Zeros, DriverCode::Ok, 5}}) {
+        const auto module = std::make_shared<MemoryModule>(c.Module);
+        for (std::uint8_t address = 0; address < 8; ++address)
+            module->Reply(WriteMemory(0, address, static_cast<std::uint8_t>(0xA0 + address)));
+        auto late = std::make_shared<OneReplyLate>();
+        auto requests = std::make_shared<int>(0);
+        PtyPeer line;
+        line.Start(ModbusResponder([module, late, requests](const KvMessage &request) {
+            // The third request is answered only inside the fourth.
+            if (++*requests < 3)
+                return module->Answer(request);
+            return late->Answer(request,
+                                [module, &request](const KvMessage &) { return module->Answer(request); });
+        }));
+        const auto caseLink = Open(line);
+        ASSERT_TRUE(caseLink);
+        KvMessage reply;
+        ASSERT_EQ(caseLink->Exchange(ReadMemory(0, 2), reply), DriverCode::Ok);
+        ASSERT_EQ(caseLink->Exchange(ReadMemory(0, 3), reply), DriverCode::Ok);
+        EXPECT_EQ(caseLink->Exchange(readByte5, reply), DriverCode::Timeout);
+        ASSERT_EQ(caseLink->Exchange(readByte6, reply), c.Expected);
+        EXPECT_EQ(reply.Data[2], 0xA0 + c.Answered) << static_cast<int>(c.Module);
+    }
 }
 
 // The echo of a read or a write is a copy of the request, and so is the reply to a write: only
@@ -311,13 +531,13 @@ TEST_F(ModbusLink, AnEchoingLineNeverAnswersForTheModule)
         KvMessage Reply;
     };
     const Case cases[] = {
-        {"echo, module answers a read", EchoingModbusLine(answerRead), ReadRange, DriverCode::Ok,
+        {"echo, module answers a read", EchoingModbusLine(Named(answerRead)), ReadRange, DriverCode::Ok,
          ReplyTo(ReadRange, 4)},
-        {"echo, module repeats a write", EchoingModbusLine(repeatWrite), WriteByte5, DriverCode::Ok,
+        {"echo, module repeats a write", EchoingModbusLine(Named(repeatWrite)), WriteByte5, DriverCode::Ok,
          WriteByte5},
         {"echo, no module, read", EchoingModbusLine(nullptr), ReadRange, DriverCode::Timeout, {}},
         {"echo, no module, write", EchoingModbusLine(nullptr), WriteByte5, DriverCode::Timeout, {}},
-        {"no echo, module repeats a write", ModbusResponder(repeatWrite), WriteByte5, DriverCode::Ok,
+        {"no echo, module repeats a write", ModbusResponder(Named(repeatWrite)), WriteByte5, DriverCode::Ok,
          WriteByte5},
     };
     for (const auto &c : cases) {
@@ -325,13 +545,82 @@ TEST_F(ModbusLink, AnEchoingLineNeverAnswersForTheModule)
         line.Start(c.Line);
         const auto caseLink = Open(line);
         ASSERT_TRUE(caseLink);
-        // The first exchange of a link learns whether the line echoes; the second relies on it.
+        // The identification learns whether the line echoes; the requests after it rely on that.
+        KvMessage identity;
+        EXPECT_EQ(caseLink->Exchange(Identify, identity), c.Expected) << c.Name;
         for (int exchange = 1; exchange <= 2; ++exchange) {
             KvMessage reply;
             EXPECT_EQ(caseLink->Exchange(c.Request, reply), c.Expected)
                 << c.Name << ", exchange " << exchange;
             if (c.Expected == DriverCode::Ok) {
                 EXPECT_EQ(reply, c.Reply) << c.Name << ", exchange " << exchange;
+            }
+        }
+    }
+}
+
+// Echoes that the driver cannot recognise at once never make it return the request's own bytes:
+// every exchange that succeeds carries the module's reply. Five exchanges per row, so that a
+// misjudged line would show in those after the first.
+TEST_F(ModbusLink, AFaultyEchoNeverPassesForTheReply)
+{
+    const KvMessage exchanges[] = {WriteMemory(0, 5, 7), ReadMemory(0, 5), WriteMemory(0, 6, 0),
+                                   ReadMemory(0, 6), ReadMemory(0, 9)};
+    constexpr bool Ok = true;
+    constexpr bool Fails = false;
+    struct Case {
+        const char *Name;
+        EchoFaults Faults;
+        std::optional<Around> Module; // none: nothing answers
+        std::array<bool, 5> Succeeds;
+    };
+    const EchoFaults damagedProbe{.DamagedProbeEchoes = 1};
+    const EchoFaults noProbe{.EchoesProbe = false};
+    const EchoFaults noise{.NoiseFirst = true};
+    const EchoFaults lostByte{.LosesFirstByte = true};
+    const Case cases[] = {
+        {"probe echo damaged once, module answers with zeros",
+         damagedProbe,
+         Around::Zeros,
+         {Ok, Ok, Ok, Ok, Ok}},
+        {"probe echo damaged once, module repeats", damagedProbe, Around::Address, {Ok, Ok, Ok, Ok, Ok}},
+        {"probe echo damaged once, no module",
+         damagedProbe,
+         std::nullopt,
+         {Fails, Fails, Fails, Fails, Fails}},
+        {"probe never echoed, module answers with zeros", noProbe, Around::Zeros, {Ok, Ok, Ok, Ok, Ok}},
+        {"probe never echoed, module repeats", noProbe, Around::Address, {Ok, Ok, Ok, Ok, Ok}},
+        {"probe never echoed, no module", noProbe, std::nullopt, {Fails, Fails, Fails, Fails, Fails}},
+        {"noise first, module answers with zeros", noise, Around::Zeros, {Ok, Ok, Ok, Ok, Ok}},
+        {"noise first, module repeats", noise, Around::Address, {Ok, Ok, Ok, Ok, Ok}},
+        {"noise first, no module", noise, std::nullopt, {Fails, Fails, Fails, Fails, Fails}},
+        {"first byte lost, module answers with zeros", lostByte, Around::Zeros, {Ok, Ok, Ok, Ok, Ok}},
+        // Each echo unrecognisable and every reply a copy of its request but one: only that one
+        // can be told from an echo.
+        {"first byte lost, module repeats", lostByte, Around::Address, {Fails, Ok, Fails, Fails, Fails}},
+        {"first byte lost, no module", lostByte, std::nullopt, {Fails, Fails, Fails, Fails, Fails}},
+    };
+    for (const auto &c : cases) {
+        std::shared_ptr<MemoryModule> module;
+        std::function<Bytes(const KvMessage &)> answer;
+        if (c.Module) {
+            module = std::make_shared<MemoryModule>(*c.Module);
+            answer = [module](const KvMessage &request) { return module->Answer(request); };
+        }
+        // The replies the module gives, worked out on a module of its own kind.
+        MemoryModule expected(c.Module.value_or(Around::Zeros));
+        PtyPeer line;
+        line.Start(FaultyEchoingLine(c.Faults, answer));
+        const auto caseLink = Open(line);
+        ASSERT_TRUE(caseLink);
+        for (std::size_t i = 0; i < std::size(exchanges); ++i) {
+            const KvMessage moduleReply = expected.Reply(exchanges[i]);
+            KvMessage reply;
+            const std::int32_t code = caseLink->Exchange(exchanges[i], reply);
+            EXPECT_EQ(code == DriverCode::Ok, c.Succeeds[i])
+                << c.Name << ", exchange " << i + 1 << ": code " << code;
+            if (code == DriverCode::Ok) {
+                EXPECT_EQ(reply, moduleReply) << c.Name << ", exchange " << i + 1;
             }
         }
     }

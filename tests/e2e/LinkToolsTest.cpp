@@ -3,6 +3,7 @@
 
 #include "tests/e2e/DialogEndToEnd.h"
 #include "tests/support/HoldingProcess.h"
+#include "tests/support/ScopedLockFolder.h"
 
 #include "link/ModuleCatalogue.h"
 #include "module/ModuleExchange.h"
@@ -112,6 +113,46 @@ TEST_F(LinkTools, AnUnreadablePortNamesItsGroup)
     EXPECT_TRUE(dialog.DeviceHint->text().contains(QStringLiteral("skupiny")));
 }
 
+TEST_F(LinkTools, APortHeldByALockFileIsRefusedAndBothWindowsNameItsHolder)
+{
+    const ScopedLockFolder locks;
+    AddModule(ModuleModel::KV430, 1);
+    Serve(Vexlink2);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    const std::string device = dialog.DeviceOfRow(ikComPort);
+    ASSERT_FALSE(device.empty());
+    const auto lockFile = locks.LockFileOf(device);
+
+    {
+        // As minicom holds a port: open, without flock, and by its lock file.
+        const HoldingProcess minicom(device, HoldingProcess::Lock::LockFile, lockFile);
+        const QString named = QStringLiteral("(PID %1, zámek %2)")
+                                  .arg(minicom.Pid())
+                                  .arg(QString::fromStdString(lockFile.string()));
+        dialog.Button1Click();
+        EXPECT_FALSE(Data.Connected);
+        EXPECT_EQ(dialog.Panel1->text(),
+                  QStringLiteral("Chyba inicializace připojení - Zařízení rozhraní používá jiný program"));
+        EXPECT_TRUE(dialog.DeviceHint->text().contains(named)) << dialog.DeviceHint->text().toStdString();
+
+        TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
+        search.show();
+        search.SearchButton->click();
+        ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(10));
+        ASSERT_FALSE(search.Running());
+        EXPECT_EQ(search.StatusLabel->text(),
+                  QStringLiteral("Rozhraní nelze otevřít: Zařízení rozhraní používá jiný program\n") +
+                      dialog.DeviceHint->text())
+            << "the same hint as the connection dialog's";
+    }
+
+    // Its process is gone: the lock is stale, and the link takes it over.
+    dialog.Button1Click();
+    EXPECT_TRUE(Data.Connected);
+    EXPECT_EQ(ReadBytes(lockFile), QStringLiteral("%1\n").arg(::getpid(), 10).toStdString());
+}
+
 TEST_F(LinkTools, DiagnosticsCountATimeoutOfTheSimulatedModule)
 {
     AddModule(ModuleModel::KV430, 1);
@@ -217,6 +258,32 @@ TEST_F(LinkTools, StopEndsTheSearchAndTheWindowCanConnectAgain)
     dialog.Edit1->setText(QStringLiteral("200"));
     dialog.Button1Click();
     EXPECT_TRUE(Data.Connected);
+}
+
+// A module that answers the search but not its identification did not refuse anything.
+TEST_F(LinkTools, AModuleThatLeavesItsIdentificationUnansweredIsListedSo)
+{
+    AddModuleListeningAt(ModuleModel::KV430, 3, 9600);
+    Serve(Vexlink2);
+    kvsim::FaultRule silence;
+    silence.Kind = kvsim::FaultKind::NoReply;
+    silence.Address = 3;
+    silence.Skip = 1;
+    Bus.Faults().Add(silence);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
+    search.show();
+    search.FirstAddress->setValue(2);
+    search.LastAddress->setValue(4);
+    for (QCheckBox *speed : search.SpeedBoxes)
+        speed->setChecked(speed->text() == QStringLiteral("9600 Bd"));
+    search.SearchButton->click();
+    ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(30));
+    ASSERT_FALSE(search.Running());
+    ASSERT_EQ(search.FoundList->topLevelItemCount(), 1);
+    EXPECT_EQ(search.FoundList->topLevelItem(0)->text(2),
+              QStringLiteral("(odpovídá, neodpověděl na identifikaci: chyba 4)"));
 }
 
 TEST_F(LinkTools, AVanishedBusEndsTheSearchWithItsReason)

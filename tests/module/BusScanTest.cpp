@@ -84,11 +84,14 @@ TEST_F(BusScanTest, FindsModulesAtMixedAddressesAndSpeedsAndAsksAFoundAddressNoM
     EXPECT_EQ(result.Found[2].Baud, 115200);
     EXPECT_EQ(reported, (std::vector<std::uint8_t>{17, 0, 255}));
 
-    // One attempt per request and the search timeout at each speed; the COM kind takes no parity.
+    // One attempt per request and the search timeout at each speed; around each identification
+    // the link's usual settings. The COM kind takes no parity.
     const auto configured = FakeDriver::CallsOf("SetConfig");
-    ASSERT_EQ(configured.size(), 3u);
+    ASSERT_EQ(configured.size(), 3u + 3u * 2u);
     EXPECT_EQ(configured[0].Args, (std::vector<std::int64_t>{Data.LinkHandle, 9600, 20, 1}));
-    EXPECT_EQ(configured[2].Args, (std::vector<std::int64_t>{Data.LinkHandle, 115200, 20, 1}));
+    EXPECT_EQ(configured[1].Args, (std::vector<std::int64_t>{Data.LinkHandle, 9600, 500, 2}));
+    EXPECT_EQ(configured[2].Args, (std::vector<std::int64_t>{Data.LinkHandle, 9600, 20, 1}));
+    EXPECT_EQ(configured[6].Args, (std::vector<std::int64_t>{Data.LinkHandle, 115200, 20, 1}));
 
     const auto askedAt = [&](std::uint8_t address) {
         return std::count_if(Asked.begin(), Asked.end(),
@@ -156,6 +159,51 @@ TEST_F(BusScanTest, SilentGarbledAndForeignRepliesAreNoModuleARefusalIsOneAndAFa
     ASSERT_EQ(refused.Found.size(), 1u);
     EXPECT_EQ(refused.Found[0].ErrorCode, 17);
     EXPECT_EQ(refused.Found[0].ModuleName, "");
+}
+
+// The search waits briefly for a silent address; a module that has answered gets the link's usual
+// timeout for its identification. Here a module answers only when the timeout allows 30 ms.
+TEST_F(BusScanTest, AModuleThatAnsweredIsIdentifiedWithTheUsualTimeoutAndNeverListedAsRefusing)
+{
+    struct Case {
+        const char *Name;
+        std::int32_t Error; // of every identification request
+        std::uint8_t Listed;
+        bool Unanswered;
+    };
+    Connect();
+    for (const Case &c : {Case{"late", 0, 0, false}, Case{"silent", 4, 4, true}, Case{"garbled", 5, 5, true},
+                          Case{"refusing", 17, 17, false}}) {
+        SCOPED_TRACE(c.Name);
+        FakeDriver::Reset();
+        int requests = 0;
+        FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &request) {
+            FakeDriver::Reply reply;
+            const auto configured = FakeDriver::CallsOf("SetConfig");
+            const bool patient = configured.back().Args.at(2) > 30;
+            if (request[0] != 3 || (!patient && requests > 0)) {
+                reply.Error = 4;
+                return reply;
+            }
+            if (requests++ > 0 && c.Error != 0) {
+                reply.Error = c.Error;
+                return reply;
+            }
+            const std::string name = "KV-430  1.05";
+            for (std::size_t i = 0; i < 4; ++i)
+                reply.Data[i] = static_cast<unsigned char>(name.at(request[2] * 4u + i));
+            return reply;
+        });
+        const TBusScanResult result = ScanBus(ikComPort, Data.LinkHandle, {{2, 3, 4}, {9600}});
+        EXPECT_EQ(result.Outcome, TBusScanOutcome::Completed);
+        ASSERT_EQ(result.Found.size(), 1u);
+        EXPECT_EQ(result.Found[0].ErrorCode, c.Listed);
+        EXPECT_EQ(IdentificationUnanswered(result.Found[0]), c.Unanswered);
+        if (c.Listed == 0) {
+            EXPECT_EQ(result.Found[0].ModuleName, "KV-430   v.1.05");
+        }
+        EXPECT_EQ(FakeDriver::CallsOf("SetConfig").back().Args.at(2), 20) << "searching on at address 4";
+    }
 }
 
 TEST_F(BusScanTest, ASpeedTheDriverRefusesIsSkipped)

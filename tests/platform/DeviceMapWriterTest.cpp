@@ -35,7 +35,7 @@ TEST(DeviceMapWriter, BindsTheKeyAndKeepsEveryOtherLine)
             std::filesystem::create_directories(file.parent_path());
             WriteBytes(file, c.Before);
         }
-        ASSERT_TRUE(BindDeviceInMap(file, "Com1", "/dev/serial/by-id/usb-x"));
+        ASSERT_EQ(BindDeviceInMap(file, "Com1", "/dev/serial/by-id/usb-x"), TBindResult::Bound);
         EXPECT_EQ(ReadBytes(file), c.After);
         EXPECT_EQ(ParseDeviceMap(ReadBytes(file)).at("COM1"), "/dev/serial/by-id/usb-x");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1)
@@ -49,17 +49,29 @@ TEST(DeviceMapWriter, RefusesWhatItCannotWriteFaithfully)
     const auto file = folder.Path() / DeviceMapFileName;
     const std::string before = "USB = /dev/ttyUSB1\n";
     WriteBytes(file, before);
-    for (const auto &[key, path] :
-         {std::pair{"COM1", ""}, std::pair{"COM1", "/dev/tty\nCOM2 = /x"}, std::pair{"COM1", " /dev/ttyS0"},
-          std::pair{"", "/dev/ttyS0"}, std::pair{"CO=M1", "/dev/ttyS0"}}) {
-        EXPECT_FALSE(BindDeviceInMap(file, key, path)) << key << " " << path;
-    }
+    const struct {
+        const char *Key;
+        const char *Path;
+        TBindResult Result;
+    } cases[] = {
+        {"COM1", "", TBindResult::PathEmpty},
+        {"COM1", "/dev/tty\nCOM2 = /x", TBindResult::PathHasLineBreak},
+        {"COM1", "/dev/ttyS0\r", TBindResult::PathHasLineBreak},
+        {"COM1", " /dev/ttyS0", TBindResult::PathHasOuterBlanks},
+        {"COM1", "/dev/serial/by-id/usb-Vexa_USX\t", TBindResult::PathHasOuterBlanks},
+        {"", "/dev/ttyS0", TBindResult::KeyNotWritable},
+        {"CO=M1", "/dev/ttyS0", TBindResult::KeyNotWritable},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BindDeviceInMap(file, c.Key, c.Path), c.Result) << c.Key << " " << c.Path;
     EXPECT_EQ(ReadBytes(file), before);
 
     const auto large = folder.Path() / "large.conf";
     WriteBytes(large, std::string(MaxDeviceMapSize + 1, '#'));
-    EXPECT_FALSE(BindDeviceInMap(large, "COM1", "/dev/ttyS0"));
-    EXPECT_FALSE(BindDeviceInMap(folder.Path(), "COM1", "/dev/ttyS0")) << "a folder";
+    EXPECT_EQ(BindDeviceInMap(large, "COM1", "/dev/ttyS0"), TBindResult::FileUnusable);
+    EXPECT_EQ(BindDeviceInMap(folder.Path(), "COM1", "/dev/ttyS0"), TBindResult::FileUnusable) << "a folder";
+    EXPECT_EQ(BindDeviceInMap(file / "below", "COM1", "/dev/ttyS0"), TBindResult::FileNotWritable)
+        << "a file where its folder should be";
 }
 
 TEST(DeviceMapWriter, AReaderNeverSeesAHalfWrittenMap)
@@ -81,7 +93,8 @@ TEST(DeviceMapWriter, AReaderNeverSeesAHalfWrittenMap)
         }
     });
     for (int i = 0; i < 200; ++i)
-        ASSERT_TRUE(BindDeviceInMap(file, "COM1", i % 2 ? "/dev/ttyS0" : "/dev/serial/by-id/usb-Vexa-port0"));
+        ASSERT_EQ(BindDeviceInMap(file, "COM1", i % 2 ? "/dev/ttyS0" : "/dev/serial/by-id/usb-Vexa-port0"),
+                  TBindResult::Bound);
     done = true;
     reader.join();
     EXPECT_EQ(torn, 0);

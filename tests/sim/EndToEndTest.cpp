@@ -60,6 +60,9 @@ TEST_P(EndToEnd, IdentifiesEachModuleOnTheBus)
 
 TEST_P(EndToEnd, WritesAndReadsBackConfigurationMemory)
 {
+    // As every link start: the identification also shows the Modbus driver that the line does
+    // not echo, before a write whose reply repeats its request.
+    ASSERT_EQ(link_->Request(Kv430, 200, 0).Error, 0);
     for (const auto &[block, address, value] :
          {std::tuple{0, 5, 3}, std::tuple{0, 63, 9}, std::tuple{31, 200, 0x86}}) {
         const auto written = link_->Request(

@@ -66,6 +66,18 @@ TEST(KvsimOptions, ModuleOptionsApplyToTheModuleGivenLast)
     EXPECT_EQ(options->MemoryFile, std::filesystem::path("/tmp/x.mem"));
 }
 
+TEST(KvsimOptions, MemoryRepliesAreChosenPerModule)
+{
+    std::string error;
+    const auto options = Parse({"--transport", "modbus", "--module", "KV-430:1", "--memory-replies", "zeros",
+                                "--module", "KV-230:2"},
+                               &error);
+    ASSERT_TRUE(options) << error;
+    ASSERT_EQ(options->Modules.size(), 2u);
+    EXPECT_EQ(options->Modules[0].MemoryReplyStyle, MemoryReplies::Zeros);
+    EXPECT_EQ(options->Modules[1].MemoryReplyStyle, MemoryReplies::RepeatAddress);
+}
+
 TEST(KvsimOptions, ScriptsInputsAndStatusBitsOverTime)
 {
     std::string error;
@@ -123,6 +135,7 @@ TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)
         {"--module", "KV-230", "--ain", "0=volts"},
         {"--module", "KV-230", "--module-version", "1.2.3"},
         {"--module", "KV-230", "--faulty-cell", "0"},
+        {"--module", "KV-230", "--memory-replies", "none"},
         {"--udp-port", "65536"},
         {"--fault", "sometimes"},
         {"--transport", "udp", "--link", "/tmp/x"},
@@ -145,11 +158,11 @@ TEST(KvsimOptions, HelpNamesEveryOption)
 {
     const std::string help = KvsimHelpText();
     for (const char *option :
-         {"--transport",      "--link",         "--udp-host",    "--udp-port",   "--module",
-          "--module-version", "--ain",          "--ain-list",    "--ain-ramp",   "--ain-noise",
-          "--ain-error",      "--din",          "--din-pattern", "--din-toggle", "--status",
-          "--status-raise",   "--show-outputs", "--faulty-cell", "--memory",     "--fault",
-          "--wire-time",      "--wire-baud"})
+         {"--transport",      "--link",         "--udp-host",      "--udp-port",   "--module",
+          "--module-version", "--ain",          "--ain-list",      "--ain-ramp",   "--ain-noise",
+          "--ain-error",      "--din",          "--din-pattern",   "--din-toggle", "--status",
+          "--status-raise",   "--show-outputs", "--faulty-cell",   "--memory",     "--fault",
+          "--wire-time",      "--wire-baud",    "--memory-replies"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -88,6 +89,29 @@ TEST(SimulatedModule, AFaultyCellReadsBackDifferent)
     EXPECT_NE(ReadByte(module, 0, 62), 6);
     WriteByte(module, 0, 61, 6);
     EXPECT_EQ(ReadByte(module, 0, 61), 6);
+}
+
+// Both styles store and read the same bytes; only what surrounds the byte in the reply differs.
+TEST(SimulatedModule, MemoryRepliesRepeatTheAddressOrCarryZeros)
+{
+    struct Case {
+        MemoryReplies Style;
+        std::array<std::uint8_t, 4> WriteReply;
+        std::array<std::uint8_t, 4> ReadReply;
+    };
+    const Case cases[] = {
+        {MemoryReplies::RepeatAddress, {40, 40, 15, 15}, {40, 40, 15, 0}},
+        {MemoryReplies::Zeros, {0, 0, 0, 0}, {0, 0, 15, 0}},
+    };
+    for (const auto &c : cases) {
+        SimulatedModule module(ModuleModel::KV430, 1);
+        module.SetMemoryReplies(c.Style);
+        const ModuleAnswer written = module.Handle({1, 103, 0, 0, {40, 40, 15, 15}});
+        EXPECT_EQ(written.Refused, Refusal::None);
+        EXPECT_EQ(written.Reply, (KvMessage{1, 103, 0, 0, c.WriteReply}));
+        const ModuleAnswer read = module.Handle({1, 102, 0, 0, {40, 40, 0, 0}});
+        EXPECT_EQ(read.Reply, (KvMessage{1, 102, 0, 0, c.ReadReply}));
+    }
 }
 
 TEST(SimulatedModule, ReportsDigitalInputsThroughTheNegationMask)

@@ -52,8 +52,9 @@ TEST_F(TForm15Test, NamesFiveBitsAndStartsAtZero)
         SCOPED_TRACE(k);
         EXPECT_EQ(Dialog.Label(1 + k)->text(), QString::fromLatin1(k < 8 ? named[k] : "---"));
         EXPECT_EQ(Dialog.Label(33 + k)->text(), QStringLiteral("0"));
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(Dialog.Label(33 + k))->text(QAccessible::Name),
-                  Dialog.Label(1 + k)->text());
+        QAccessibleInterface *value = QAccessible::queryAccessibleInterface(Dialog.Label(33 + k));
+        EXPECT_EQ(value->text(QAccessible::Name), QStringLiteral("0"));
+        EXPECT_EQ(value->text(QAccessible::Description), Dialog.Label(1 + k)->text());
     }
 }
 
@@ -74,6 +75,9 @@ TEST_F(TForm15Test, ShowsTheRegisterBesideTheBitNames)
         EXPECT_EQ(NamesShownSet(), c.Set);
         EXPECT_EQ(Dialog.StatusPanelText(), DriverSuccessText);
     }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Dialog.Label(33 + 8))->text(QAccessible::Name),
+              QStringLiteral("1"))
+        << "a screen reader reads the value shown now";
     // Bits 8 and 31: the first row of the second column, the last row of the fourth.
     EXPECT_EQ(Dialog.Label(41)->parentWidget()->objectName(), QStringLiteral("Panel2"));
     EXPECT_EQ(Dialog.Label(64)->parentWidget()->objectName(), QStringLiteral("Panel4"));

@@ -5,6 +5,7 @@
 #include "ui/live/TForm3.h"
 #include "ui/live/TTrendWindow.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -113,6 +114,15 @@ TEST_F(TForm3Test, ShowsTheValuesOfAFourInputModuleInItsUnits)
                                          "---      ", "---      ", "---      "}));
     EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Bez chyby"));
     EXPECT_EQ(SendRequest(0).at(0), 6) << "to the address copied when shown";
+
+    // A screen reader reads each value, with the input it belongs to.
+    for (int n = 0; n < 8; ++n) {
+        SCOPED_TRACE(n);
+        QAccessibleInterface *value = QAccessible::queryAccessibleInterface(Dialog.ValueLabels()[n]);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->text(QAccessible::Name), ValueTexts()[n]);
+        EXPECT_EQ(value->text(QAccessible::Description), QStringLiteral("AIN%1").arg(n));
+    }
 }
 
 TEST_F(TForm3Test, TheTimerRestsDuringATickWhileEventsRunBeforeEachRequest)

@@ -5,8 +5,10 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsPathItem>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -123,6 +125,57 @@ TEST_F(TTrendWindowTest, FailedTicksBreakTheLineWithoutANewLegendEntry)
     Tick();
     EXPECT_FALSE(Window.EarlierStretches[0][0]->isVisible()) << "the gap has left the time window";
     EXPECT_EQ(Window.Series[0]->count(), 151);
+}
+
+TEST_F(TTrendWindowTest, OnTheHourSpanTicksAppendTheirPointsUntilTheTimeAxisSteps)
+{
+    Buffer.SetInputs(4, CurrentUnits);
+    AddSamples(3000);
+    Window.SpanBox->setCurrentIndex(2);
+    // The newest sample is 5.6 s past a 6 s step: the axis ends on the next step.
+    const auto axisEnd = QDateTime::fromMSecsSinceEpoch(StartMs + 3000 * PeriodMs);
+    EXPECT_EQ(Window.TimeAxis->max(), axisEnd);
+    EXPECT_EQ(Window.TimeAxis->min(), axisEnd.addSecs(-3600));
+    const QPointF thinnedEnd = Window.Series[0]->at(Window.Series[0]->count() - 1);
+
+    Tick();
+    EXPECT_EQ(Window.TimeAxis->max(), axisEnd) << "the tick fell within the axis";
+    EXPECT_EQ(Window.Series[0]->count(), static_cast<int>(TTrendWindow::MostPointsPerInput));
+    EXPECT_EQ(Window.Series[0]->at(Window.Series[0]->count() - 1), thinnedEnd);
+    const QPointF appended(StartMs + 3000 * PeriodMs, 300.0f);
+    EXPECT_EQ(Window.AppendedPoints[0], QList<QPointF>({thinnedEnd, appended})) << "joined to the line";
+    EXPECT_TRUE(Window.AppendedPoints[5].isEmpty()) << "an input the module lacks";
+    EXPECT_EQ(Window.AppendedLines[0]->pen().color(), Window.Series[0]->pen().color());
+    // Drawn where the chart puts the value, also once the plot area has changed.
+    const auto drawnEnd = [&] {
+        const QPainterPath line = Window.AppendedLines[0]->path();
+        return line.elementCount() == 2 ? QPointF(line.elementAt(1)) : QPointF();
+    };
+    EXPECT_EQ(drawnEnd(), Window.Chart->mapToPosition(appended, Window.Series[0]));
+    Window.resize(Window.width() + 300, Window.height() + 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawnEnd(), Window.Chart->mapToPosition(appended, Window.Series[0]));
+
+    Tick();
+    EXPECT_EQ(Window.TimeAxis->max(), axisEnd.addSecs(6)) << "the next step, with the whole hour replotted";
+    EXPECT_TRUE(Window.AppendedPoints[0].isEmpty());
+    EXPECT_TRUE(Window.AppendedLines[0]->path().isEmpty());
+    EXPECT_EQ(Window.Series[0]->at(Window.Series[0]->count() - 1),
+              QPointF(StartMs + 3001 * PeriodMs, 300.1f));
+
+    Ticks += 3; // ticks that failed
+    AddSamples(1, true);
+    Window.SampleAdded();
+    EXPECT_EQ(Window.Series[0]->count(), 1) << "the line breaks at the gap";
+    ASSERT_EQ(Window.EarlierStretches[0].size(), 1u);
+    EXPECT_TRUE(Window.EarlierStretches[0][0]->isVisible());
+
+    TTrendSample spike;
+    spike.TimeMs = StartMs + Ticks++ * PeriodMs;
+    spike.Values[0] = 1000.0f;
+    Buffer.Push(spike);
+    Window.SampleAdded();
+    EXPECT_GT(Window.ValueAxis->max(), 1000.0) << "a value off the axis rescales it";
 }
 
 TEST_F(TTrendWindowTest, AClosedWindowCatchesUpWhenShownAgain)

@@ -1,7 +1,11 @@
 #include "ui/connection/OpenFailureHint.h"
 
+#include "devices/PortLockFile.h"
+#include "ui/connection/DeviceAccessText.h"
+
 #include <QStringList>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -11,17 +15,41 @@ constexpr std::int32_t DeviceNotFound = 1;
 constexpr std::int32_t DeviceNotOpenable = 2;
 constexpr std::int32_t DeviceBusy = 3;
 
-QString HoldersText(const std::vector<TDeviceHolder> &holders)
+QString HolderText(const TDeviceHolder &holder, const TPortLockHolder &lock)
 {
-    QStringList names;
-    for (const TDeviceHolder &holder : holders) {
-        if (holder.Process == ::getpid())
-            names << QStringLiteral("tento program (jiné spojení)");
-        else
-            names
-                << QStringLiteral("%1 (PID %2)").arg(QString::fromStdString(holder.Name)).arg(holder.Process);
+    const QString lockText =
+        lock.Process == holder.Process
+            ? QStringLiteral(", zámek %1").arg(QString::fromStdString(lock.File.string()))
+            : QString();
+    if (holder.Process == ::getpid())
+        return QStringLiteral("tento program (jiné spojení%1)").arg(lockText);
+    return QStringLiteral("%1 (PID %2%3)")
+        .arg(QString::fromStdString(holder.Name))
+        .arg(holder.Process)
+        .arg(lockText);
+}
+
+QString BusyHint(const std::string &device, const std::filesystem::path &proc)
+{
+    const QString path = QString::fromStdString(device);
+    auto holders = ProcessesHolding(device, proc);
+    // A program such as minicom may hold the port by its lock file alone.
+    const TPortLockHolder lock = PortLockHolder(device);
+    if (lock.Held && lock.Process != 0 && std::ranges::none_of(holders, [&](const TDeviceHolder &holder) {
+            return holder.Process == lock.Process;
+        }))
+        holders.push_back({lock.Process, ProcessName(lock.Process, proc)});
+    if (!holders.empty()) {
+        QStringList names;
+        for (const TDeviceHolder &holder : holders)
+            names << HolderText(holder, lock);
+        return QStringLiteral("Zařízení %1 má otevřené: %2.").arg(path, names.join(QStringLiteral(", ")));
     }
-    return names.join(QStringLiteral(", "));
+    if (lock.Held)
+        return QStringLiteral("Zařízení %1 je zamčeno souborem %2, který neuvádí žádný běžící program; "
+                              "nepoužívá-li zařízení nikdo, smažte jej.")
+            .arg(path, QString::fromStdString(lock.File.string()));
+    return QStringLiteral("Zařízení %1 má otevřené jiný program; ukončete jej.").arg(path);
 }
 
 } // namespace
@@ -31,25 +59,14 @@ QString OpenFailureHint(std::int32_t code, const std::string &device, const TUse
 {
     if (device.empty())
         return {};
-    const QString path = QString::fromStdString(device);
     switch (code) {
     case DeviceNotFound:
         return QStringLiteral("Zařízení %1 v systému není. Existující zařízení nabízí tlačítko „Zařízení…“.")
-            .arg(path);
-    case DeviceNotOpenable: {
-        if (MayReadAndWrite(device, user))
-            return {};
-        const QString group = QString::fromStdString(DeviceGroupName(device));
-        return QStringLiteral("Nemáte oprávnění otevřít %1. Uživatel musí být členem skupiny %2 "
-                              "(sudo adduser $USER %2), pak se odhlaste a znovu přihlaste.")
-            .arg(path, group);
-    }
-    case DeviceBusy: {
-        const auto holders = ProcessesHolding(device, proc);
-        if (holders.empty())
-            return QStringLiteral("Zařízení %1 má otevřené jiný program; ukončete jej.").arg(path);
-        return QStringLiteral("Zařízení %1 má otevřené: %2.").arg(path, HoldersText(holders));
-    }
+            .arg(QString::fromStdString(device));
+    case DeviceNotOpenable:
+        return PermissionHint(QString::fromStdString(device), DeviceAccessOf(device, user));
+    case DeviceBusy:
+        return BusyHint(device, proc);
     default:
         return {};
     }

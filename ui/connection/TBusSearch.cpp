@@ -4,6 +4,7 @@
 #include "link/LinkErrorString.h"
 #include "module/DriverInitBlock.h"
 #include "module/SpeedList.h"
+#include "ui/connection/OpenFailureHint.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QCheckBox>
@@ -236,7 +237,9 @@ void TBusSearch::AddFound(const TBusScanFound &found)
 {
     found_.push_back(found);
     auto [model, version] = ModelAndVersion(found.ModuleName);
-    if (found.ErrorCode != 0)
+    if (IdentificationUnanswered(found))
+        model = QStringLiteral("(odpovídá, neodpověděl na identifikaci: chyba %1)").arg(found.ErrorCode);
+    else if (found.ErrorCode != 0)
         model = QStringLiteral("(odpovídá, identifikaci odmítl: chyba %1)").arg(found.ErrorCode);
     new QTreeWidgetItem(
         FoundList, {QString::number(found.Address), QStringLiteral("%1 Bd").arg(found.Baud), model, version});
@@ -249,7 +252,9 @@ void TBusSearch::Finish(const TBusScanResult &result, std::int32_t openCode, con
     if (worker_.joinable())
         worker_.join();
     if (openCode != 0) {
-        StatusLabel->setText(QStringLiteral("Rozhraní nelze otevřít: %1").arg(Plain(openText)));
+        const QString hint = OpenFailureHint(openCode, Link.Device);
+        StatusLabel->setText(QStringLiteral("Rozhraní nelze otevřít: %1").arg(Plain(openText)) +
+                             (hint.isEmpty() ? QString() : QStringLiteral("\n") + hint));
     } else if (result.Outcome == TBusScanOutcome::LinkError) {
         StatusLabel->setText(
             QStringLiteral("Hledání přerušila chyba rozhraní: %1").arg(Plain(result.ErrorText)));

@@ -26,6 +26,7 @@ struct TSearchInterface {
     std::string IpAddress; // kind 4: the text the Init block points to
     std::int32_t UdpPort = 0;
     std::int32_t DriverParity = 0;
+    std::string Device; // the serial device the kind uses, for the hint when it cannot be opened
 };
 
 // Searches one interface for modules whose address or speed is unknown. The search owns the

@@ -1,34 +1,69 @@
 #include "ui/connection/TDevicePicker.h"
 
+#include "devices/DeviceMap.h"
 #include "platform/DeviceMapWriter.h"
 #include "ui/common/WidgetNaming.h"
+#include "ui/connection/DeviceAccessText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int AccessColumn = 5;
 
 QString Text(const std::string &text)
 {
     return QString::fromStdString(text);
 }
 
-QString AccessText(const TSerialDevice &device)
+QString BindFailureText(TBindResult result, const TSerialDevice &device, const std::string &key,
+                        const std::filesystem::path &map)
 {
-    if (device.Permitted)
-        return QStringLiteral("ano");
-    return QStringLiteral("ne – chybí členství ve skupině %1").arg(Text(device.Group));
+    const QString file = Text(map.string());
+    // Quoted, so that a blank at either end shows.
+    const QString name = QStringLiteral("„%1“").arg(Text(device.Path));
+    const QString byNode =
+        QStringLiteral(" Zapište do něj ručně místo názvu uzel zařízení %1.").arg(Text(device.Device));
+    switch (result) {
+    case TBindResult::PathEmpty:
+        return QStringLiteral("Zařízení nemá cestu, kterou by šlo zapsat do souboru %1.").arg(file);
+    case TBindResult::PathHasLineBreak:
+        return QStringLiteral("Název zařízení %1 obsahuje konec řádku, proto jej nelze zapsat do souboru %2, "
+                              "kde každý řádek nese jedno přiřazení.")
+                   .arg(name, file) +
+               byNode;
+    case TBindResult::PathHasOuterBlanks:
+        return QStringLiteral("Název zařízení %1 začíná nebo končí mezerou či tabulátorem, které soubor %2 "
+                              "nezachová.")
+                   .arg(name, file) +
+               byNode;
+    case TBindResult::KeyNotWritable:
+        return QStringLiteral("Klíč %1 nelze zapsat do souboru %2.").arg(Text(key), file);
+    case TBindResult::FileUnusable:
+        return QStringLiteral("%1 není obyčejný soubor do %2 KiB; přiřazení do něj nelze zapsat.")
+            .arg(file)
+            .arg(MaxDeviceMapSize / 1024);
+    case TBindResult::FileNotWritable:
+    case TBindResult::Bound:
+        break;
+    }
+    return QStringLiteral("Soubor %1 nelze zapsat.").arg(file);
 }
 
 } // namespace
 
 TDevicePicker::TDevicePicker(const std::string &key, const std::string &currentPath,
-                             std::filesystem::path mapFile, TDeviceTree tree, QWidget *parent)
-    : QDialog(parent), Key(key), MapFile(std::move(mapFile)), Tree(std::move(tree))
+                             std::filesystem::path mapFile, TDeviceTree tree, QWidget *parent,
+                             TUserIdentity user)
+    : QDialog(parent), Key(key), MapFile(std::move(mapFile)), Tree(std::move(tree)), User(std::move(user))
 {
     setObjectName(QStringLiteral("DevicePicker"));
     setWindowTitle(QStringLiteral(" Výběr sériového zařízení pro %1").arg(Text(Key)));
@@ -48,6 +83,12 @@ TDevicePicker::TDevicePicker(const std::string &key, const std::string &currentP
     DeviceList->setRootIsDecorated(false);
     DeviceList->setAllColumnsShowFocus(true);
     DeviceList->setMinimumSize(900, 220);
+    // The access column shows whole; a long by-id name gives way, elided in the middle (its
+    // start and its port number both tell), and shows whole in its tooltip.
+    DeviceList->setTextElideMode(Qt::ElideMiddle);
+    DeviceList->header()->setStretchLastSection(false);
+    DeviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    DeviceList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     listLabel->setBuddy(DeviceList);
 
     StatusLabel = Named(new QLabel(this), "StatusLabel");
@@ -78,20 +119,45 @@ TDevicePicker::TDevicePicker(const std::string &key, const std::string &currentP
             [this] { BindButton->setEnabled(DeviceList->currentItem() != nullptr); });
     connect(DeviceList, &QTreeWidget::itemDoubleClicked, this, &TDevicePicker::BindButtonClick);
     Refresh();
+    OpenWideEnoughForTheNames();
+}
+
+void TDevicePicker::OpenWideEnoughForTheNames()
+{
+    const QFontMetrics metrics = DeviceList->fontMetrics();
+    // A cell's margins, roughly: the width asked for need not be exact.
+    const int padding = 2 * metrics.averageCharWidth();
+    int wanted = 2 * DeviceList->frameWidth();
+    for (int column = 0; column < DeviceList->columnCount(); ++column) {
+        int widest = DeviceList->header()->sectionSizeHint(column);
+        for (int row = 0; row < DeviceList->topLevelItemCount(); ++row)
+            widest = std::max(widest, metrics.horizontalAdvance(DeviceList->topLevelItem(row)->text(column)) +
+                                          padding);
+        wanted += widest;
+    }
+    const int extra = wanted - DeviceList->minimumWidth();
+    if (extra <= 0)
+        return;
+    // Up to most of the screen; beyond that the names give way.
+    const QScreen *shown = screen();
+    const int room = shown != nullptr ? shown->availableGeometry().width() * 9 / 10 : 0;
+    const QSize size = sizeHint();
+    resize(std::max(size.width(), std::min(size.width() + extra, room)), size.height());
 }
 
 void TDevicePicker::Refresh()
 {
-    Devices_ = ListSerialDevices(Tree);
+    Devices_ = ListSerialDevices(Tree, User);
     DeviceList->clear();
     for (const TSerialDevice &device : Devices_) {
         auto *item = new QTreeWidgetItem(DeviceList, {Text(device.Path), Text(device.Maker),
                                                       Text(device.Model), Text(device.SerialNumber),
-                                                      Text(device.Device), AccessText(device)});
+                                                      Text(device.Device), AccessColumnText(device.Access)});
         item->setToolTip(0, Text(device.Path));
+        // What to do about it, at length.
+        const QString hint = PermissionHint(Text(device.Device), device.Access);
+        item->setToolTip(AccessColumn, hint.isEmpty() ? item->text(AccessColumn) : hint);
     }
-    for (int column = 0; column < DeviceList->columnCount(); ++column)
-        DeviceList->resizeColumnToContents(column);
     StatusLabel->setText(Devices_.empty() ? QStringLiteral("Žádné sériové zařízení nenalezeno.") : QString());
     BindButton->setEnabled(false);
 }
@@ -102,8 +168,8 @@ void TDevicePicker::BindButtonClick()
     if (row < 0 || row >= static_cast<int>(Devices_.size()))
         return;
     const TSerialDevice &device = Devices_[static_cast<std::size_t>(row)];
-    if (!BindDeviceInMap(MapFile, Key, device.Path)) {
-        StatusLabel->setText(QStringLiteral("Soubor %1 nelze zapsat.").arg(Text(MapFile.string())));
+    if (const TBindResult result = BindDeviceInMap(MapFile, Key, device.Path); result != TBindResult::Bound) {
+        StatusLabel->setText(BindFailureText(result, device, Key, MapFile));
         return;
     }
     accept();

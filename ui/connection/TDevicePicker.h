@@ -18,9 +18,10 @@ class TDevicePicker : public QDialog {
     Q_OBJECT
 
 public:
-    // `port` names the key for the user ("COM1"); `currentPath` is the device the key uses now.
+    // `port` names the key for the user ("COM1"); `currentPath` is the device the key uses now;
+    // the access column is `user`'s.
     TDevicePicker(const std::string &key, const std::string &currentPath, std::filesystem::path mapFile,
-                  TDeviceTree tree = {}, QWidget *parent = nullptr);
+                  TDeviceTree tree = {}, QWidget *parent = nullptr, TUserIdentity user = CurrentUser());
 
     QLabel *CurrentLabel;
     QTreeWidget *DeviceList;
@@ -36,8 +37,11 @@ public:
     void BindButtonClick();
 
 private:
+    void OpenWideEnoughForTheNames();
+
     std::string Key;
     std::filesystem::path MapFile;
     TDeviceTree Tree;
+    TUserIdentity User;
     std::vector<TSerialDevice> Devices_;
 };

@@ -459,6 +459,9 @@ std::string TFormPripojeni::DeviceOfRow(int kind) const
 void TFormPripojeni::ShowDeviceHint(const QString &hint)
 {
     DeviceHint->setText(hint);
+    // The grid measures the hint's height at its cell's width, which can be wider than the hint
+    // may grow; measured at the hint's own width, no line is cut off.
+    DeviceHint->setMinimumHeight(hint.isEmpty() ? 0 : DeviceHint->heightForWidth(DeviceHint->maximumWidth()));
     DeviceHint->setVisible(!hint.isEmpty());
 }
 
@@ -491,6 +494,7 @@ std::optional<TSearchInterface> TFormPripojeni::SearchInterfaceOfRows() const
     TSearchInterface link;
     link.Kind = static_cast<std::uint8_t>(kind);
     link.DriverParity = ParityCodeToDriver(ComboBox3->currentIndex());
+    link.Device = DeviceOfRow(kind);
     switch (kind) {
     case ikComPort:
     case ikModbusCom:

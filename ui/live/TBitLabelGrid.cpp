@@ -1,5 +1,7 @@
 #include "ui/live/TBitLabelGrid.h"
 
+#include "ui/common/ValueLabel.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,8 +56,7 @@ TBitLabelGrid::TBitLabelGrid(const std::array<QString, BitWordBits> &names, QWid
             nameLabel->setFixedHeight(rowHeight);
             valueLabel->setFixedSize(ValueWidth, rowHeight);
             valueLabel->setAlignment(Qt::AlignCenter);
-            // A screen reader says which bit a value belongs to.
-            valueLabel->setAccessibleName(name);
+            ShowsValueOf(valueLabel, name);
             nameColumn->addWidget(nameLabel);
             valueColumn->addWidget(valueLabel);
             Labels[static_cast<std::size_t>(k)] = nameLabel;

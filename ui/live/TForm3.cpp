@@ -1,6 +1,7 @@
 #include "ui/live/TForm3.h"
 
 #include "platform/DecimalSeparator.h"
+#include "ui/common/ValueLabel.h"
 #include "ui/common/WidgetNaming.h"
 #include "ui/live/TTrendWindow.h"
 
@@ -52,7 +53,7 @@ TColumn BuildColumn(QWidget *owner, const char *panelName, const std::array<QLab
         value->setTextFormat(Qt::PlainText);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setMinimumWidth(value->fontMetrics().horizontalAdvance(WidestUsualValue) + 2 * PanelMargin);
-        value->setAccessibleName(captions[row]->text());
+        ShowsValueOf(value, captions[row]->text());
         const int rowHeight = std::max(value->sizeHint().height(), captions[row]->sizeHint().height());
         value->setFixedHeight(rowHeight);
         captions[row]->setFixedHeight(rowHeight);

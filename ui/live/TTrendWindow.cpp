@@ -10,6 +10,7 @@
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsPathItem>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +40,7 @@ const QString StopLogText = QStringLiteral("Ukončit záznam");
 constexpr std::array<QRgb, AnalogInputCount> InputColours = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728,
                                                              0x9467bd, 0x8c564b, 0xe377c2, 0x17becf};
 constexpr int LineWidth = 2;
+constexpr qreal AppendedLineZ = 100.0; // above the chart's plot area, grid and series
 
 QString DefaultLogFile()
 {
@@ -123,6 +125,13 @@ TTrendWindow::TTrendWindow(const TTrendBuffer &buffer, QWidget *parent)
         Series[static_cast<std::size_t>(n)] = AddInputSeries(Chart, TimeAxis, ValueAxis, n);
         Series[static_cast<std::size_t>(n)]->setName(QStringLiteral("AIN%1").arg(n));
     }
+    for (int n = 0; n < AnalogInputCount; ++n) {
+        auto *line = new QGraphicsPathItem(Chart);
+        line->setPen(QPen(QColor(InputColours[static_cast<std::size_t>(n)]), LineWidth));
+        line->setZValue(AppendedLineZ);
+        AppendedLines[static_cast<std::size_t>(n)] = line;
+    }
+    connect(Chart, &QChart::plotAreaChanged, this, &TTrendWindow::DrawAppendedLines);
     ChartView = Named(new QChartView(Chart, this), "ChartView");
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setMinimumSize(760, 420);
@@ -161,7 +170,7 @@ void TTrendWindow::SampleAdded()
     if (CsvLog.IsOpen() && Buffer.Size() > 0)
         LogWritten(CsvLog.Write(Buffer.At(Buffer.Size() - 1), Buffer.InputCount(), Buffer.InputUnits()));
     // A closed window lives on with the monitor; it catches up when shown again.
-    if (!Paused() && isVisible())
+    if (!Paused() && isVisible() && !AppendNewSamples())
         Replot();
 }
 
@@ -257,6 +266,11 @@ void TTrendWindow::ShowInputs()
     ValueAxis->setTitleText(units.join(QStringLiteral(", ")));
 }
 
+qint64 TTrendWindow::SpanMs() const
+{
+    return SpanMinutes[static_cast<std::size_t>(std::max(SpanBox->currentIndex(), 0))] * MsPerMinute;
+}
+
 void TTrendWindow::Replot()
 {
     ShowInputs();
@@ -265,8 +279,14 @@ void TTrendWindow::Replot()
         newest = PausedAtMs;
     else if (Buffer.Size() > 0)
         newest = Buffer.At(Buffer.Size() - 1).TimeMs;
-    const qint64 from =
-        newest - SpanMinutes[static_cast<std::size_t>(std::max(SpanBox->currentIndex(), 0))] * MsPerMinute;
+    PlottedUpToMs = newest;
+    Stepped = !Paused() && SpanBox->currentIndex() == static_cast<int>(SteppedSpanIndex);
+    if (Stepped) {
+        // The end of the axis on the next step at or after the newest sample.
+        const qint64 step = SpanMs() / static_cast<qint64>(MostPointsPerInput / 2);
+        newest += (step - newest % step) % step;
+    }
+    const qint64 from = newest - SpanMs();
 
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
@@ -277,7 +297,10 @@ void TTrendWindow::Replot()
         QList<QPointF> points;
         std::vector<QList<QPointF>> earlier;
         if (shown) {
-            for (const TTrendPoint &point : Buffer.Points(n, from, newest, MostPointsPerInput)) {
+            const std::vector<TTrendPoint> thinned = Buffer.Points(n, from, newest, MostPointsPerInput);
+            // The series keeps this list: no room to spare for points never added.
+            points.reserve(static_cast<qsizetype>(thinned.size()));
+            for (const TTrendPoint &point : thinned) {
                 // No line across a gap: it would show values never read.
                 if (point.AfterGap && !points.isEmpty())
                     earlier.push_back(std::exchange(points, {}));
@@ -287,6 +310,7 @@ void TTrendWindow::Replot()
             }
         }
         Series[input]->replace(points);
+        AppendedPoints[input].clear();
         for (std::size_t k = 0; k < std::max(earlier.size(), EarlierStretches[input].size()); ++k) {
             QLineSeries *stretch = EarlierStretch(n, k);
             stretch->replace(k < earlier.size() ? earlier[k] : QList<QPointF>{});
@@ -302,6 +326,62 @@ void TTrendWindow::Replot()
     const double margin = high > low ? (high - low) * ValueMargin : 0.5;
     ValueAxis->setRange(low - margin, high + margin);
     ValueAxis->applyNiceNumbers();
+    DrawAppendedLines();
+}
+
+bool TTrendWindow::AppendNewSamples()
+{
+    if (!Stepped || Buffer.InputCount() != ShownInputs)
+        return false;
+    // The samples since the plot's newest; a long run of them at once is left to a whole replot.
+    constexpr std::size_t MostAppended = 64;
+    std::size_t first = Buffer.Size();
+    while (first > 0 && Buffer.Size() - first < MostAppended && Buffer.At(first - 1).TimeMs > PlottedUpToMs)
+        --first;
+    if (first == Buffer.Size())
+        return true;
+    if (first > 0 && Buffer.At(first - 1).TimeMs > PlottedUpToMs)
+        return false;
+    for (std::size_t index = first; index < Buffer.Size(); ++index) {
+        const TTrendSample &sample = Buffer.At(index);
+        if (sample.AfterGap || sample.TimeMs > TimeAxis->max().toMSecsSinceEpoch())
+            return false;
+        for (int n = 0; n < Buffer.InputCount(); ++n) {
+            const double value = sample.Values[static_cast<std::size_t>(n)];
+            if (InputBoxes[static_cast<std::size_t>(n)]->isChecked() &&
+                (value < ValueAxis->min() || value > ValueAxis->max()))
+                return false;
+        }
+    }
+    for (int n = 0; n < Buffer.InputCount(); ++n) {
+        const auto input = static_cast<std::size_t>(n);
+        if (!InputBoxes[input]->isChecked())
+            continue;
+        QList<QPointF> &points = AppendedPoints[input];
+        if (points.isEmpty() && Series[input]->count() > 0)
+            points.append(Series[input]->at(Series[input]->count() - 1));
+        for (std::size_t index = first; index < Buffer.Size(); ++index)
+            points.append(
+                QPointF(static_cast<double>(Buffer.At(index).TimeMs), Buffer.At(index).Values[input]));
+    }
+    PlottedUpToMs = Buffer.At(Buffer.Size() - 1).TimeMs;
+    DrawAppendedLines();
+    return true;
+}
+
+void TTrendWindow::DrawAppendedLines()
+{
+    for (std::size_t input = 0; input < AnalogInputCount; ++input) {
+        QPainterPath path;
+        for (const QPointF &point : AppendedPoints[input]) {
+            const QPointF position = Chart->mapToPosition(point, Series[input]);
+            if (path.elementCount() == 0)
+                path.moveTo(position);
+            else
+                path.lineTo(position);
+        }
+        AppendedLines[input]->setPath(path);
+    }
 }
 
 QLineSeries *TTrendWindow::EarlierStretch(int input, std::size_t index)

@@ -4,6 +4,8 @@
 #include "records/TrendCsvLog.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPointF>
 
 #include <array>
 #include <functional>
@@ -14,6 +16,7 @@ class QChartView;
 class QCheckBox;
 class QComboBox;
 class QDateTimeAxis;
+class QGraphicsPathItem;
 class QLabel;
 class QLineSeries;
 class QPushButton;
@@ -30,6 +33,10 @@ public:
     static constexpr std::array<int, 3> SpanMinutes = {1, 10, 60};
     // More points than a plot is wide in pixels show nothing more.
     static constexpr std::size_t MostPointsPerInput = 1200;
+    // On the longest span a tick moves the time axis by a fraction of a pixel: the axis moves in
+    // steps of one thinned run (6 s at 60 minutes), and between steps each tick's points are
+    // appended rather than the whole chart thinned and drawn again.
+    static constexpr std::size_t SteppedSpanIndex = SpanMinutes.size() - 1;
 
     TTrendWindow(const TTrendBuffer &buffer, QWidget *parent);
 
@@ -46,6 +53,12 @@ public:
     // series each, kept out of the legend.
     std::array<QLineSeries *, AnalogInputCount> Series;
     std::array<std::vector<QLineSeries *>, AnalogInputCount> EarlierStretches;
+    // On the stepped span, each input's points of the ticks since the last whole replot, joined
+    // to the end of its line, and the short line that draws them: a plain path over the chart,
+    // so that a tick repaints a few pixels instead of the chart laying out and drawing every
+    // series again.
+    std::array<QList<QPointF>, AnalogInputCount> AppendedPoints;
+    std::array<QGraphicsPathItem *, AnalogInputCount> AppendedLines;
     QDateTimeAxis *TimeAxis;
     QValueAxis *ValueAxis;
 
@@ -70,6 +83,13 @@ protected:
 
 private:
     void Replot();
+    // Appends the samples the plot lacks to the appended lines; false, with nothing changed, when
+    // only a whole replot shows them: the time axis must move, a value leaves the value axis, a
+    // gap breaks the line, or the span is not the stepped one.
+    bool AppendNewSamples();
+    // The appended points where the chart puts their values now.
+    void DrawAppendedLines();
+    qint64 SpanMs() const;
     // The series of the input's stretch before the latest, made when first needed.
     QLineSeries *EarlierStretch(int input, std::size_t index);
     void ShowInputs();
@@ -82,7 +102,9 @@ private:
     TTrendCsvLog CsvLog;
     QString LogPath;
     QString LogError;
-    int ShownInputs = -1;  // inputs the boxes and series were set up for
-    qint64 PausedAtMs = 0; // the end of the time axis while paused
+    int ShownInputs = -1;     // inputs the boxes and series were set up for
+    qint64 PausedAtMs = 0;    // the end of the time axis while paused
+    qint64 PlottedUpToMs = 0; // the time of the newest sample the plot shows
+    bool Stepped = false;     // the plot's time axis moves in steps and takes appended points
     std::function<QString()> ChooseLogFile;
 };
