@@ -20,9 +20,9 @@ plants='
 abi/DriverCode.h|platform/IniFile.h|named
 abi/WireTime.h|devices/DeviceMap.h|named
 drivers/transport/SerialPort.cpp|link/LinkBinding.h|named
-sim/WireTime.cpp|module/BusScan.h|named
+sim/LineFormat.cpp|module/BusScan.h|named
 core/TData.h|abi/WireTime.h|allowed
-sim/WireTime.cpp|abi/Windows1250.h|allowed
+sim/LineFormat.cpp|abi/Windows1250.h|allowed
 '
 
 while IFS='|' read -r file target _; do

@@ -1,4 +1,4 @@
-#include "sim/WireTime.h"
+#include "sim/LineFormat.h"
 
 #include "abi/WireTime.h"
 
