@@ -169,6 +169,8 @@ TCalibrationProcedure::ConfirmSpan(const TModuleTarget &target, std::string_view
     const auto reading = TakeRawReading(target, failure);
     if (!reading)
         return failure;
+    if (View.Stopped && View.Stopped())
+        return {TOutcome::Stopped};
     if (ComputeSpan(Work_, Range_, *applied, *reading) == TMeasurement::Bad)
         return Abandon(TOutcome::BadMeasurement, BadMeasurement, BadMeasurement);
 

@@ -38,6 +38,7 @@ public:
         BadMeasurement,
         NotANumber,
         OutOfBounds,
+        Stopped, // the front stopped after the span reading: nothing written, the step stays
     };
 
     struct TResult {
@@ -46,10 +47,12 @@ public:
         std::string Message;        // what went wrong, in a sentence of its own (UTF-8)
     };
 
-    // Where a front shows what the procedure says; either may be left empty.
+    // Where a front shows what the procedure says, and whether it still wants the record written
+    // once the span reading is in; each may be left empty.
     struct TView {
         std::function<void(const std::string &line)> Log;    // instructions and results, line by line
         std::function<void(const std::string &text)> Status; // short states, each beginning with a blank
+        std::function<bool()> Stopped;
     };
 
     // Idle, for no module yet; nothing is logged before Reset.

@@ -5,6 +5,7 @@
 #include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
 #include "ui/calibration/CalibrationReportPdf.h"
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QComboBox>
@@ -31,10 +32,13 @@ constexpr int LiveReadingSignificantDigits = 10;
 TForm6::TForm6(QWidget *parent)
     : TModuleWindow(QStringLiteral("Kalibrace vstupů"), parent),
       Procedure({[this](const std::string &line) { Log(QString::fromStdString(line)); },
-                 [this](const std::string &text) { SetStatus(QString::fromStdString(text)); }})
+                 [this](const std::string &text) { SetStatus(QString::fromStdString(text)); },
+                 // Closed while the span reading was waited for: the record is not written.
+                 [this] { return StopRequested(); }})
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowFlag(Qt::WindowMinimizeButtonHint);
+    Procedure.SetReadingWait(PauseInEventLoop);
 
     Label1 = Named(new QLabel(QStringLiteral("Kalibrovaný vstup"), this), "Label1");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
