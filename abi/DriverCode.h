@@ -37,3 +37,10 @@ inline bool IsModuleRefusal(std::int32_t code)
     return code == DriverCode::UnknownCommand || code == DriverCode::ParameterRefused ||
            code == DriverCode::ModuleFailure || code == DriverCode::ModuleBusy;
 }
+
+// Only a fault of the line is worth another attempt; the others would fail the same way again.
+inline bool IsRetryable(std::int32_t code)
+{
+    return code == DriverCode::Timeout || code == DriverCode::ChecksumError ||
+           code == DriverCode::ReplyMismatch;
+}

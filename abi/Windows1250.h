@@ -4,6 +4,8 @@
 
 #ifdef __cplusplus
 #include <array>
+#include <string>
+#include <string_view>
 
 // Code points of the bytes 0x80..0xFF. The five bytes that Windows-1250 leaves unassigned map to
 // the C1 control of the same value, as Windows does, so every byte survives a round trip.
@@ -19,6 +21,11 @@ inline constexpr std::array<char16_t, 128> Windows1250HighHalf = {
     0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4,
     0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
+
+// The module texts, the driver texts and legacy settings files are in this code page.
+std::string Windows1250ToUtf8(std::string_view bytes);
+// Characters without a Windows-1250 code, and bytes that are not UTF-8, become '?'.
+std::string Utf8ToWindows1250(std::string_view utf8);
 #endif
 
 #endif

@@ -12,6 +12,7 @@
 // into the tool's side and kvsim's side. With --exchanges, ours makes exactly E
 // exchanges and no anchor runs: the form for counting system calls per exchange with strace -c.
 
+#include "abi/WireTime.h"
 #include "bench/BareEcho.h"
 #include "bench/KvsimProcess.h"
 #include "drivers/protocol/LanDatagram.h"
@@ -40,10 +41,11 @@ constexpr std::uint8_t ModuleAddress = 1;
 constexpr std::int32_t Baud = 115200;
 constexpr std::int32_t TimeoutMs = 1000;
 constexpr std::size_t Vexlink2FrameBytes = Vexlink2::FrameSize; // with its sequence number, on a serial line
-constexpr std::size_t ModbusFrameBytes = 14;
+constexpr std::size_t ModbusFrameBytes = Wire::ModbusFrameBytes;
 constexpr std::size_t LanDatagramBytes = LanDatagram::Size; // sequence number and the bare frame
-// Modbus RTU keeps 3.5 characters of silence before a frame, 1.75 ms above 19200 Bd.
-constexpr double RtuSilenceSeconds = 1.75e-3;
+// Modbus RTU keeps 3.5 characters of silence before a frame, a fixed time at `Baud`.
+static_assert(static_cast<std::uint32_t>(Baud) > Wire::ModbusFixedSilenceAbove);
+constexpr double RtuSilenceSeconds = std::chrono::duration<double>(Wire::ModbusFixedSilence).count();
 constexpr int WarmUpExchanges = 20;
 constexpr double SliceSeconds = 0.1;
 
@@ -240,7 +242,8 @@ double LineRate(std::size_t characters, unsigned bitsPerCharacter, double silenc
 
 // The wire-time rows' anchor: a bare pty echo answering after the line's time, counted from the
 // request's first bytes, as kvsim does; with the Modbus silence before each request.
-std::unique_ptr<Session> WireTimeEcho(std::size_t frameBytes, unsigned bitsPerCharacter, double silenceSeconds)
+std::unique_ptr<Session> WireTimeEcho(std::size_t frameBytes, unsigned bitsPerCharacter,
+                                      double silenceSeconds)
 {
     const auto replyTime = std::chrono::microseconds(
         std::lround(1e6 * (double(2 * frameBytes * bitsPerCharacter) / Baud + silenceSeconds)));
@@ -271,17 +274,18 @@ std::vector<Row> Rows()
          served(TTransport::Vexlink2, false), [] { return Echoed<BarePtyEcho>(Vexlink2FrameBytes); }},
         {"Modbus RTU (kind 5) over a pty", "bare pty echo of 14 bytes after 1.75 ms of silence", false,
          ">= 0.95", served(TTransport::Modbus, false),
-         [] { return Echoed<BarePtyEcho>(ModbusFrameBytes, std::chrono::microseconds(1750)); }},
+         [] { return Echoed<BarePtyEcho>(ModbusFrameBytes, Wire::ModbusFixedSilence); }},
         {"Vexlink-2, kvsim --wire-time, 115200 Bd",
          "bare pty echo answering after 2 x 12 characters of 10 bits", true, ">= 0.97",
-         served(TTransport::Vexlink2, true), [] { return WireTimeEcho(Vexlink2FrameBytes, 10, 0); },
-         LineRate(2 * Vexlink2FrameBytes, 10, 0)},
+         served(TTransport::Vexlink2, true),
+         [] { return WireTimeEcho(Vexlink2FrameBytes, Wire::Vexlink2CharacterBits, 0); },
+         LineRate(2 * Vexlink2FrameBytes, Wire::Vexlink2CharacterBits, 0)},
         {"Modbus RTU, kvsim --wire-time, 115200 Bd",
          "bare pty echo answering after 2 x 14 characters of 11 bits and a 1.75 ms silence, "
          "asking after another",
          true, ">= 0.97", served(TTransport::Modbus, true),
-         [] { return WireTimeEcho(ModbusFrameBytes, 11, RtuSilenceSeconds); },
-         LineRate(2 * ModbusFrameBytes, 11, 2 * RtuSilenceSeconds)},
+         [] { return WireTimeEcho(ModbusFrameBytes, Wire::ModbusCharacterBits, RtuSilenceSeconds); },
+         LineRate(2 * ModbusFrameBytes, Wire::ModbusCharacterBits, 2 * RtuSilenceSeconds)},
         {"Vexlink-2 over a pty, the tool's side", "bare client to the same kvsim", false, "(part of row 2)",
          served(TTransport::Vexlink2, false), [] { return std::make_unique<BareClientToKvsim>(); }},
         {"Vexlink-2 over a pty, kvsim's side: a bare client to kvsim", "bare pty echo of 12 bytes", false,
@@ -384,7 +388,8 @@ int main(int argc, char **argv)
         const double anchorTime = 1000.0 / SpreadOf(anchors[r]).Median;
         std::printf("\n%s: the line alone %.3f ms; ours %.3f ms beyond it (x %.3f), the bare echo %.3f ms "
                     "beyond it (x %.3f)",
-                    rows[r].Path, line, oursTime - line, oursTime / line, anchorTime - line, anchorTime / line);
+                    rows[r].Path, line, oursTime - line, oursTime / line, anchorTime - line,
+                    anchorTime / line);
     }
     std::printf("\n");
     return 0;

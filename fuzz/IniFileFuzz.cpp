@@ -2,6 +2,7 @@
 // refuses changes nothing, and a value it accepts is read back, before a save and after a reload.
 // Input: a section, a key and a value, each ended by a backslash and one more byte (a doubled
 // backslash stands for one), four bytes of an integer, then the file's bytes.
+#include "abi/Windows1250.h"
 #include "fuzz/FuzzExpect.h"
 #include "platform/IniFile.h"
 #include "platform/TextEncoding.h"
@@ -51,7 +52,7 @@ bool ReadsBackAsWritten(std::string_view text, IniFileEncoding encoding)
     const bool trimmed = text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
                                           text.back() != '\t');
     const bool representable =
-        encoding != IniFileEncoding::Cp1250 || Cp1250ToUtf8(Utf8ToCp1250(text)) == text;
+        encoding != IniFileEncoding::Cp1250 || Windows1250ToUtf8(Utf8ToWindows1250(text)) == text;
     return trimmed && IsValidUtf8(text) && representable;
 }
 

@@ -1,6 +1,6 @@
 #include "link/TextBuffer.h"
 
-#include "platform/TextEncoding.h"
+#include "abi/Windows1250.h"
 
 #include <algorithm>
 
@@ -23,12 +23,12 @@ std::string TextFromBuffer(const TTextBuffer &buffer)
         }
         cp1250 += static_cast<char>(buffer[k] & 0xFF);
     }
-    return Cp1250ToUtf8(cp1250);
+    return Windows1250ToUtf8(cp1250);
 }
 
 std::int32_t TextToBuffer(const std::string &text, TTextBuffer &buffer)
 {
-    const std::string cp1250 = Utf8ToCp1250(text);
+    const std::string cp1250 = Utf8ToWindows1250(text);
     std::fill_n(buffer.begin(), TextEntries, 0);
     const std::size_t length = std::min(cp1250.size(), MaximumWrittenCharacters);
     for (std::size_t j = 0; j < length; ++j)

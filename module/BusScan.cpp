@@ -1,6 +1,7 @@
 #include "module/BusScan.h"
 
 #include "abi/DriverCode.h"
+#include "abi/WireTime.h"
 #include "core/TData.h"
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
@@ -13,17 +14,6 @@
 
 namespace {
 
-// Frames of docs/protocol.md: Vexlink-2 sends 12 bytes each way on a serial line (its sequence
-// number included) at 10 bits a character, the LAN converter the same on its bus; Modbus RTU 14 bytes each
-// way at 11 bits, after a silent interval of 3.5 characters (1750 µs above 19200 Bd).
-constexpr std::int64_t Vexlink2FrameBytes = 12;
-constexpr std::int64_t Vexlink2CharacterBits = 10;
-constexpr std::int64_t ModbusFrameBytes = 14;
-constexpr std::int64_t ModbusCharacterBits = 11;
-constexpr std::int64_t ModbusSilentTenthsOfCharacter = 35;
-constexpr std::int32_t ModbusFixedSilenceAbove = 19200;
-constexpr std::chrono::microseconds ModbusFixedSilence{1750};
-
 constexpr std::int32_t OneAttempt = 1;
 // The attempts of a link set up for work (the tool always passes 2).
 constexpr std::int32_t UsualAttempts = 2;
@@ -34,12 +24,6 @@ bool Silent(std::int32_t code)
     // someone else.
     return code == DriverCode::Timeout || code == DriverCode::ChecksumError ||
            code == DriverCode::ReplyMismatch;
-}
-
-std::chrono::microseconds BitsTime(std::int64_t bits, std::int32_t baud)
-{
-    const std::int64_t rate = std::max<std::int32_t>(baud, 1);
-    return std::chrono::microseconds((bits * 1'000'000 + rate - 1) / rate);
 }
 
 bool LinkFault(std::int32_t code)
@@ -61,12 +45,11 @@ std::vector<std::int32_t> CommonestSpeedsFirst()
 
 std::chrono::microseconds ExchangeWireTime(std::uint8_t kind, std::int32_t baud)
 {
+    // A request and its reply; the LAN converter sends the serial frames on its bus.
+    const auto rate = static_cast<std::uint32_t>(baud);
     if (kind != ikModbusCom)
-        return BitsTime(2 * Vexlink2FrameBytes * Vexlink2CharacterBits, baud);
-    const auto silence = baud > ModbusFixedSilenceAbove
-                             ? ModbusFixedSilence
-                             : BitsTime(ModbusSilentTenthsOfCharacter * ModbusCharacterBits, baud) / 10;
-    return BitsTime(2 * ModbusFrameBytes * ModbusCharacterBits, baud) + silence;
+        return Wire::WireTime(2 * Wire::Vexlink2FrameBytes, Wire::Vexlink2CharacterBits, rate);
+    return Wire::ModbusWireTime(2 * Wire::ModbusFrameBytes, Wire::ModbusCharacterBits, rate);
 }
 
 std::int32_t ScanTimeoutMs(std::uint8_t kind, std::int32_t baud, std::chrono::milliseconds answerTime)

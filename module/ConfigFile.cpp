@@ -1,5 +1,6 @@
 #include "module/ConfigFile.h"
 
+#include "abi/Windows1250.h"
 #include "link/ModuleCatalogue.h"
 #include "module/ConfigSteps.h"
 #include "module/ModelRules.h"
@@ -235,7 +236,7 @@ std::optional<std::map<std::string_view, TSection>> SplitSections(std::string_vi
 // A text that is not UTF-8 was typed in a Windows-1250 editor.
 std::string AsUtf8(const std::string &text)
 {
-    return IsValidUtf8(text) ? text : Cp1250ToUtf8(text);
+    return IsValidUtf8(text) ? text : Windows1250ToUtf8(text);
 }
 
 std::string Described(const std::filesystem::path &file)

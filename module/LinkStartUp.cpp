@@ -1,9 +1,9 @@
 #include "module/LinkStartUp.h"
 
+#include "abi/Windows1250.h"
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
-#include "platform/TextEncoding.h"
 
 namespace {
 // What the fourth argument of SetConfig selects is the driver's business; the tool always passes 2.
@@ -31,7 +31,7 @@ TIdentity IdentifyModule(const TModuleTarget &target)
             codes += static_cast<char>(character);
         }
     }
-    identity.ModuleName = Cp1250ToUtf8(codes);
+    identity.ModuleName = Windows1250ToUtf8(codes);
     return identity;
 }
 

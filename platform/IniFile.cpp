@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "abi/Windows1250.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
 
@@ -242,12 +243,12 @@ std::string IniFile::Decode(std::string_view bytes) const
     if (encoding_ != IniFileEncoding::Cp1250 && IsValidUtf8(bytes)) {
         return std::string(bytes);
     }
-    return Cp1250ToUtf8(bytes);
+    return Windows1250ToUtf8(bytes);
 }
 
 std::string IniFile::Encode(std::string_view utf8) const
 {
-    return encoding_ == IniFileEncoding::Cp1250 ? Utf8ToCp1250(utf8) : std::string(utf8);
+    return encoding_ == IniFileEncoding::Cp1250 ? Utf8ToWindows1250(utf8) : std::string(utf8);
 }
 
 std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view foldedSection) const

@@ -3,10 +3,6 @@
 #include <string>
 #include <string_view>
 
-// Windows-1250, the code page of the module texts, the driver texts and legacy settings files.
-std::string Cp1250ToUtf8(std::string_view bytes);
-// Characters without a Windows-1250 code, and bytes that are not UTF-8, become '?'.
-std::string Utf8ToCp1250(std::string_view utf8);
 bool IsValidUtf8(std::string_view bytes);
 // The text with every byte that is not part of a UTF-8 character replaced by U+FFFD.
 std::string ValidUtf8(std::string_view bytes);

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # folder: the folders it may include from besides its own. The longest matching folder rules.
+# abi/ is the floor: every layer may stand on it, and it stands on nothing.
 rules='
 abi:
 devices:
@@ -21,10 +22,10 @@ ui/config: abi platform core link module calibration ui/common
 ui/live: abi platform core link module records calibration ui/common
 ui/calibration: abi platform core link module records calibration ui/common
 app: abi platform core link module records calibration ui devices
-drivers/protocol:
+drivers/protocol: abi
 drivers/transport: abi drivers/protocol devices
 drivers/libs: abi drivers/protocol drivers/transport
-sim: drivers/protocol
+sim: abi drivers/protocol
 fuzz: abi platform drivers/protocol drivers/transport
 bench: abi platform core link module records calibration sim drivers/protocol tests/support ui/common ui/live ui/config ui/calibration app
 tests: *

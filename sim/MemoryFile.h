@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/ConfigMemory.h"
+#include "sim/SimulatedConfigMemory.h"
 
 #include <filesystem>
 #include <map>

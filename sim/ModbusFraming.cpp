@@ -1,5 +1,5 @@
 #include "drivers/protocol/ModbusRtuFrame.h"
-#include "sim/RefusalEncoding.h"
+#include "drivers/protocol/RefusalOnWire.h"
 #include "sim/SerialFraming.h"
 
 namespace kvsim {

@@ -9,6 +9,8 @@ namespace kvsim {
 
 namespace {
 
+// The module's command codes written down again from docs/protocol.md rather than taken from the
+// tool's catalogue, on purpose: kvsim is an independent check of what the tool sends.
 namespace Code {
 constexpr std::uint8_t ReadValue = 0;
 constexpr std::uint8_t WriteValue = 1;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "drivers/protocol/KvMessage.h"
+#include "drivers/protocol/ModuleRefusal.h"
 #include "sim/AnalogSignal.h"
-#include "sim/ConfigMemory.h"
 #include "sim/ModuleModel.h"
+#include "sim/SimulatedConfigMemory.h"
 #include "sim/TimedBits.h"
 
 #include <array>
@@ -18,7 +19,7 @@
 namespace kvsim {
 
 // Why the module turns a request down; each framing has its own way to say so.
-enum class Refusal { None, UnknownCommand, InvalidParameter, NoSuchMemory };
+using Refusal = ModuleRefusal;
 
 // The reply message (address, command and parameter echoed, status byte 0), or a refusal.
 struct ModuleAnswer {

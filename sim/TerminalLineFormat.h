@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/WireTime.h"
+#include "sim/LineFormat.h"
 
 #include <optional>
 

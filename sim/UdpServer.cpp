@@ -1,8 +1,8 @@
 #include "sim/UdpServer.h"
 
 #include "drivers/protocol/LanDatagram.h"
+#include "drivers/protocol/RefusalOnWire.h"
 #include "drivers/protocol/Vexlink2Frame.h"
-#include "sim/RefusalEncoding.h"
 
 #include <arpa/inet.h>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "sim/LineFormat.h"
 #include "sim/SimulatedBus.h"
 #include "sim/WakePipe.h"
-#include "sim/WireTime.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,5 @@
+#include "drivers/protocol/RefusalOnWire.h"
 #include "drivers/protocol/Vexlink2Frame.h"
-#include "sim/RefusalEncoding.h"
 #include "sim/SerialFraming.h"
 
 namespace kvsim {

@@ -1,7 +1,7 @@
 #include "drivers/transport/DeviceLocation.h"
 
+#include "abi/DriverCode.h"
 #include "devices/DeviceMapFiles.h"
-#include "drivers/transport/DriverCode.h"
 #include "drivers/transport/LibraryFolder.h"
 
 std::int32_t LoadLibraryDeviceMap(DeviceMap &map)

@@ -1,7 +1,7 @@
 #include "drivers/transport/DriverEntry.h"
 
+#include "abi/DriverCode.h"
 #include "drivers/protocol/ModbusRtuFrame.h"
-#include "drivers/transport/DriverCode.h"
 #include "drivers/transport/DriverText.h"
 #include "drivers/transport/LinkTable.h"
 #include "drivers/transport/SerialPort.h"

@@ -1,7 +1,7 @@
 #include "drivers/transport/DriverText.h"
 
-#include "drivers/transport/DriverCode.h"
-#include "drivers/transport/Windows1250.h"
+#include "abi/DriverCode.h"
+#include "abi/Windows1250.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "drivers/transport/KindInit.h"
 
+#include "abi/DriverCode.h"
 #include "drivers/transport/DeviceLocation.h"
-#include "drivers/transport/DriverCode.h"
 #include "drivers/transport/DriverEntry.h"
 #include "drivers/transport/LanLink.h"
 #include "drivers/transport/ModbusSerialLink.h"

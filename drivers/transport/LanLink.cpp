@@ -1,8 +1,8 @@
 #include "drivers/transport/LanLink.h"
 
+#include "abi/DriverCode.h"
 #include "drivers/protocol/LanDatagram.h"
-#include "drivers/transport/DriverCode.h"
-#include "drivers/transport/RefusalCode.h"
+#include "drivers/protocol/RefusalOnWire.h"
 
 #include <chrono>
 #include <vector>

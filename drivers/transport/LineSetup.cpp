@@ -1,6 +1,6 @@
 #include "drivers/transport/LineSetup.h"
 
-#include "drivers/transport/DriverCode.h"
+#include "abi/DriverCode.h"
 
 // termios2 carries the speed as a number; it cannot share a unit with <termios.h>.
 #include <asm/termbits.h>

@@ -1,6 +1,6 @@
 #include "drivers/transport/LinkTable.h"
 
-#include "drivers/transport/DriverCode.h"
+#include "abi/DriverCode.h"
 
 std::int32_t LinkTable::Add(std::unique_ptr<Link> link, std::int32_t &handle)
 {

@@ -1,7 +1,8 @@
 #include "drivers/transport/ModbusSerialLink.h"
 
-#include "drivers/transport/DriverCode.h"
-#include "drivers/transport/RefusalCode.h"
+#include "abi/DriverCode.h"
+#include "abi/WireTime.h"
+#include "drivers/protocol/RefusalOnWire.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t MessageFrameSize = 4 + KvMessageSize + 2;
+static_assert(MessageFrameSize == Wire::ModbusFrameBytes);
 
 // Bytes that no station takes for a frame (function 0, a wrong CRC). Written before a request
 // while the driver does not know whether the line echoes: on a line that does, they come back
@@ -45,10 +47,8 @@ private:
 
 std::chrono::microseconds SilentInterval(const SerialSettings &settings)
 {
-    if (settings.Baud > 19200)
-        return std::chrono::microseconds(1750);
-    const long long bits = 7LL * BitsPerCharacter(settings); // 3.5 characters, doubled
-    return std::chrono::microseconds((bits * 1'000'000 + 2LL * settings.Baud - 1) / (2LL * settings.Baud));
+    return Wire::ModbusSilence(static_cast<unsigned>(BitsPerCharacter(settings)),
+                               static_cast<std::uint32_t>(settings.Baud));
 }
 
 ModbusSerialLink::ModbusSerialLink(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}

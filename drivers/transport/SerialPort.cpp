@@ -1,6 +1,7 @@
 #include "drivers/transport/SerialPort.h"
 
-#include "drivers/transport/DriverCode.h"
+#include "abi/DriverCode.h"
+#include "abi/WireTime.h"
 #include "drivers/transport/LineSetup.h"
 
 #include <algorithm>
@@ -83,9 +84,8 @@ std::chrono::milliseconds TransmissionTime(std::size_t bytes, const SerialSettin
 
 std::chrono::microseconds LineTime(std::size_t bytes, const SerialSettings &settings)
 {
-    const long long bits = static_cast<long long>(bytes) * BitsPerCharacter(settings);
-    const long long baud = settings.Baud > 0 ? settings.Baud : 1;
-    return std::chrono::microseconds((bits * 1'000'000 + baud - 1) / baud);
+    return Wire::WireTime(bytes, static_cast<unsigned>(BitsPerCharacter(settings)),
+                          static_cast<std::uint32_t>(settings.Baud));
 }
 
 std::int32_t SerialPort::Open(const std::string &path, std::unique_ptr<SerialPort> &port)

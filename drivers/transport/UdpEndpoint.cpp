@@ -1,6 +1,6 @@
 #include "drivers/transport/UdpEndpoint.h"
 
-#include "drivers/transport/DriverCode.h"
+#include "abi/DriverCode.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

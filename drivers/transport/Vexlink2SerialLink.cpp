@@ -1,7 +1,10 @@
 #include "drivers/transport/Vexlink2SerialLink.h"
 
-#include "drivers/transport/DriverCode.h"
-#include "drivers/transport/RefusalCode.h"
+#include "abi/DriverCode.h"
+#include "abi/WireTime.h"
+#include "drivers/protocol/RefusalOnWire.h"
+
+static_assert(Vexlink2::FrameSize == Wire::Vexlink2FrameBytes);
 
 Vexlink2SerialLink::Vexlink2SerialLink(std::unique_ptr<SerialPort> port, std::uint8_t firstSequence)
     : port_(std::move(port)), sequence_(firstSequence)

@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include "abi/Windows1250.h"
 #include "platform/IniFile.h"
 #include "platform/TextEncoding.h"
 #include "tests/platform/TemporaryFolder.h"
@@ -346,7 +347,7 @@ TEST_F(SettingsTest, AStrayByteOfTheOtherEncodingLosesNothing)
         {"value of another section", file("; dílna", "Číslo portu", "Ji\xF8\xED")},
         {"key of ours", file("; dílna", "\xC8\xEDslo portu", "technik")},
         {"UTF-8 comment in a Windows-1250 file",
-         "; UTF-8: \xC5\xBElut\xC3\xA9\n" + Utf8ToCp1250(file("; dílna", "Číslo portu", "Jiří"))},
+         "; UTF-8: \xC5\xBElut\xC3\xA9\n" + Utf8ToWindows1250(file("; dílna", "Číslo portu", "Jiří"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

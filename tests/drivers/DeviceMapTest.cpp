@@ -1,8 +1,8 @@
-#include "drivers/transport/DeviceMap.h"
+#include "abi/DriverCode.h"
 #include "drivers/transport/DeviceLocation.h"
-#include "drivers/transport/DriverCode.h"
+#include "drivers/transport/DeviceMapLoading.h"
 
-#include "TemporaryFolder.h"
+#include "tests/platform/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

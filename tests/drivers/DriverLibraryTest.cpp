@@ -1,14 +1,14 @@
 // The driver libraries as the tool uses them: loaded with dlopen, called through the C ABI.
 #include "abi/DriverAbi.h"
+#include "abi/DriverCode.h"
+#include "abi/Windows1250.h"
 #include "drivers/protocol/ModbusRtuFrame.h"
 #include "drivers/protocol/Vexlink2Frame.h"
-#include "drivers/transport/DeviceMap.h"
-#include "drivers/transport/DriverCode.h"
-#include "drivers/transport/Windows1250.h"
+#include "drivers/transport/DeviceMapLoading.h"
 
 #include "PtyPeer.h"
-#include "TemporaryFolder.h"
 #include "UdpPeer.h"
+#include "tests/platform/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

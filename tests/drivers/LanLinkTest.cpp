@@ -1,6 +1,6 @@
 #include "drivers/transport/LanLink.h"
+#include "abi/DriverCode.h"
 #include "drivers/protocol/LanDatagram.h"
-#include "drivers/transport/DriverCode.h"
 #include "drivers/transport/UdpEndpoint.h"
 
 #include "UdpPeer.h"

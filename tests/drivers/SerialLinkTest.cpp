@@ -1,12 +1,12 @@
+#include "abi/DriverCode.h"
 #include "drivers/protocol/ModbusRtuFrame.h"
 #include "drivers/protocol/Vexlink2Frame.h"
-#include "drivers/transport/DriverCode.h"
 #include "drivers/transport/ModbusSerialLink.h"
 #include "drivers/transport/SerialPort.h"
 #include "drivers/transport/Vexlink2SerialLink.h"
 
 #include "PtyPeer.h"
-#include "TemporaryFolder.h"
+#include "tests/platform/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

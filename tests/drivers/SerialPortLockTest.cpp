@@ -1,8 +1,8 @@
 // The lock files that serial programs leave in the lock folder, and the one a link holds.
 
 #include "abi/DriverAbi.h"
+#include "abi/DriverCode.h"
 #include "devices/DeviceMap.h"
-#include "drivers/transport/DriverCode.h"
 #include "drivers/transport/SerialPort.h"
 #include "tests/support/HoldingProcess.h"
 #include "tests/support/ScopedLockFolder.h"

@@ -3,7 +3,7 @@
 
 #include "tests/e2e/DialogEndToEnd.h"
 
-#include "sim/ConfigMemory.h"
+#include "sim/SimulatedConfigMemory.h"
 #include "ui/config/TForm13.h"
 
 #include <QComboBox>

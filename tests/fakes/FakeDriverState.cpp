@@ -1,6 +1,6 @@
 #include "tests/fakes/FakeDriverState.h"
 
-#include "platform/TextEncoding.h"
+#include "abi/Windows1250.h"
 
 #include <deque>
 #include <map>
@@ -130,7 +130,7 @@ std::string ErrorText(std::int32_t code)
 
 std::string ErrorTextCp1250(std::int32_t code)
 {
-    return Utf8ToCp1250(ErrorText(code));
+    return Utf8ToWindows1250(ErrorText(code));
 }
 
 } // namespace FakeDriver

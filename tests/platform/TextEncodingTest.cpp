@@ -1,5 +1,7 @@
 #include "platform/TextEncoding.h"
 
+#include "abi/Windows1250.h"
+
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -44,8 +46,8 @@ TEST(TextEncoding, Cp1250AgreesWithIconvForEveryAssignedByte)
             continue;
         }
         ++compared;
-        EXPECT_EQ(Cp1250ToUtf8(byte), *expected) << "byte " << code;
-        EXPECT_EQ(Utf8ToCp1250(*expected), byte) << "byte " << code;
+        EXPECT_EQ(Windows1250ToUtf8(byte), *expected) << "byte " << code;
+        EXPECT_EQ(Utf8ToWindows1250(*expected), byte) << "byte " << code;
     }
     EXPECT_EQ(compared, 250);
 }
@@ -56,9 +58,9 @@ TEST(TextEncoding, EveryByteSurvivesARoundTrip)
     for (int code = 0; code < 256; ++code) {
         all += static_cast<char>(code);
     }
-    const auto utf8 = Cp1250ToUtf8(all);
+    const auto utf8 = Windows1250ToUtf8(all);
     EXPECT_TRUE(IsValidUtf8(utf8));
-    EXPECT_EQ(Utf8ToCp1250(utf8), all);
+    EXPECT_EQ(Utf8ToWindows1250(utf8), all);
 }
 
 TEST(TextEncoding, CzechTextConvertsBothWays)
@@ -66,15 +68,15 @@ TEST(TextEncoding, CzechTextConvertsBothWays)
     const std::string cp1250 = "P\xF8ipojen\xED modulu \xE8\xEDslo \x9A"
                                "est \x8E\xC1";
     const std::string utf8 = "Připojení modulu číslo šest ŽÁ";
-    EXPECT_EQ(Cp1250ToUtf8(cp1250), utf8);
-    EXPECT_EQ(Utf8ToCp1250(utf8), cp1250);
+    EXPECT_EQ(Windows1250ToUtf8(cp1250), utf8);
+    EXPECT_EQ(Utf8ToWindows1250(utf8), cp1250);
 }
 
 TEST(TextEncoding, WhatHasNoCodeBecomesAQuestionMark)
 {
-    EXPECT_EQ(Utf8ToCp1250("€ ✓ 日本 😀 ß"), "\x80 ? ?? ? \xDF");
-    EXPECT_EQ(Utf8ToCp1250("a\xFF"
-                           "b\xC3"),
+    EXPECT_EQ(Utf8ToWindows1250("€ ✓ 日本 😀 ß"), "\x80 ? ?? ? \xDF");
+    EXPECT_EQ(Utf8ToWindows1250("a\xFF"
+                                "b\xC3"),
               "a?b?");
 }
 

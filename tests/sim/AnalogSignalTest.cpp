@@ -1,4 +1,4 @@
-#include "ModuleExchange.h"
+#include "AskSimulatedModule.h"
 
 #include "sim/AnalogSignal.h"
 #include "sim/BusSetup.h"

@@ -1,4 +1,4 @@
-#include "ModuleExchange.h"
+#include "AskSimulatedModule.h"
 
 #include "sim/ModuleNumberEncoding.h"
 #include "sim/SimulatedModule.h"

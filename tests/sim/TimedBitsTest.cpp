@@ -1,4 +1,4 @@
-#include "ModuleExchange.h"
+#include "AskSimulatedModule.h"
 
 #include "sim/SimulatedBus.h"
 #include "sim/TimedBits.h"

@@ -1,6 +1,6 @@
-#include "drivers/transport/DeviceMap.h"
+#include "drivers/transport/DeviceMapLoading.h"
 
-#include "drivers/transport/DriverCode.h"
+#include "abi/DriverCode.h"
 
 std::int32_t LoadDeviceMap(const std::filesystem::path &file, DeviceMap &map)
 {

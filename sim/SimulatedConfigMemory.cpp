@@ -1,4 +1,4 @@
-#include "sim/ConfigMemory.h"
+#include "sim/SimulatedConfigMemory.h"
 
 #include "sim/MemoryMap.h"
 
