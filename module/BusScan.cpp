@@ -1,7 +1,7 @@
 #include "module/BusScan.h"
 
 #include "abi/DriverCode.h"
-#include "core/TData.h"
+#include "core/InterfaceKinds.h"
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
@@ -61,7 +61,7 @@ std::vector<std::int32_t> CommonestSpeedsFirst()
 
 std::chrono::microseconds ExchangeWireTime(std::uint8_t kind, std::int32_t baud)
 {
-    if (kind != ikModbusCom)
+    if (!UsesModbusFraming(kind))
         return BitsTime(2 * Vexlink2FrameBytes * Vexlink2CharacterBits, baud);
     const auto silence = baud > ModbusFixedSilenceAbove
                              ? ModbusFixedSilence
@@ -77,7 +77,7 @@ std::int32_t ScanTimeoutMs(std::uint8_t kind, std::int32_t baud, std::chrono::mi
 
 std::int32_t ScanDriverTimeoutMs(std::uint8_t kind, std::int32_t baud, std::chrono::milliseconds answerTime)
 {
-    if (kind == ikLanConverter)
+    if (TakesTimeoutFromInitBlock(kind))
         return ScanTimeoutMs(kind, baud, answerTime);
     return std::max<std::int32_t>(1, static_cast<std::int32_t>(answerTime.count()));
 }
