@@ -7,6 +7,7 @@
 #include "platform/DesktopOpen.h"
 #include "platform/ExecutablePath.h"
 #include "ui/calibration/TForm6.h"
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/StatusPanel.h"
 #include "ui/config/TForm12.h"
 #include "ui/config/TForm13.h"
@@ -40,6 +41,7 @@ TForm1::DataAllocator TForm1::DefaultAllocator()
 TForm1::TForm1(SettingsFiles settingsFiles, DataAllocator allocate, QWidget *parent)
     : QMainWindow(parent), Settings(std::move(settingsFiles))
 {
+    WaitForLinkInEventLoop();
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8(MainWindowCaption));
     resize(600, 400);

@@ -2,10 +2,13 @@
 
 #include "link/DriverLibraries.h"
 #include "link/LinkJournal.h"
+#include "link/LinkWorker.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/ExecutablePath.h"
 
 #include <algorithm>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace {
@@ -26,6 +29,7 @@ struct TBinding {
 };
 
 TBinding Binding;
+std::shared_mutex BindingMutex;
 std::filesystem::path DriverFolderOverride;
 
 TInitForm InitFormOfKind(std::uint8_t kind)
@@ -133,13 +137,13 @@ std::int32_t SendModbus(std::int32_t handle, const std::int32_t *request, TReply
     return result;
 }
 
-} // namespace
-
-std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock block)
+// The binding is changed only on the link worker; the texts of codes may be asked from any thread.
+std::int32_t OpenOnWorker(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock block)
 {
     // A library whose Init failed holds no link and is released once the new library is loaded,
     // so re-opening the same library keeps it in memory. An open link is never pulled from under
     // its driver: the caller closes it first.
+    const std::unique_lock lock(BindingMutex);
     const TBinding previous = Binding;
     Binding = TBinding{};
     TLibraryHandle library = nullptr;
@@ -165,29 +169,9 @@ std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock 
     return result;
 }
 
-std::int32_t LinkSetConfig(std::uint8_t kind, std::int32_t handle, std::int32_t baud, std::int32_t timeoutMs,
-                           std::int32_t mode, std::int32_t parity)
+std::int32_t CloseOnWorker(std::uint8_t kind, std::int32_t &handle)
 {
-    if (!IsValidKind(kind))
-        return LinkNotBound;
-    if (UsesModbusFraming(kind))
-        return Binding.SetConfigModbus ? Binding.SetConfigModbus(handle, baud, timeoutMs, mode, parity)
-                                       : LinkNotBound;
-    return Binding.SetConfig ? Binding.SetConfig(handle, baud, timeoutMs, mode) : LinkNotBound;
-}
-
-std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t *request,
-                      TReplyBuffer &reply, std::int32_t &status, std::int32_t &error)
-{
-    if (!IsValidKind(kind))
-        return LinkNotBound;
-    if (UsesModbusFraming(kind))
-        return Binding.SendModbus ? SendModbus(handle, request, reply, status, error) : LinkNotBound;
-    return Binding.Send ? Binding.Send(handle, request, reply.data(), &status, &error) : LinkNotBound;
-}
-
-std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle)
-{
+    const std::unique_lock lock(BindingMutex);
     if (!IsValidKind(kind) || Binding.Done == nullptr)
         return LinkNotBound;
     const std::int32_t result = Binding.Done(&handle);
@@ -196,9 +180,60 @@ std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle)
     return result;
 }
 
+template <typename Call> std::int32_t OnLinkWorker(const Call &call)
+{
+    std::int32_t result = 0;
+    RunOnLinkWorker([&] { result = call(); });
+    return result;
+}
+
+} // namespace
+
+std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock block)
+{
+    return OnLinkWorker([&] { return OpenOnWorker(kind, handle, block); });
+}
+
+std::int32_t LinkSetConfig(std::uint8_t kind, std::int32_t handle, std::int32_t baud, std::int32_t timeoutMs,
+                           std::int32_t mode, std::int32_t parity)
+{
+    if (!IsValidKind(kind))
+        return LinkNotBound;
+    return OnLinkWorker([&] {
+        const std::shared_lock lock(BindingMutex);
+        if (UsesModbusFraming(kind))
+            return Binding.SetConfigModbus ? Binding.SetConfigModbus(handle, baud, timeoutMs, mode, parity)
+                                           : LinkNotBound;
+        return Binding.SetConfig ? Binding.SetConfig(handle, baud, timeoutMs, mode) : LinkNotBound;
+    });
+}
+
+std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t *request,
+                      TReplyBuffer &reply, std::int32_t &status, std::int32_t &error)
+{
+    if (!IsValidKind(kind))
+        return LinkNotBound;
+    return OnLinkWorker([&] {
+        const std::shared_lock lock(BindingMutex);
+        if (UsesModbusFraming(kind))
+            return Binding.SendModbus ? SendModbus(handle, request, reply, status, error) : LinkNotBound;
+        return Binding.Send ? Binding.Send(handle, request, reply.data(), &status, &error) : LinkNotBound;
+    });
+}
+
+std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle)
+{
+    const std::int32_t result = OnLinkWorker([&] { return CloseOnWorker(kind, handle); });
+    EndLinkWorker();
+    return result;
+}
+
+// Error only looks up a text, so it is asked on the caller's thread: a text must not wait behind
+// an exchange with a silent module.
 std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &text)
 {
     if (code < LinkLibraryNotLoadable) {
+        const std::shared_lock lock(BindingMutex);
         if (!IsValidKind(kind) || Binding.Error == nullptr)
             return LinkNotBound;
         return Binding.Error(code, text.data());

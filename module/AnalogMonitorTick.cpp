@@ -64,8 +64,12 @@ TAnalogTickResult AnalogMonitorTick(const TData *data, TAnalogMonitorState &stat
     std::uint8_t errorCode = 0;
     std::string driverText; // of the last exchange
 
-    const auto exchange = [&](std::uint8_t command, std::uint8_t parameter) {
+    // Before each request: pending window events, then whether the window still wants it.
+    const auto stopBeforeRequest = [&] {
         Run(hooks.BeforeRequest);
+        return hooks.StopRequested && hooks.StopRequested();
+    };
+    const auto exchange = [&](std::uint8_t command, std::uint8_t parameter) {
         bytes.Exchange(target, command, parameter, errorCode);
         driverText = LinkErrorString(target.Kind, errorCode);
         return errorCode == 0;
@@ -77,11 +81,17 @@ TAnalogTickResult AnalogMonitorTick(const TData *data, TAnalogMonitorState &stat
         Run(hooks.ResumePolling);
         return result;
     };
+    const auto stop = [&] {
+        Run(hooks.ResumePolling);
+        return result;
+    };
 
     if (!state.UnitsKnown) {
         for (int n = 0; n < count; ++n) {
             const auto address = SettingsAddress::AinRange(n);
             bytes = {0, {address, address, 0, 0}};
+            if (stopBeforeRequest())
+                return stop();
             if (!exchange(Command::ReadConfigByte, MemoryBlock::Settings))
                 return end(TAnalogTickOutcome::LinkError);
             state.UnitTexts[n] = bytes.Data[2] == RangeCode::MilliAmps20 ? Milliamps : Volts;
@@ -91,6 +101,8 @@ TAnalogTickResult AnalogMonitorTick(const TData *data, TAnalogMonitorState &stat
 
     std::array<std::string, AnalogInputCount> texts;
     for (int n = 0; n < count; ++n) {
+        if (stopBeforeRequest())
+            return stop();
         // The bytes go out as the previous exchange left them.
         if (!exchange(Command::ReadValue, static_cast<std::uint8_t>(ValueParameter::FirstAnalogInput + n)))
             return end(TAnalogTickOutcome::LinkError);

@@ -21,6 +21,11 @@ std::string WriteProgress(std::size_t percent)
     return " Probíhá zápis konfigurace do modulu (" + std::to_string(percent) + " %)";
 }
 
+bool StopRequested(const TTransferUi &ui)
+{
+    return ui.StopRequested && ui.StopRequested();
+}
+
 std::string ErrorStatus(const TData &data, std::uint8_t errorCode)
 {
     return std::string(" ").append(LinkErrorString(data.InterfaceKind, errorCode));
@@ -46,6 +51,8 @@ TTransferOutcome ReadConfiguration(const TData *data, std::span<const TConfigSte
     }
     ui.ShowStatus(ReadProgress(0));
     for (std::size_t k = 1; k <= steps.size(); ++k) {
+        if (StopRequested(ui))
+            return TTransferOutcome::Stopped;
         const TConfigStep &step = steps[k - 1];
         std::uint8_t value = 0;
         const std::uint8_t errorCode = ReadConfigByte(*data, step.MemoryAddress, value);
@@ -69,9 +76,11 @@ TTransferOutcome WriteConfiguration(const TData *data, std::span<const TConfigSt
     }
     ui.ShowStatus(WriteProgress(0));
     for (std::size_t k = 1; k <= steps.size(); ++k) {
+        if (StopRequested(ui))
+            return TTransferOutcome::Stopped;
         const TConfigStep &step = steps[k - 1];
-        const TVerifiedWrite write = WriteMemoryByteVerified(TargetOf(*data), MemoryBlock::Settings,
-                                                             step.MemoryAddress, RecordByte(config, step), ui.Pause);
+        const TVerifiedWrite write = WriteMemoryByteVerified(
+            TargetOf(*data), MemoryBlock::Settings, step.MemoryAddress, RecordByte(config, step), ui.Pause);
         if (write.ErrorCode != 0) {
             ui.ShowStatus(ErrorStatus(*data, write.ErrorCode));
             return TTransferOutcome::LinkError;

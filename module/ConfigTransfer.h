@@ -23,9 +23,11 @@ std::uint8_t RecordByte(const TModuleConfig &config, const TConfigStep &step);
 struct TTransferUi {
     std::function<void(const std::string &)> ShowStatus; // UTF-8, shown at once
     std::function<void()> Pause;                         // between exchanges
+    std::function<bool()> StopRequested;                 // asked before each step; may be empty
 };
 
-enum class TTransferOutcome { NoLink, Completed, LinkError, Mismatch };
+// Stopped: the window asked for no further request; nothing more is shown.
+enum class TTransferOutcome { NoLink, Completed, LinkError, Mismatch, Stopped };
 
 // Reads the steps' bytes into the record in list order; stops at the first failing exchange,
 // keeping the bytes read before it.

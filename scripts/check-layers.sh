@@ -26,7 +26,7 @@ drivers/transport: abi drivers/protocol devices
 drivers/libs: abi drivers/protocol drivers/transport
 sim: drivers/protocol
 fuzz: abi platform drivers/protocol drivers/transport
-bench: abi platform core link module records calibration sim drivers/protocol tests/support ui/common ui/live app
+bench: abi platform core link module records calibration sim drivers/protocol tests/support ui/common ui/live ui/config ui/calibration app
 tests: *
 '
 

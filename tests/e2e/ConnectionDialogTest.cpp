@@ -3,6 +3,12 @@
 
 #include "tests/e2e/DialogEndToEnd.h"
 
+#include "ui/connection/TFormPripojeni.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +88,54 @@ TEST_F(ConnectionDialog, AFailedIdentificationReleasesThePort)
     // A port still held would give "Zařízení rozhraní používá jiný program".
     EXPECT_EQ(Connect(Vexlink2, QStringLiteral("9")), ConnectedPrefix + QStringLiteral("KV-232   v.1.05"));
     EXPECT_TRUE(Data.Connected);
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(ConnectionDialog, StaysMovableAndRepaintsWhileTheModuleIsSilent)
+{
+    AddModule(ModuleModel::KV232, 9);
+    Serve(Vexlink2);
+
+    // Every few milliseconds during the start: the dialog is moved and asked to repaint.
+    PaintCounter counter;
+    TFormPripojeni *dialog = nullptr;
+    int moves = 0;
+    int paintsBeforeMoving = 0;
+    QTimer mover;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (dialog == nullptr) {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *found = qobject_cast<TFormPripojeni *>(window); found != nullptr && found->isVisible())
+                    dialog = found;
+            if (dialog == nullptr)
+                return;
+            dialog->installEventFilter(&counter);
+            paintsBeforeMoving = counter.Paints;
+        }
+        dialog->move(dialog->pos() + QPoint(1, 0));
+        dialog->update();
+        ++moves;
+    });
+    mover.start(5);
+
+    EXPECT_EQ(Connect(Vexlink2, QStringLiteral("8")), QStringLiteral("Modul neodpovídá"));
+    mover.stop();
+    EXPECT_GE(moves, 3) << "events were handled while the module was waited for";
+    EXPECT_GT(counter.Paints, paintsBeforeMoving);
+    EXPECT_FALSE(Data.Connected);
 }
 
 } // namespace

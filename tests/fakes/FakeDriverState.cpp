@@ -83,6 +83,7 @@ std::vector<Call> CallsOf(const std::string &entry)
 
 void Record(Call call)
 {
+    call.Thread = std::this_thread::get_id();
     TheState().Log.push_back(std::move(call));
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace FakeDriver {
@@ -20,6 +21,7 @@ struct Call {
     std::vector<std::int64_t> Args;
     std::vector<std::int32_t> Request; // Send: the request entries (8, or 12 for Modbus)
     std::string InitText;              // Init of kind 4: the text that block entry 0 points to
+    std::thread::id Thread;            // that made the call
 };
 
 struct Reply {

@@ -356,6 +356,9 @@ void TForm6::ConfirmSpan()
     double reading = 0.0;
     if (!TakeRawReading(reading))
         return;
+    // Closed while the reading was waited for: the record is not written.
+    if (StopRequested())
+        return;
     if (ComputeSpan(Work_, RangeCode_, *typed, reading) == TMeasurement::Bad) {
         Log(BadMeasurement);
         VypisKalibraceUkoncena();

@@ -3,6 +3,7 @@
 #include "calibration/CalibrationArithmetic.h"
 #include "calibration/CalibrationReport.h"
 #include "calibration/RawInput.h"
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <cstdint>
@@ -99,7 +100,7 @@ private:
     std::uint8_t RangeCode_ = 0;
     std::string ModelName_;
     TCalibrationWork Work_;
-    TWait ReadingWait = SleepFor;
+    TWait ReadingWait = PauseInEventLoop;
     std::optional<TCalibrationReport> Report_;
     bool Journalled = false; // the report's line is in the journal: a second PDF adds none
     std::optional<std::filesystem::path> JournalFile;

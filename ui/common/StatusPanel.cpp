@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QStatusBar>
 
-QLabel *AddStatusPanel(QStatusBar *bar, const QString &name, const QString &text, int minimumWidth, int stretch)
+QLabel *AddStatusPanel(QStatusBar *bar, const QString &name, const QString &text, int minimumWidth,
+                       int stretch)
 {
     auto *panel = new QLabel(text, bar);
     panel->setObjectName(name);

@@ -1,9 +1,12 @@
 #include "ui/common/TModuleWindow.h"
 
+#include "link/LinkWorker.h"
 #include "module/LinkReady.h"
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/InitialFocus.h"
 #include "ui/common/StatusPanel.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
@@ -15,6 +18,7 @@ TModuleWindow::TModuleWindow(const QString &caption, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
+    WaitForLinkInEventLoop();
     setWindowTitle(caption);
 
     StatusBar1 = new QStatusBar(this);
@@ -65,18 +69,43 @@ void TModuleWindow::StartPolling(int intervalMs)
     Timer1->start(intervalMs);
 }
 
+void TModuleWindow::PausePolling()
+{
+    Timer1->stop();
+}
+
+void TModuleWindow::ResumePolling()
+{
+    Timer1->start();
+    PollingResumed = true;
+}
+
 void TModuleWindow::RunTick()
 {
-    if (InTick)
+    if (InTick || LinkCallWaiting())
         return;
+    PollingResumed = false;
+    QElapsedTimer took;
+    took.start();
     InTick = true;
     Timer1Timer();
     InTick = false;
+    ++TicksRun;
     if (CloseAfterTick) {
         const int result = *CloseAfterTick;
         CloseAfterTick.reset();
         done(result);
+        return;
     }
+    // Like a timer message, which does not queue up behind a long handler: a timer left running
+    // that came due meanwhile ticks once more when the tick returns, after the events that came
+    // meanwhile, unless it fired by itself first.
+    const bool cameDue = Timer1->isActive() && !PollingResumed && took.elapsed() >= Timer1->interval();
+    if (cameDue)
+        QTimer::singleShot(0, this, [this, ticks = TicksRun] {
+            if (Timer1->isActive() && TicksRun == ticks)
+                RunTick();
+        });
 }
 
 void TModuleWindow::showEvent(QShowEvent *event)
@@ -84,6 +113,7 @@ void TModuleWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    ClosedDuringWait = false;
     if (const QScreen *shownOn = screen())
         move(shownOn->availableGeometry().center() - rect().center());
     FormShow();
@@ -92,6 +122,8 @@ void TModuleWindow::showEvent(QShowEvent *event)
 
 void TModuleWindow::done(int result)
 {
+    if (LongLinkWaitRunning())
+        ClosedDuringWait = true;
     if (InTick) {
         CloseAfterTick = result;
         return;

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <optional>
 
 class QLabel;
@@ -14,9 +15,15 @@ class QVBoxLayout;
 // The frame of every window that talks to the module: the window's body above a status bar of
 // one panel, the check of the link, and an optional polling timer.
 //
+// The window's exchanges are waited for in a local event loop (EventLoopLinkWait.h), so it
+// repaints and answers while a module is silent.
+//
 // The timer Timer1 calls Timer1Timer. It never fires inside a running tick, even when the tick
-// lets pending events run, and it stops before the window closes. A close asked for during a
-// tick takes effect when the tick returns, so the window is never destroyed inside a tick.
+// lets pending events run, nor while an exchange is waited for, and it stops before the window
+// closes. A close asked for during a tick takes effect when the tick returns, so the window is
+// never destroyed inside a tick. A close asked for during a long wait for an exchange also means
+// that the running handler issues no further request (StopRequested); any other lets the tick
+// finish.
 class TModuleWindow : public QDialog {
     Q_OBJECT
 
@@ -28,6 +35,7 @@ public:
 
     QString StatusPanelText() const;
     bool TickRunning() const { return InTick; }
+    bool StopRequested() const { return ClosedDuringWait; }
 
 protected:
     TModuleWindow(const QString &caption, QWidget *parent);
@@ -40,6 +48,9 @@ protected:
     bool ReportMissingLink();
     // Creates Timer1, running from now on with the given interval.
     void StartPolling(int intervalMs);
+    // For a tick that rests the timer while it runs: the next period starts when it resumes.
+    void PausePolling();
+    void ResumePolling();
 
     // Runs each time the window is shown, once its controls are in place.
     virtual void FormShow() {}
@@ -55,4 +66,7 @@ private:
     QLabel *StatusPanel;
     bool InTick = false;
     std::optional<int> CloseAfterTick;
+    bool ClosedDuringWait = false;
+    std::uint64_t TicksRun = 0;
+    bool PollingResumed = false; // during the running tick
 };

@@ -1,5 +1,6 @@
 #include "ui/config/TConfigDialog.h"
 
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -49,6 +52,10 @@ TConfigDialog::TConfigDialog(const QString &caption, std::vector<TConfigStep> st
 void TConfigDialog::done(int result)
 {
     if (Busy) {
+        // Asked for during a long wait for an exchange, the close ends the transfer after that
+        // exchange; asked for otherwise it is ignored.
+        if (LongLinkWaitRunning())
+            CloseAfterTransfer = result;
         return;
     }
     TModuleWindow::done(result);
@@ -118,12 +125,15 @@ void TConfigDialog::RunTransfer(const std::function<void(const TTransferUi &)> &
     for (QPushButton *button : {Button1, Button2, Button3, Button4}) {
         button->setEnabled(false);
     }
-    const TTransferUi ui{[this](const std::string &text) { SetStatus(QString::fromStdString(text)); }, Pause};
+    const TTransferUi ui{[this](const std::string &text) { SetStatus(QString::fromStdString(text)); }, Pause,
+                         [this] { return CloseAfterTransfer.has_value(); }};
     transfer(ui);
     for (QPushButton *button : {Button1, Button2, Button3, Button4}) {
         button->setEnabled(true);
     }
     Busy = false;
+    if (const std::optional<int> close = std::exchange(CloseAfterTransfer, std::nullopt))
+        done(*close);
 }
 
 void TConfigDialog::SetTransferPause(std::function<void()> pause)

@@ -5,6 +5,7 @@
 #include "ui/common/TModuleWindow.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPushButton;
@@ -15,8 +16,9 @@ class QVBoxLayout;
 // steps, PrectiOkno and ZapisOkno.
 //
 // While a transfer runs the window keeps processing events, so the four buttons are disabled
-// and requests to close are ignored until it ends; a handler called during a transfer returns
-// at once instead of starting a second transfer inside the first.
+// and requests to close between exchanges are ignored until it ends; a handler called during a
+// transfer returns at once instead of starting a second transfer inside the first. A close asked
+// for during a long wait for an exchange ends the transfer after that exchange and then closes.
 class TConfigDialog : public TModuleWindow {
     Q_OBJECT
 
@@ -63,4 +65,5 @@ private:
     QVBoxLayout *Content;
     std::function<void()> Pause;
     bool Busy = false;
+    std::optional<int> CloseAfterTransfer;
 };

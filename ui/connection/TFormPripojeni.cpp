@@ -8,6 +8,7 @@
 #include "module/LinkStartUp.h"
 #include "module/SpeedList.h"
 #include "platform/IntegerText.h"
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 #include "ui/connection/OpenFailureHint.h"
 #include "ui/connection/TDevicePicker.h"
@@ -96,6 +97,7 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
+    WaitForLinkInEventLoop();
     setObjectName(QStringLiteral("FormPripojeni"));
     setWindowTitle(QStringLiteral(" Připojení modulu"));
 
@@ -353,7 +355,8 @@ void TFormPripojeni::Button1Click()
                    ParityCodeToDriver(parity), address});
     if (started.Code != 0) {
         const bool linkStage = started.Step != TStartStep::Identify;
-        SetPanel((linkStage ? QString::fromUtf8(InitFailedPrefix) : QString()) + QString::fromStdString(started.Text));
+        SetPanel((linkStage ? QString::fromUtf8(InitFailedPrefix) : QString()) +
+                 QString::fromStdString(started.Text));
         if (started.Step != TStartStep::Open) {
             Data->LinkHandle = started.Handle;
         }

@@ -62,10 +62,10 @@ void TForm11::Timer1Timer()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    Timer1->stop();
+    PausePolling();
     const TWordRead read = ReadDigitalInputs({Data->InterfaceKind, Data->LinkHandle, ModuleAddress});
     if (read.Good)
         Grid->ShowWord(read.Word);
     SetStatus(QString::fromStdString(read.StatusText));
-    Timer1->start();
+    ResumePolling();
 }

@@ -174,8 +174,9 @@ std::int64_t WallClockMs()
 
 void TForm3::Timer1Timer()
 {
-    const TAnalogMonitorHooks hooks{[this] { Timer1->stop(); }, [this] { Timer1->start(); },
-                                    [] { QCoreApplication::processEvents(); }};
+    const TAnalogMonitorHooks hooks{[this] { PausePolling(); }, [this] { ResumePolling(); },
+                                    [] { QCoreApplication::processEvents(); },
+                                    [this] { return StopRequested(); }};
     const TAnalogTickResult result = AnalogMonitorTick(Data, State, DecimalSeparator(), hooks);
     if (result.Outcome == TAnalogTickOutcome::NoData)
         return;

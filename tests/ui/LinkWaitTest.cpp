@@ -1,0 +1,146 @@
+// The windows wait for their exchanges in a local event loop: what they do while a module
+// holds an exchange back.
+
+#include "tests/fakes/FakeAnalogInputs.h"
+#include "tests/fakes/FakeModule.h"
+#include "tests/ui/HeldExchange.h"
+
+#include "ui/config/TForm12.h"
+#include "ui/live/TForm3.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+// The sign of a long wait.
+bool BusyCursorShown()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+}
+
+class AnalogMonitorWait : public FakeLinkTest {
+protected:
+    void ConnectAndShow()
+    {
+        Connect();
+        Data.ModuleName = "KV-232   v.1.05";
+        FakeDriver::SetErrorText(0, "Bez chyby");
+        Inputs.Attach();
+        Dialog.Data = &Data;
+        Dialog.show();
+    }
+
+    FakeAnalogInputs Inputs;
+    TForm3 Dialog;
+    HeldExchange Held;
+};
+
+TEST_F(AnalogMonitorWait, ACloseDuringALongWaitIssuesNoFurtherRequestAndTakesEffectWhenTheExchangeReturns)
+{
+    Inputs.OnRequest = [&](int exchange) {
+        if (exchange == 3)
+            Held.Hold();
+    };
+    bool visibleAfterClose = false;
+    Held.WhileHeld([&] {
+        if (!BusyCursorShown())
+            return false;
+        Dialog.Button1->click();
+        visibleAfterClose = Dialog.isVisible();
+        return true;
+    });
+    ConnectAndShow();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, WaitMs));
+    EXPECT_TRUE(visibleAfterClose) << "the window stays until the exchange returns";
+    EXPECT_FALSE(Dialog.TickRunning());
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(Dialog.Timer1->isActive());
+    QTest::qWait(50);
+    EXPECT_EQ(Inputs.Exchanges, 3) << "nothing after the exchange that was waited for";
+}
+
+TEST_F(AnalogMonitorWait, ALongWaitShowsTheBusyCursorUntilTheExchangeReturns)
+{
+    Inputs.OnRequest = [&](int exchange) {
+        if (exchange == 1)
+            Held.Hold();
+    };
+    bool busyShown = false;
+    Held.WhileHeld([&] {
+        busyShown = BusyCursorShown();
+        return busyShown;
+    });
+    ConnectAndShow();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Inputs.Exchanges >= 8 && !Dialog.TickRunning(); }, WaitMs));
+    EXPECT_TRUE(busyShown);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Bez chyby")) << "the status text is the usual one";
+}
+
+class ConfigDialogWait : public FakeLinkTest {
+protected:
+    void ConnectAndOpen()
+    {
+        Connect();
+        FakeDriver::SetResponder([this](const std::array<std::uint8_t, 8> &request) {
+            if (Module.Sends == 0)
+                Held.Hold();
+            return Module.Answer(request);
+        });
+        Dialog.Data = &Data;
+        Dialog.SetTransferPause([] {});
+        Dialog.show();
+    }
+
+    TForm12 Dialog;
+    HeldExchange Held;
+};
+
+TEST_F(ConfigDialogWait, PressesDuringAWaitStartNoSecondTransfer)
+{
+    ConnectAndOpen();
+    Dialog.Edit1->setText(QStringLiteral("12"));
+    Held.WhileHeld([&] {
+        Dialog.Button1->click();
+        Dialog.Button1Click();
+        Dialog.Button2Click();
+        return true;
+    });
+    Dialog.Button1->click();
+
+    EXPECT_EQ(Module.Sends, 4) << "one verified write of the address and the speed";
+    EXPECT_EQ(Module.Memory[63], 12);
+    EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Konfigurace zapsána."));
+    EXPECT_TRUE(Dialog.isVisible());
+}
+
+TEST_F(ConfigDialogWait, ACloseDuringALongWaitEndsTheTransferAfterThatExchange)
+{
+    ConnectAndOpen();
+    Held.WhileHeld([&] {
+        if (!BusyCursorShown())
+            return false;
+        Dialog.close();
+        return true;
+    });
+    Dialog.Button2->click();
+
+    EXPECT_EQ(Module.Sends, 1);
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_FALSE(Dialog.TransferRunning());
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+}
+
+} // namespace
