@@ -2,13 +2,9 @@
 #include "Connection.h"
 #include "ExitCode.h"
 
-#include "calibration/CalibrationArithmetic.h"
+#include "calibration/CalibrationProcedure.h"
 #include "calibration/CalibrationStorage.h"
-#include "calibration/RawInput.h"
-#include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
-#include "module/ConfigMemory.h"
-#include "module/ModelRules.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
@@ -19,25 +15,18 @@
 
 namespace {
 
-const char *const RangeNames[RangeCode::Count] = {"0 - 10V", "0 - 5V", "0 - 2V", "0 - 1V", "0 - 20mA"};
-constexpr const char *BadMeasurement =
-    "Chyba naměřených hodnot. Zkontroluj připojení vstupu a proveď znovu kalibraci.";
+using TOutcome = TCalibrationProcedure::TOutcome;
 
-// Plausibility of the typed value, as the calibration window checks it.
-constexpr double MinVolts = 0.5, MaxVolts = 15.0, MinMilliamps = 1.0, MaxMilliamps = 25.0;
-
-std::optional<double> ParseValue(std::string text)
+// A script may write the value with a decimal point or a decimal comma, whatever the locale.
+std::string WithDecimalPoint(std::string text)
 {
     std::replace(text.begin(), text.end(), ',', '.');
-    try {
-        std::size_t used = 0;
-        const double value = std::stod(text, &used);
-        if (used != text.size())
-            return std::nullopt;
-        return value;
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+    return text;
+}
+
+std::optional<double> ParseValue(const std::string &text)
+{
+    return TCalibrationProcedure::ParseTypedValue(WithDecimalPoint(text), '.');
 }
 
 bool AskLine(const std::string &prompt, std::string &answer)
@@ -46,14 +35,24 @@ bool AskLine(const std::string &prompt, std::string &answer)
     return static_cast<bool>(std::getline(std::cin, answer));
 }
 
-// The model's inputs and ranges as the calibration window offers them.
-std::optional<std::string> Refusal(const std::string &model, int input, int range)
+// The inputs and ranges the procedure offers on the module.
+std::optional<std::string> Refusal(const TCalibrationProcedure &procedure, int input, int range)
 {
-    if (HasFourAnalogInputs(model) && input > 3)
-        return model + " has AIN0 to AIN3 only";
-    if (!MeasuresCurrentOnly(model) && !HasFourAnalogInputs(model) && range == RangeCode::MilliAmps20)
-        return model + " calibrates the voltage ranges 0..3 only";
+    const TCalibrationOffer &offer = procedure.Offer();
+    if (input >= offer.Inputs)
+        return procedure.Model() + " has AIN0 to AIN" + std::to_string(offer.Inputs - 1) + " only";
+    if (!offer.Offers(static_cast<std::uint8_t>(range)))
+        return procedure.Model() + " calibrates the voltage ranges 0..3 only";
     return std::nullopt;
+}
+
+// The exit code of a step that did not go on, with its message on standard error.
+int Failed(const TCalibrationProcedure::TResult &result)
+{
+    if (result.Outcome == TOutcome::LinkError)
+        return ReportLinkFailure(result.ErrorCode, result.Message);
+    std::cerr << "kvctl: " << result.Message << '\n';
+    return result.Outcome == TOutcome::VerifyMismatch ? ExitCode::VerifyMismatch : ExitCode::Failure;
 }
 
 bool SaveRecord(const std::string &path, const TData &data, int input, int range,
@@ -82,7 +81,7 @@ bool SaveRecord(const std::string &path, const TData &data, int input, int range
         {"Address", std::to_string(data.ModuleAddress)},
         {"Date", date},
         {"Input", std::to_string(input)},
-        {"Range", RangeNames[range]},
+        {"Range", RangeCode::Names[range]},
         {"ZeroReading", number(work.ZeroReading)},
         {"SpanReading", number(work.SpanReading)},
         {"AppliedValue", number(work.AppliedValue)},
@@ -107,72 +106,42 @@ bool SaveRecord(const std::string &path, const TData &data, int input, int range
     return written && static_cast<bool>(std::cout.flush());
 }
 
-int Calibrate(TConnection &connection, int input, int range, const TArguments &arguments)
+int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int input, int range,
+              const TArguments &arguments)
 {
     const TData &data = connection.Data;
     const TModuleTarget target = TargetOf(data);
     const bool current = range == RangeCode::MilliAmps20;
     const bool asking = !arguments.Has("yes");
 
-    const TVerifiedWrite ranged = WriteMemoryByteVerified(
-        target, MemoryBlock::Settings, SettingsAddress::AinRange(input), static_cast<std::uint8_t>(range));
-    if (ranged.ErrorCode != 0)
-        return ReportLinkFailure(ranged.ErrorCode, LinkErrorString(data.InterfaceKind, ranged.ErrorCode));
-    if (ranged.Mismatch) {
-        std::cerr << "kvctl: Chyba zápisu do konfigurační paměti modulu.\n";
-        return ExitCode::VerifyMismatch;
-    }
-    std::cout << "Kalibrace vstupu AIN" << input << " " << RangeNames[range] << " (" << data.ModuleName
+    const auto started = procedure.Start(target, input, range);
+    if (started.Outcome != TOutcome::Advanced)
+        return Failed(started);
+    std::cout << "Kalibrace vstupu AIN" << input << " " << RangeCode::Names[range] << " (" << data.ModuleName
               << ")\n";
 
     std::string answer;
     if (asking && !AskLine("Zkratuj vstup a stiskni Enter. ", answer))
         return ExitCode::Failure;
-    TCalibrationWork work;
-    const TRawReading zero = ReadRawInput(target, static_cast<std::uint8_t>(input));
-    if (zero.ErrorCode != 0)
-        return ReportLinkFailure(zero.ErrorCode, LinkErrorString(data.InterfaceKind, zero.ErrorCode));
-    if (TakeZero(work, zero.Reading) == TMeasurement::Bad) {
-        std::cerr << "kvctl: " << BadMeasurement << '\n';
-        return ExitCode::Failure;
-    }
+    const auto zero = procedure.Confirm(target, {}, '.');
+    if (zero.Outcome != TOutcome::Advanced)
+        return Failed(zero);
 
-    std::optional<double> applied;
+    std::string applied;
     if (const auto given = arguments.Value("applied")) {
-        applied = ParseValue(*given);
+        applied = *given;
     } else {
         const std::string prompt =
             current ? "Připoj na vstup proud 80-100% rozsahu a zadej hodnotu proudu [mA]: "
                     : "Připoj na vstup napětí 80-100% rozsahu a zadej hodnotu napětí [V]: ";
-        if (!AskLine(prompt, answer))
+        if (!AskLine(prompt, applied))
             return ExitCode::Failure;
-        applied = ParseValue(answer);
     }
-    const double low = current ? MinMilliamps : MinVolts;
-    const double high = current ? MaxMilliamps : MaxVolts;
-    if (!applied || *applied < low || *applied > high) {
-        std::cerr << "kvctl: "
-                  << (current ? "Hodnota proudu musí být v rozsahu 18-20mA."
-                              : "Hodnota napětí musí být v 80-100% rozsahu.")
-                  << '\n';
-        return ExitCode::Failure;
-    }
-    const TRawReading span = ReadRawInput(target, static_cast<std::uint8_t>(input));
-    if (span.ErrorCode != 0)
-        return ReportLinkFailure(span.ErrorCode, LinkErrorString(data.InterfaceKind, span.ErrorCode));
-    if (ComputeSpan(work, static_cast<std::uint8_t>(range), *applied, span.Reading) == TMeasurement::Bad) {
-        std::cerr << "kvctl: " << BadMeasurement << '\n';
-        return ExitCode::Failure;
-    }
+    const auto span = procedure.Confirm(target, WithDecimalPoint(applied), '.');
+    if (span.Outcome != TOutcome::Calibrated)
+        return Failed(span);
 
-    const TRecordWrite stored = WriteCalibrationRecord(target, static_cast<std::uint8_t>(input),
-                                                       static_cast<std::uint8_t>(range), work.Record);
-    if (stored.Outcome == TRecordWrite::TOutcome::LinkError)
-        return ReportLinkFailure(stored.ErrorCode, LinkErrorString(data.InterfaceKind, stored.ErrorCode));
-    if (stored.Outcome == TRecordWrite::TOutcome::VerifyMismatch) {
-        std::cerr << "kvctl: Chyba zápisu do konfigurační paměti modulu.\n";
-        return ExitCode::VerifyMismatch;
-    }
+    const TCalibrationWork &work = procedure.Work();
     const TCalibrationLocation at =
         CalibrationAddress(static_cast<std::uint8_t>(input), static_cast<std::uint8_t>(range));
     std::printf("zero %.6g, span %.6g at %.6g %s\n", work.ZeroReading, work.SpanReading, work.AppliedValue,
@@ -206,7 +175,7 @@ int RunCalibrate(const TArguments &arguments)
     const auto input = ParseNumber(arguments.Value("input").value_or(""), 0, AnalogInputCount - 1);
     if (!input)
         return UsageError("calibrate", "--input: the analog input 0..7");
-    auto range = ParseNumber(arguments.Value("range").value_or(""), 0, RangeCode::Count - 1);
+    const auto range = ParseNumber(arguments.Value("range").value_or(""), 0, RangeCode::Count - 1);
     if (!range)
         return UsageError("calibrate", "--range: the range code 0..4");
     if (arguments.Has("yes") != arguments.Has("applied"))
@@ -219,14 +188,14 @@ int RunCalibrate(const TArguments &arguments)
     if (const int connected = ConnectWithArguments("calibrate", arguments, connection);
         connected != ExitCode::Success)
         return connected;
-    const std::string model = ModelOf(connection.Data.ModuleName);
-    if (MeasuresCurrentOnly(model))
-        range = RangeCode::MilliAmps20;
+    TCalibrationProcedure procedure;
+    procedure.Reset(connection.Data.ModuleName);
+    const int chosen = CalibratedRange(procedure.Model(), static_cast<std::uint8_t>(*range));
     int result = ExitCode::Success;
-    if (const auto refused = Refusal(model, static_cast<int>(*input), static_cast<int>(*range)))
+    if (const auto refused = Refusal(procedure, static_cast<int>(*input), chosen))
         result = UsageError("calibrate", *refused);
     else
-        result = Calibrate(connection, static_cast<int>(*input), static_cast<int>(*range), arguments);
+        result = Calibrate(connection, procedure, static_cast<int>(*input), chosen, arguments);
     Disconnect(connection);
     return result;
 }

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "calibration/CalibrationArithmetic.h"
+#include "calibration/CalibrationProcedure.h"
 #include "calibration/CalibrationReport.h"
-#include "calibration/RawInput.h"
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
 
 class QComboBox;
 class QLabel;
@@ -18,23 +15,16 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The guided two-point calibration of one analog input in one range, with the live reading of
-// the selected input every 500 ms.
+// The window of the guided two-point calibration of one analog input in one range
+// (TCalibrationProcedure), with the live reading of the selected input every 500 ms.
 //
-// The input and range boxes are locked from "Kalibrace" until the calibration ends, so the zero
-// reading, the span reading, the stored record and the live reading all belong to the input and
-// range chosen at "Kalibrace".
+// The input and range boxes are locked from "Kalibrace" until the calibration ends, so the live
+// reading follows the input being calibrated.
 class TForm6 : public TModuleWindow {
     Q_OBJECT
 
 public:
-    enum class TStep : std::uint8_t {
-        Idle = 0,
-        VoltageZero = 1,
-        VoltageSpan = 2,
-        CurrentZero = 11,
-        CurrentSpan = 12
-    };
+    using TStep = TCalibrationProcedure::TStep;
 
     explicit TForm6(QWidget *parent = nullptr);
 
@@ -66,11 +56,11 @@ public:
     void ReportButtonClick();
     static QString RangeLabel(std::uint8_t rangeCode);
 
-    TStep Step() const { return Step_; }
+    TStep Step() const { return Procedure.Step(); }
     std::uint8_t InputIndex() const { return InputIndex_; }
-    std::uint8_t RangeCode() const { return RangeCode_; }
-    const std::string &ModelName() const { return ModelName_; }
-    const TCalibrationWork &Work() const { return Work_; }
+    std::uint8_t RangeCode() const { return Procedure.Range(); }
+    const std::string &ModelName() const { return Procedure.Model(); }
+    const TCalibrationWork &Work() const { return Procedure.Work(); }
     // The last calibration that ended with "Vstup zkalibrován.", until the next one starts.
     const std::optional<TCalibrationReport> &Report() const { return Report_; }
 
@@ -85,22 +75,13 @@ public:
 
 private:
     void FillLists();
-    void EnterStep(TStep step);
+    // The boxes are locked while a calibration runs.
+    void ShowStep();
     void Log(const QString &line);
-    void ShowLinkError(std::uint8_t errorCode);
-    void ConfirmZero();
-    void ConfirmSpan();
-    // The log's closing lines after a calibration, under the given result line.
-    void LogEnd(const QString &result);
-    bool TakeRawReading(double &reading);
     void OfferReport(std::optional<TCalibrationReport> report);
 
-    TStep Step_ = TStep::Idle;
-    std::uint8_t InputIndex_ = 0;
-    std::uint8_t RangeCode_ = 0;
-    std::string ModelName_;
-    TCalibrationWork Work_;
-    TWait ReadingWait = PauseInEventLoop;
+    TCalibrationProcedure Procedure;
+    std::uint8_t InputIndex_ = 0; // of the live reading
     std::optional<TCalibrationReport> Report_;
     bool Journalled = false; // the report's line is in the journal: a second PDF adds none
     std::optional<std::filesystem::path> JournalFile;
