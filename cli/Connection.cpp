@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "ExitCode.h"
 
+#include "abi/DriverCode.h"
 #include "core/Settings.h"
 #include "link/LinkBinding.h"
 #include "module/ConnectionConversions.h"
@@ -15,10 +16,6 @@
 
 namespace {
 
-// The drivers' code for a module that did not answer (docs/protocol.md).
-constexpr std::int32_t NoReply = 4;
-constexpr std::uint32_t MinUdpTimeoutMs = 1000;
-
 std::string Folded(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -28,13 +25,10 @@ std::string Folded(std::string text)
 std::optional<std::uint8_t> KindOfText(const std::string &text)
 {
     const std::string folded = Folded(text);
-    const std::pair<const char *, std::uint8_t> aliases[] = {
-        {"com", ikComPort},      {"vexlink", ikComPort},  {"isa", ikIsaCard},
-        {"pci", ikPciCard},      {"usb", ikUsbConverter}, {"lan", ikLanConverter},
-        {"udp", ikLanConverter}, {"modbus", ikModbusCom}, {"multi", ikPciMultiCard}};
-    for (const auto &[alias, kind] : aliases) {
-        if (folded == alias)
-            return kind;
+    for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
+        for (const std::string_view alias : InterfaceKindDescription(kind)->Aliases)
+            if (!alias.empty() && folded == alias)
+                return kind;
     }
     for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
         if (folded == Folded(std::string(InterfaceKindText(kind))) || text == std::to_string(kind))
@@ -57,6 +51,17 @@ std::optional<std::uint8_t> ParityOfText(const std::string &text)
 
 } // namespace
 
+std::string KindNames(TKindParameter parameter)
+{
+    std::string names;
+    for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
+        const TInterfaceKindDescription &description = *InterfaceKindDescription(kind);
+        if (parameter == TKindParameter::None || HasRow(description, parameter))
+            names += (names.empty() ? "" : ", ") + std::string(description.Aliases.front());
+    }
+    return names;
+}
+
 bool ConnectionFromArguments(const TArguments &arguments, TConnection &connection, std::string &error)
 {
     TData &data = connection.Data;
@@ -65,7 +70,8 @@ bool ConnectionFromArguments(const TArguments &arguments, TConnection &connectio
     if (const auto kind = arguments.Value("kind")) {
         const auto parsed = KindOfText(*kind);
         if (!parsed) {
-            error = "--kind " + *kind + ": use com, isa, pci, usb, lan, modbus, multi or 0..6";
+            error = "--kind " + *kind + ": use " + KindNames(TKindParameter::None) + " or 0.." +
+                    std::to_string(InterfaceKindCount - 1);
             return false;
         }
         data.InterfaceKind = *parsed;
@@ -124,8 +130,8 @@ bool ConnectionFromArguments(const TArguments &arguments, TConnection &connectio
         }
         connection.TimeoutMs = static_cast<std::int32_t>(*parsed);
         data.UdpTimeout = static_cast<std::uint32_t>(*parsed);
-    } else {
-        data.UdpTimeout = std::max(data.UdpTimeout, MinUdpTimeoutMs);
+    } else if (const auto *description = InterfaceKindDescription(data.InterfaceKind)) {
+        data.UdpTimeout = std::max(data.UdpTimeout, description->MinInitTimeoutMs);
     }
     return true;
 }
@@ -133,24 +139,7 @@ bool ConnectionFromArguments(const TArguments &arguments, TConnection &connectio
 TLinkStart LinkStartOf(TConnection &connection)
 {
     TData &data = connection.Data;
-    TDriverInitBlock block{};
-    switch (data.InterfaceKind) {
-    case ikComPort:
-    case ikModbusCom:
-        block = ComPortInitBlock(data.ComPortNumber);
-        break;
-    case ikIsaCard:
-        block = IsaCardInitBlock(data.IsaBaseAddress);
-        break;
-    case ikLanConverter:
-        block = LanInitBlock(data.IpAddress, data.UdpPort, data.UdpTimeout, data.IpVersion);
-        break;
-    case ikPciMultiCard:
-        block = MultiCardInitBlock(data.EuartIndex);
-        break;
-    default:
-        break;
-    }
+    const TDriverInitBlock block = DriverInitBlockOf(data.InterfaceKind, InterfaceParametersOf(data));
     data.DriverInitBlock = block;
     return {data.InterfaceKind,
             block,
@@ -162,7 +151,7 @@ TLinkStart LinkStartOf(TConnection &connection)
 
 int ExitCodeOfLinkFailure(std::int32_t code)
 {
-    return code == NoReply ? ExitCode::ModuleNotFound : ExitCode::LinkError;
+    return code == DriverCode::Timeout ? ExitCode::ModuleNotFound : ExitCode::LinkError;
 }
 
 int ReportLinkFailure(std::int32_t code, const std::string &text, const std::string &where)

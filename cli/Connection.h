@@ -2,6 +2,7 @@
 
 #include "Arguments.h"
 
+#include "core/InterfaceKinds.h"
 #include "core/TData.h"
 #include "module/LinkStartUp.h"
 
@@ -16,6 +17,10 @@ struct TConnection {
     TData Data{};
     std::int32_t TimeoutMs = 0; // the reply timeout; for the LAN converter its UDP timeout
 };
+
+// The first --kind name of each kind that has the parameter, or of every kind for None:
+// "com, isa, ...".
+std::string KindNames(TKindParameter parameter);
 
 // Defaults, the settings file, then the options. False with the reason for a bad option.
 bool ConnectionFromArguments(const TArguments &arguments, TConnection &connection, std::string &error);

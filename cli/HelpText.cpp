@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Connection.h"
 #include "ExitCode.h"
 
 #include <iostream>
@@ -7,12 +8,16 @@
 
 namespace {
 
-constexpr const char *ConnectionHelp = R"(
+const std::string ConnectionHelp = R"(
 Connection options (each defaults to the [Připojení] settings of Ostracfg.ini):
-  --kind KIND        com, isa, pci, usb, lan, modbus, multi, 0..6 or the settings text ("Modbus COMx")
-  --port N           COM port number (com, modbus)
+  --kind KIND        )" + KindNames(TKindParameter::None) +
+                                   ", 0.." + std::to_string(InterfaceKindCount - 1) +
+                                   R"( or the settings text ("Modbus COMx")
+  --port N           COM port number ()" + KindNames(TKindParameter::ComPort) +
+                                   R"()
   --speed BD         600 .. 115200 (230400, 460800 where the line has them)
-  --parity P         even, odd or none (modbus)
+  --parity P         even, odd or none ()" + KindNames(TKindParameter::Parity) +
+                                   R"()
   --ip ADDRESS       the LAN converter's IP address
   --udp-port N       its UDP port
   --address N        bus address of the module, 0..255

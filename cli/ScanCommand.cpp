@@ -4,6 +4,7 @@
 #include "Interrupt.h"
 #include "JsonText.h"
 
+#include "core/InterfaceKinds.h"
 #include "module/BusScan.h"
 #include "module/SpeedList.h"
 
@@ -80,7 +81,7 @@ int RunScan(const TArguments &arguments)
         if (!parsed || !std::all_of(parsed->begin(), parsed->end(), known))
             return UsageError("scan", "--speeds: a list of speeds such as 9600,19200 (600 .. 691200 Bd)");
         plan.Speeds.assign(parsed->begin(), parsed->end());
-    } else if (data.InterfaceKind == ikLanConverter) {
+    } else if (TakesTimeoutFromInitBlock(data.InterfaceKind)) {
         plan.Speeds = {static_cast<std::int32_t>(data.BaudRate)};
     } else {
         plan.Speeds = CommonestSpeedsFirst();
@@ -93,10 +94,10 @@ int RunScan(const TArguments &arguments)
     }
     plan.FirstOnly = arguments.Has("first");
     plan.DriverParity = LinkStartOf(connection).DriverParity;
-    if (data.InterfaceKind == ikLanConverter) {
+    if (TakesTimeoutFromInitBlock(data.InterfaceKind)) {
         const auto slowest = *std::min_element(plan.Speeds.begin(), plan.Speeds.end());
         connection.Data.UdpTimeout =
-            static_cast<std::uint32_t>(ScanTimeoutMs(ikLanConverter, slowest, plan.AnswerTime));
+            static_cast<std::uint32_t>(ScanTimeoutMs(data.InterfaceKind, slowest, plan.AnswerTime));
     }
 
     if (const int opened = OpenBus(connection); opened != ExitCode::Success)

@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include "core/InterfaceKinds.h"
 #include "platform/ExecutablePath.h"
 #include "platform/IniFile.h"
 
@@ -19,9 +20,30 @@ constexpr std::string_view MultiCardSection = "PCX-3314Q";
 // "Rozhraní" of a file that never had one; it also marks the file as absent if written literally.
 constexpr std::string_view MissingInterfaceText = "jkl";
 
-constexpr std::array<std::string_view, InterfaceKindCount> InterfaceTexts = {
-    "COMx", "ISX-310", "PCX-3310", "USX-3310", "LX-3310", "Modbus COMx", "PCX-3314Q",
-};
+// The key of a parameter that the settings keep; the IP version is not kept.
+bool WriteParameter(IniFile &ini, TKindParameter parameter, const TData &data)
+{
+    switch (parameter) {
+    case TKindParameter::ComPort:
+        return ini.WriteInteger(ComSection, "Číslo portu", data.ComPortNumber);
+    case TKindParameter::IsaBase:
+        return ini.WriteInteger(IsaSection, "Bázová adresa", data.IsaBaseAddress);
+    case TKindParameter::IpAddress:
+        return ini.WriteString(LanSection, "IP adresa", data.IpAddress);
+    case TKindParameter::UdpPort:
+        return ini.WriteInteger(LanSection, "UDP port", data.UdpPort);
+    case TKindParameter::UdpTimeout:
+        return ini.WriteInteger(LanSection, "UDP timeout", static_cast<std::int32_t>(data.UdpTimeout));
+    case TKindParameter::Parity:
+        return ini.WriteInteger(ConnectionSection, "Parita", data.Parity);
+    case TKindParameter::Channel:
+        return ini.WriteInteger(MultiCardSection, "Řadič EUART", data.EuartIndex);
+    case TKindParameter::None:
+    case TKindParameter::IpVersion:
+        break;
+    }
+    return true;
+}
 
 bool FileExists(const std::filesystem::path &file)
 {
@@ -105,8 +127,8 @@ bool LoadSettings(TData *data, const std::filesystem::path &file)
         ini.ReadInteger(LanSection, "UDP timeout", static_cast<std::int32_t>(data->UdpTimeout)));
     data->EuartIndex = ini.ReadInteger(MultiCardSection, "Řadič EUART", data->EuartIndex);
 
-    for (std::size_t kind = 0; kind < InterfaceTexts.size(); ++kind) {
-        if (interfaceText == InterfaceTexts[kind]) {
+    for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
+        if (interfaceText == InterfaceKindDescription(kind)->SettingsText) {
             data->InterfaceKind = static_cast<std::uint8_t>(kind);
             break;
         }
@@ -139,30 +161,10 @@ bool SaveSettings(const TData *data, const SettingsFiles &files)
     IniFile ini(FileExists(files.Save) ? files.Save : files.Load);
     const std::uint8_t kind =
         data->InterfaceKind < InterfaceKindCount ? data->InterfaceKind : std::uint8_t{ikComPort};
-    bool written = ini.WriteString(ConnectionSection, "Rozhraní", InterfaceTexts[kind]);
-    switch (kind) {
-    case ikComPort:
-        written = ini.WriteInteger(ComSection, "Číslo portu", data->ComPortNumber) && written;
-        break;
-    case ikIsaCard:
-        written = ini.WriteInteger(IsaSection, "Bázová adresa", data->IsaBaseAddress) && written;
-        break;
-    case ikLanConverter:
-        written = ini.WriteString(LanSection, "IP adresa", data->IpAddress) && written;
-        written = ini.WriteInteger(LanSection, "UDP port", data->UdpPort) && written;
-        written = ini.WriteInteger(LanSection, "UDP timeout", static_cast<std::int32_t>(data->UdpTimeout)) &&
-                  written;
-        break;
-    case ikModbusCom:
-        written = ini.WriteInteger(ComSection, "Číslo portu", data->ComPortNumber) && written;
-        written = ini.WriteInteger(ConnectionSection, "Parita", data->Parity) && written;
-        break;
-    case ikPciMultiCard:
-        written = ini.WriteInteger(MultiCardSection, "Řadič EUART", data->EuartIndex) && written;
-        break;
-    default:
-        break;
-    }
+    const TInterfaceKindDescription &description = *InterfaceKindDescription(kind);
+    bool written = ini.WriteString(ConnectionSection, "Rozhraní", description.SettingsText);
+    for (const TKindParameter parameter : description.Rows)
+        written = WriteParameter(ini, parameter, *data) && written;
     written = ini.WriteInteger(ConnectionSection, "Adresa", data->ModuleAddress) && written;
     written =
         ini.WriteInteger(ConnectionSection, "Rychlost", static_cast<std::int32_t>(data->BaudRate)) && written;
@@ -171,5 +173,6 @@ bool SaveSettings(const TData *data, const SettingsFiles &files)
 
 std::string_view InterfaceKindText(std::uint8_t kind)
 {
-    return kind < InterfaceTexts.size() ? InterfaceTexts[kind] : std::string_view{};
+    const auto *description = InterfaceKindDescription(kind);
+    return description != nullptr ? description->SettingsText : std::string_view{};
 }

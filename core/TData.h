@@ -1,22 +1,12 @@
 #pragma once
 
+#include "core/InterfaceKinds.h"
 #include "core/TModuleConfig.h"
 #include "abi/DriverAbi.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
-
-enum TInterfaceKind : std::uint8_t {
-    ikComPort = 0,
-    ikIsaCard = 1,
-    ikPciCard = 2,
-    ikUsbConverter = 3,
-    ikLanConverter = 4,
-    ikModbusCom = 5,
-    ikPciMultiCard = 6,
-};
-inline constexpr int InterfaceKindCount = 7;
 
 using TDriverInitBlock = std::array<KvInitEntry, KV_INIT_BLOCK_ENTRIES>;
 

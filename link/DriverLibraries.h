@@ -1,15 +1,8 @@
 #pragma once
 
+#include "core/InterfaceKinds.h"
+
 #include <cstdint>
-#include <string_view>
 
-// The Windows name of a kind's library (shown in every text), its file on this platform and
-// the prefix of its entry points.
-struct TDriverLibrary {
-    std::string_view WindowsName;
-    std::string_view FileName;
-    std::string_view ExportPrefix;
-};
-
-// Null for a kind outside 0..6.
+// The library of a kind, from its description; null for a kind outside the table.
 const TDriverLibrary *DriverLibraryOfKind(std::uint8_t kind);

@@ -32,20 +32,9 @@ TBinding Binding;
 std::shared_mutex BindingMutex;
 std::filesystem::path DriverFolderOverride;
 
-enum class TInitForm { Value, Plain, Block };
-
 TInitForm InitFormOfKind(std::uint8_t kind)
 {
-    switch (kind) {
-    case ikPciCard:
-    case ikUsbConverter:
-        return TInitForm::Plain;
-    case ikLanConverter:
-    case ikPciMultiCard:
-        return TInitForm::Block;
-    default:
-        return TInitForm::Value;
-    }
+    return InterfaceKindDescription(kind)->InitForm;
 }
 
 bool IsValidKind(std::uint8_t kind)
@@ -98,7 +87,7 @@ bool BindEntryPoints(std::uint8_t kind, TLibraryHandle library, TBinding &bindin
     }
     if (!initBound)
         return false;
-    if (kind == ikModbusCom) {
+    if (UsesModbusFraming(kind)) {
         if (!Resolve(library, prefix, "SetConfig", binding.SetConfigModbus) ||
             !Resolve(library, prefix, "Send", binding.SendModbus))
             return false;
@@ -212,7 +201,7 @@ std::int32_t LinkSetConfig(std::uint8_t kind, std::int32_t handle, std::int32_t 
         return LinkNotBound;
     return OnLinkWorker([&] {
         const std::shared_lock lock(BindingMutex);
-        if (kind == ikModbusCom)
+        if (UsesModbusFraming(kind))
             return Binding.SetConfigModbus ? Binding.SetConfigModbus(handle, baud, timeoutMs, mode, parity)
                                            : LinkNotBound;
         return Binding.SetConfig ? Binding.SetConfig(handle, baud, timeoutMs, mode) : LinkNotBound;
@@ -226,7 +215,7 @@ std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t
         return LinkNotBound;
     return OnLinkWorker([&] {
         const std::shared_lock lock(BindingMutex);
-        if (kind == ikModbusCom)
+        if (UsesModbusFraming(kind))
             return Binding.SendModbus ? SendModbus(handle, request, reply, status, error) : LinkNotBound;
         return Binding.Send ? Binding.Send(handle, request, reply.data(), &status, &error) : LinkNotBound;
     });

@@ -1,5 +1,6 @@
 #include "link/ModuleRequest.h"
 
+#include "core/InterfaceKinds.h"
 #include "link/LinkJournal.h"
 
 #include <array>
@@ -21,7 +22,7 @@ TDriverRequest BuildRequest(std::uint8_t kind, std::uint8_t address, std::uint8_
 {
     TDriverRequest request{};
     auto next = request.begin();
-    if (kind == ikModbusCom) {
+    if (UsesModbusFraming(kind)) {
         for (const std::int32_t entry :
              {std::int32_t{address}, ModbusUserFunction, ModbusRequestByteCount / 256, ModbusRequestByteCount % 256})
             *next++ = entry;

@@ -2,6 +2,7 @@
 
 #include "abi/DriverCode.h"
 #include "abi/WireTime.h"
+#include "core/InterfaceKinds.h"
 #include "core/TData.h"
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
@@ -47,7 +48,7 @@ std::chrono::microseconds ExchangeWireTime(std::uint8_t kind, std::int32_t baud)
 {
     // A request and its reply; the LAN converter sends the serial frames on its bus.
     const auto rate = static_cast<std::uint32_t>(baud);
-    if (kind != ikModbusCom)
+    if (!UsesModbusFraming(kind))
         return Wire::WireTime(2 * Wire::Vexlink2FrameBytes, Wire::Vexlink2CharacterBits, rate);
     return Wire::ModbusWireTime(2 * Wire::ModbusFrameBytes, Wire::ModbusCharacterBits, rate);
 }
@@ -60,7 +61,7 @@ std::int32_t ScanTimeoutMs(std::uint8_t kind, std::int32_t baud, std::chrono::mi
 
 std::int32_t ScanDriverTimeoutMs(std::uint8_t kind, std::int32_t baud, std::chrono::milliseconds answerTime)
 {
-    if (kind == ikLanConverter)
+    if (TakesTimeoutFromInitBlock(kind))
         return ScanTimeoutMs(kind, baud, answerTime);
     return std::max<std::int32_t>(1, static_cast<std::int32_t>(answerTime.count()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/InterfaceKinds.h"
 #include "core/TData.h"
 
 #include <cstdint>
@@ -12,3 +13,7 @@ TDriverInitBlock IsaCardInitBlock(std::uint16_t baseAddress);
 TDriverInitBlock LanInitBlock(const std::string &ipText, std::int32_t udpPort, std::uint32_t udpTimeoutMs,
                               std::int32_t ipVersion);
 TDriverInitBlock MultiCardInitBlock(std::int32_t channel);
+
+// The Init block of any kind, its entries as the kind's description places them; all 0 for a
+// kind outside the table. The dialog and kvctl make their blocks here.
+TDriverInitBlock DriverInitBlockOf(std::uint8_t kind, const TInterfaceParameters &parameters);

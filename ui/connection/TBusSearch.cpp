@@ -28,7 +28,6 @@ namespace {
 // The slowest speeds cost most per silent address; they are there to tick when needed.
 constexpr std::int32_t SlowestSpeedCheckedByDefault = 2400;
 constexpr int LastBusAddress = 255;
-constexpr std::int32_t IpVersion4 = 4;
 
 QString Plain(const std::string &text)
 {
@@ -195,17 +194,18 @@ void TBusSearch::Search(TBusScanPlan plan)
             },
             Qt::QueuedConnection);
     };
-    TSearchInterface link = Link;
-    if (link.Kind == ikLanConverter) {
-        // The LAN driver's wait comes from its Init block: the longest the chosen speeds need.
+    const TSearchInterface link = Link;
+    TInterfaceParameters parameters = link.Parameters;
+    parameters.IpAddress = link.IpAddress.c_str();
+    if (TakesTimeoutFromInitBlock(link.Kind)) {
+        // Such a driver's wait comes from its Init block: the longest the chosen speeds need.
         std::int32_t timeout = 1;
         for (const std::int32_t baud : plan.Speeds)
             timeout = std::max(timeout, ScanTimeoutMs(link.Kind, baud, plan.AnswerTime));
-        link.InitBlock =
-            LanInitBlock(link.IpAddress, link.UdpPort, static_cast<std::uint32_t>(timeout), IpVersion4);
+        parameters.UdpTimeoutMs = static_cast<std::uint32_t>(timeout);
     }
     std::int32_t handle = 0;
-    const std::int32_t opened = LinkOpen(link.Kind, handle, link.InitBlock);
+    const std::int32_t opened = LinkOpen(link.Kind, handle, DriverInitBlockOf(link.Kind, parameters));
     if (opened != 0) {
         const std::string text = LinkErrorString(link.Kind, opened);
         post([opened, text](TBusSearch &self) { self.Finish({}, opened, text); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/InterfaceKinds.h"
 #include "core/TData.h"
 #include "module/BusScan.h"
 
@@ -22,9 +23,8 @@ class QTreeWidget;
 // The interface a search runs on, as the connection dialog's rows describe it.
 struct TSearchInterface {
     std::uint8_t Kind = 0;
-    TDriverInitBlock InitBlock{};
-    std::string IpAddress; // kind 4: the text the Init block points to
-    std::int32_t UdpPort = 0;
+    TInterfaceParameters Parameters; // their IP address is IpAddress, set when the block is made
+    std::string IpAddress;
     std::int32_t DriverParity = 0;
     std::string Device; // the serial device the kind uses, for the hint when it cannot be opened
 };

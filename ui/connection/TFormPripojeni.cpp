@@ -1,5 +1,6 @@
 #include "ui/connection/TFormPripojeni.h"
 
+#include "core/InterfaceKinds.h"
 #include "devices/DeviceMapFiles.h"
 #include "link/LinkBinding.h"
 #include "module/ConnectionConversions.h"
@@ -29,12 +30,6 @@
 
 namespace {
 
-const char *const InterfaceItems[] = {
-    "Standardní COMx   (protokol Vexlink-2)",       "ISA karta ISX-310   (protokol Vexlink-2)",
-    "PCI karta PCX-3310   (protokol Vexlink-2)",    "USB konvertor USX-3310   (protokol Vexlink-2)",
-    "LAN konvertor LX-3310   (protokol Vexlink-2)", "Standardní COMx   (protokol Modbus RTU)",
-    "PCI karta PCX-3314Q   (protokol Vexlink-2)",
-};
 const char *const ParityItems[] = {"sudá", "lichá", "žádná"};
 const char *const EuartItems[] = {"EUART1", "EUART2", "EUART3", "EUART4"};
 
@@ -52,7 +47,6 @@ const char *const ConnectedStatusText = "V pořádku";
 constexpr std::int32_t DefaultComPort = 1;
 constexpr std::int32_t DefaultIsaBase = 0x300;
 constexpr std::int32_t MaxUdpValue = 65535;
-constexpr std::int32_t MinUdpTimeoutMs = 1000;
 constexpr std::int32_t IpVersion4 = 4;
 
 template <std::size_t N> QStringList ItemList(const char *const (&items)[N])
@@ -91,6 +85,12 @@ std::uint16_t ComPortOfEdit(const QLineEdit *edit)
     return static_cast<std::uint16_t>(EditValue(edit).value_or(DefaultComPort));
 }
 
+// The description of a list item; null when none is selected.
+const TInterfaceKindDescription *DescriptionOfItem(int kind)
+{
+    return kind >= 0 ? InterfaceKindDescription(static_cast<std::uint8_t>(kind)) : nullptr;
+}
+
 } // namespace
 
 TFormPripojeni::TFormPripojeni(QWidget *parent)
@@ -103,7 +103,9 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
 
     Label5 = Named(new QLabel(QStringLiteral("Komunikační rozhraní"), this), "Label5");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
-    ComboBox2->addItems(ItemList(InterfaceItems));
+    for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
+        ComboBox2->addItem(QString::fromUtf8(InterfaceKindDescription(kind)->ListText));
+    }
 
     Label3 = Named(new QLabel(QString::fromUtf8(ComPortCaption), this), "Label3");
     Edit2 = Named(new QLineEdit(this), "Edit2");
@@ -263,6 +265,15 @@ void TFormPripojeni::ShowKindRows(int kind)
     if (Data == nullptr) {
         return;
     }
+    if (const auto *description = DescriptionOfItem(kind)) {
+        for (const TKindParameter parameter : description->Rows) {
+            ShowRow(parameter);
+        }
+    }
+}
+
+void TFormPripojeni::ShowRow(TKindParameter parameter)
+{
     const auto showRow = [](QLabel *label, const char *caption, QWidget *control) {
         label->setText(QString::fromUtf8(caption));
         label->setBuddy(control);
@@ -270,32 +281,36 @@ void TFormPripojeni::ShowKindRows(int kind)
         label->show();
         control->show();
     };
-    switch (kind) {
-    case ikComPort:
-    case ikModbusCom:
+    switch (parameter) {
+    case TKindParameter::ComPort:
         showRow(Label3, ComPortCaption, Edit2);
         Edit2->setText(QString::number(Data->ComPortNumber));
-        if (kind == ikModbusCom) {
-            showRow(Label6, ParityCaption, ComboBox3);
-        }
         break;
-    case ikIsaCard:
+    case TKindParameter::IsaBase:
         showRow(Label3, IsaBaseCaption, Edit2);
         Edit2->setText(IsaBaseText(Data->IsaBaseAddress));
         break;
-    case ikLanConverter:
+    case TKindParameter::IpAddress:
         showRow(Label3, IpAddressCaption, Edit2);
         Edit2->setText(QString::fromStdString(Data->IpAddress));
+        break;
+    case TKindParameter::UdpPort:
         showRow(Label6, UdpPortCaption, Edit3);
         Edit3->setText(QString::number(Data->UdpPort));
+        break;
+    case TKindParameter::UdpTimeout:
         showRow(Label7, UdpTimeoutCaption, Edit4);
         Edit4->setText(QString::number(Data->UdpTimeout));
         break;
-    case ikPciMultiCard:
+    case TKindParameter::Parity:
+        showRow(Label6, ParityCaption, ComboBox3);
+        break;
+    case TKindParameter::Channel:
         showRow(Label3, EuartCaption, ComboBox4);
         Select(ComboBox4, Data->EuartIndex);
         break;
-    default:
+    case TKindParameter::IpVersion: // the IPv4/IPv6 buttons stay hidden
+    case TKindParameter::None:
         break;
     }
 }
@@ -366,57 +381,118 @@ void TFormPripojeni::Button1Click()
 
 bool TFormPripojeni::ReadKindParameters(int kind, int channel)
 {
-    TDriverInitBlock &block = Data->DriverInitBlock;
-    switch (kind) {
-    case ikComPort:
-    case ikModbusCom: {
+    const auto *description = DescriptionOfItem(kind);
+    if (description == nullptr) {
+        SetPanel(QStringLiteral("Neznámý typ rozhraní"));
+        return false;
+    }
+    TInterfaceParameters parameters;
+    for (const TKindParameter parameter : description->Rows) {
+        if (!ReadRow(parameter, *description, channel, parameters)) {
+            return false;
+        }
+    }
+    Data->DriverInitBlock = DriverInitBlockOf(static_cast<std::uint8_t>(kind), parameters);
+    return true;
+}
+
+bool TFormPripojeni::ReadRow(TKindParameter parameter, const TInterfaceKindDescription &description, int channel,
+                             TInterfaceParameters &parameters)
+{
+    switch (parameter) {
+    case TKindParameter::ComPort: {
         const auto port = ComPortOfEdit(Edit2);
         Edit2->setText(QString::number(port));
         Data->ComPortNumber = static_cast<std::uint8_t>(port);
-        block = ComPortInitBlock(port);
+        parameters.ComPort = port;
         return true;
     }
-    case ikIsaCard: {
+    case TKindParameter::IsaBase: {
         const auto base = IsaBaseOfText(Edit2->text());
         Edit2->setText(IsaBaseText(base));
         Data->IsaBaseAddress = base;
-        block = IsaCardInitBlock(base);
+        parameters.IsaBase = base;
         return true;
     }
-    case ikPciCard:
-    case ikUsbConverter:
-        return true;
-    case ikLanConverter: {
+    case TKindParameter::IpAddress:
         if (Edit2->text().isEmpty()) {
             SetPanel(QStringLiteral("Neplatná IP adresa"));
             return false;
         }
         Data->IpAddress = Edit2->text().toStdString();
+        // The driver copies the text during Init.
+        parameters.IpAddress = Data->IpAddress.c_str();
+        return true;
+    case TKindParameter::UdpPort: {
         const auto port = EditValue(Edit3);
         if (!port || *port < 0 || *port > MaxUdpValue) {
             SetPanel(QStringLiteral("Neplatný UDP port"));
             return false;
         }
         Data->UdpPort = *port;
+        parameters.UdpPort = *port;
+        return true;
+    }
+    case TKindParameter::UdpTimeout: {
         const auto timeout = EditValue(Edit4);
         if (!timeout || *timeout < 0 || *timeout > MaxUdpValue) {
             SetPanel(QStringLiteral("Neplatný UDP timeout"));
             return false;
         }
-        Data->UdpTimeout = static_cast<std::uint32_t>(std::max(*timeout, MinUdpTimeoutMs));
+        Data->UdpTimeout = static_cast<std::uint32_t>(
+            std::max(*timeout, static_cast<std::int32_t>(description.MinInitTimeoutMs)));
+        parameters.UdpTimeoutMs = Data->UdpTimeout;
+        return true;
+    }
+    case TKindParameter::IpVersion:
         Data->IpVersion = IpVersion4;
-        // The driver copies the text during Init.
-        block = LanInitBlock(Data->IpAddress, Data->UdpPort, Data->UdpTimeout, Data->IpVersion);
+        parameters.IpVersion = IpVersion4;
         return true;
-    }
-    case ikPciMultiCard:
+    case TKindParameter::Channel:
         Data->EuartIndex = channel;
-        block = MultiCardInitBlock(channel);
+        parameters.Channel = channel;
         return true;
-    default:
-        SetPanel(QStringLiteral("Neznámý typ rozhraní"));
-        return false;
+    case TKindParameter::Parity: // taken with the speed when the link is configured
+    case TKindParameter::None:
+        return true;
     }
+    return true;
+}
+
+TInterfaceParameters TFormPripojeni::ParametersOfRows(const TInterfaceKindDescription &description,
+                                                      std::string &ipText) const
+{
+    TInterfaceParameters parameters;
+    for (const TKindParameter parameter : description.Rows) {
+        switch (parameter) {
+        case TKindParameter::ComPort:
+            parameters.ComPort = ComPortOfEdit(Edit2);
+            break;
+        case TKindParameter::IsaBase:
+            parameters.IsaBase = IsaBaseOfText(Edit2->text());
+            break;
+        case TKindParameter::IpAddress:
+            ipText = Edit2->text().toStdString();
+            parameters.IpAddress = ipText.c_str();
+            break;
+        case TKindParameter::UdpPort:
+            parameters.UdpPort = EditValue(Edit3).value_or(0);
+            break;
+        case TKindParameter::UdpTimeout:
+            parameters.UdpTimeoutMs = static_cast<std::uint32_t>(std::max(EditValue(Edit4).value_or(0), 0));
+            break;
+        case TKindParameter::IpVersion:
+            parameters.IpVersion = IpVersion4;
+            break;
+        case TKindParameter::Channel:
+            parameters.Channel = std::max(ComboBox4->currentIndex(), 0);
+            break;
+        case TKindParameter::Parity:
+        case TKindParameter::None:
+            break;
+        }
+    }
+    return parameters;
 }
 
 void TFormPripojeni::Button2Click()
@@ -426,21 +502,12 @@ void TFormPripojeni::Button2Click()
 
 std::optional<DeviceChoice> TFormPripojeni::DeviceChoiceOfRow(int kind) const
 {
-    switch (kind) {
-    case ikComPort:
-    case ikModbusCom:
-        return ComPortDevice(ComPortOfEdit(Edit2));
-    case ikIsaCard:
-        return IsaCardDevice(IsaBaseOfText(Edit2->text()));
-    case ikPciCard:
-        return PciCardDevice();
-    case ikUsbConverter:
-        return UsbConverterDevice();
-    case ikPciMultiCard:
-        return MultiCardChannelDevice(std::max(ComboBox4->currentIndex(), 0));
-    default:
+    const auto *description = DescriptionOfItem(kind);
+    if (description == nullptr || description->Device == nullptr) {
         return std::nullopt;
     }
+    std::string ipText;
+    return description->Device(ParametersOfRows(*description, ipText));
 }
 
 std::string TFormPripojeni::DeviceOfRow(int kind) const
@@ -491,31 +558,16 @@ void TFormPripojeni::DiagnosticsButtonClick()
 std::optional<TSearchInterface> TFormPripojeni::SearchInterfaceOfRows() const
 {
     const int kind = ComboBox2->currentIndex();
+    const auto *description = DescriptionOfItem(kind);
+    if (description == nullptr) {
+        return std::nullopt;
+    }
     TSearchInterface link;
     link.Kind = static_cast<std::uint8_t>(kind);
     link.DriverParity = ParityCodeToDriver(ComboBox3->currentIndex());
     link.Device = DeviceOfRow(kind);
-    switch (kind) {
-    case ikComPort:
-    case ikModbusCom:
-        link.InitBlock = ComPortInitBlock(ComPortOfEdit(Edit2));
-        return link;
-    case ikIsaCard:
-        link.InitBlock = IsaCardInitBlock(IsaBaseOfText(Edit2->text()));
-        return link;
-    case ikPciCard:
-    case ikUsbConverter:
-        return link;
-    case ikLanConverter:
-        link.IpAddress = Edit2->text().toStdString();
-        link.UdpPort = EditValue(Edit3).value_or(0);
-        return link;
-    case ikPciMultiCard:
-        link.InitBlock = MultiCardInitBlock(std::max(ComboBox4->currentIndex(), 0));
-        return link;
-    default:
-        return std::nullopt;
-    }
+    link.Parameters = ParametersOfRows(*description, link.IpAddress);
+    return link;
 }
 
 void TFormPripojeni::SearchButtonClick()

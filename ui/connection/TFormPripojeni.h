@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/InterfaceKinds.h"
 #include "core/TData.h"
 #include "devices/KindDevice.h"
 #include "module/BusScan.h"
@@ -76,7 +77,13 @@ protected:
 
 private:
     void ShowKindRows(int kind);
+    void ShowRow(TKindParameter parameter);
     void SetPanel(const QString &text);
+    // Takes the kind's rows into Data and makes its Init block; false with the reason shown.
     bool ReadKindParameters(int kind, int channel);
+    bool ReadRow(TKindParameter parameter, const TInterfaceKindDescription &description, int channel,
+                 TInterfaceParameters &parameters);
+    // The rows as they read now, without taking them; an IP address is copied into ipText.
+    TInterfaceParameters ParametersOfRows(const TInterfaceKindDescription &description, std::string &ipText) const;
     void ShowDeviceHint(const QString &hint);
 };

@@ -1,0 +1,140 @@
+#include "core/InterfaceKinds.h"
+
+#include "core/TData.h"
+#include "devices/KindDevice.h"
+
+#include <algorithm>
+
+namespace {
+
+using enum TKindParameter;
+
+constexpr std::uint32_t MinUdpTimeoutMs = 1000;
+
+DeviceChoice ComPortOf(const TInterfaceParameters &parameters)
+{
+    return ComPortDevice(parameters.ComPort);
+}
+
+DeviceChoice IsaCardOf(const TInterfaceParameters &parameters)
+{
+    return IsaCardDevice(parameters.IsaBase);
+}
+
+DeviceChoice PciCardOf(const TInterfaceParameters &)
+{
+    return PciCardDevice();
+}
+
+DeviceChoice UsbConverterOf(const TInterfaceParameters &)
+{
+    return UsbConverterDevice();
+}
+
+DeviceChoice MultiCardChannelOf(const TInterfaceParameters &parameters)
+{
+    return MultiCardChannelDevice(parameters.Channel);
+}
+
+constexpr std::array<TInterfaceKindDescription, InterfaceKindCount> Descriptions{{
+    {"Standardní COMx   (protokol Vexlink-2)",
+     "COMx",
+     {"com", "vexlink"},
+     {"KCOM310.DLL", "libkcom310.so", "KCOM310"},
+     TInitForm::Value,
+     {ComPort},
+     TFraming::Vexlink,
+     {ComPort},
+     ComPortOf,
+     0},
+    {"ISA karta ISX-310   (protokol Vexlink-2)",
+     "ISX-310",
+     {"isa"},
+     {"KISX310.DLL", "libkisx310.so", "KISX310"},
+     TInitForm::Value,
+     {IsaBase},
+     TFraming::Vexlink,
+     {IsaBase},
+     IsaCardOf,
+     0},
+    {"PCI karta PCX-3310   (protokol Vexlink-2)",
+     "PCX-3310",
+     {"pci"},
+     {"KPCX3310.DLL", "libkpcx3310.so", "KPCX3310"},
+     TInitForm::Plain,
+     {},
+     TFraming::Vexlink,
+     {},
+     PciCardOf,
+     0},
+    {"USB konvertor USX-3310   (protokol Vexlink-2)",
+     "USX-3310",
+     {"usb"},
+     {"KUSX3310.DLL", "libkusx3310.so", "KUSX3310"},
+     TInitForm::Plain,
+     {},
+     TFraming::Vexlink,
+     {},
+     UsbConverterOf,
+     0},
+    {"LAN konvertor LX-3310   (protokol Vexlink-2)",
+     "LX-3310",
+     {"lan", "udp"},
+     {"KLX3310.DLL", "libklx3310.so", "KLX3310"},
+     TInitForm::Block,
+     {IpAddress, UdpPort, UdpTimeout, IpVersion},
+     TFraming::Vexlink,
+     {IpAddress, UdpPort, UdpTimeout, IpVersion},
+     nullptr,
+     MinUdpTimeoutMs},
+    {"Standardní COMx   (protokol Modbus RTU)",
+     "Modbus COMx",
+     {"modbus"},
+     {"KMCOM310.DLL", "libkmcom310.so", "KMCOM310"},
+     TInitForm::Value,
+     {ComPort},
+     TFraming::Modbus,
+     {ComPort, Parity},
+     ComPortOf,
+     0},
+    {"PCI karta PCX-3314Q   (protokol Vexlink-2)",
+     "PCX-3314Q",
+     {"multi"},
+     {"KPCX3314Q.DLL", "libkpcx3314q.so", "KPCX3314Q"},
+     TInitForm::Block,
+     {None, None, None, Channel},
+     TFraming::Vexlink,
+     {Channel},
+     MultiCardChannelOf,
+     0},
+}};
+
+} // namespace
+
+const TInterfaceKindDescription *InterfaceKindDescription(std::uint8_t kind)
+{
+    return kind < Descriptions.size() ? &Descriptions[kind] : nullptr;
+}
+
+bool HasRow(const TInterfaceKindDescription &description, TKindParameter parameter)
+{
+    return std::find(description.Rows.begin(), description.Rows.end(), parameter) != description.Rows.end();
+}
+
+bool TakesTimeoutFromInitBlock(std::uint8_t kind)
+{
+    const auto *description = InterfaceKindDescription(kind);
+    return description != nullptr && description->MinInitTimeoutMs != 0;
+}
+
+bool UsesModbusFraming(std::uint8_t kind)
+{
+    const auto *description = InterfaceKindDescription(kind);
+    return description != nullptr && description->Framing == TFraming::Modbus;
+}
+
+TInterfaceParameters InterfaceParametersOf(const TData &data)
+{
+    return {data.ComPortNumber,     data.IsaBaseAddress, data.IpAddress.c_str(), data.UdpPort,
+            data.UdpTimeout,        data.IpVersion,      data.EuartIndex};
+}
