@@ -197,7 +197,8 @@ TCalibrationProcedure::TLiveReading TCalibrationProcedure::LiveReading(const TMo
     const TModuleReply reply = RequestModule(
         target, Command::ReadValue, static_cast<std::uint8_t>(ValueParameter::FirstAnalogInput + input));
     if (reply.ErrorCode != 0) {
-        Status(" " + LinkErrorString(target.Kind, reply.ErrorCode));
+        // Appended, not "literal" + string: GCC 12 warns falsely on that in the Release build.
+        Status(std::string(" ").append(LinkErrorString(target.Kind, reply.ErrorCode)));
         return {reply.ErrorCode};
     }
     float value =
