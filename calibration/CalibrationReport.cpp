@@ -14,17 +14,6 @@ namespace {
 
 const std::string Verified = "ověřeno";
 
-// The shortest text that reads back as the same double, with a decimal point.
-std::string NumberText(double value, char decimalSeparator = '.')
-{
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    std::string number(text, end);
-    if (const auto point = number.find('.'); point != std::string::npos)
-        number[point] = decimalSeparator;
-    return number;
-}
-
 std::string Hex(std::uint8_t byte)
 {
     char text[3];
@@ -35,11 +24,6 @@ std::string Hex(std::uint8_t byte)
 std::string RangeText(std::uint8_t rangeCode)
 {
     return rangeCode < RangeCode::Count ? RangeCode::Names[rangeCode] : "(?\?\?)";
-}
-
-std::string UnitOf(std::uint8_t rangeCode)
-{
-    return rangeCode == RangeCode::MilliAmps20 ? "mA" : "V";
 }
 
 std::string InputText(std::uint8_t input)
@@ -67,6 +51,27 @@ std::string ByteValues(const TCalibrationReport &report)
 
 } // namespace
 
+std::string NumberText(double value, char decimalSeparator)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    std::string number(text, end);
+    if (const auto point = number.find('.'); point != std::string::npos)
+        number[point] = decimalSeparator;
+    return number;
+}
+
+std::string UnitOf(std::uint8_t rangeCode)
+{
+    return rangeCode == RangeCode::MilliAmps20 ? "mA" : "V";
+}
+
+double FullScaleOf(std::uint8_t rangeCode)
+{
+    constexpr double FullScale[RangeCode::Count] = {10.0, 5.0, 2.0, 1.0, 20.0};
+    return rangeCode < RangeCode::Count ? FullScale[rangeCode] : 0.0;
+}
+
 TCalibrationReport MakeCalibrationReport(const std::string &moduleName, std::uint8_t moduleAddress,
                                          std::uint8_t input, std::uint8_t rangeCode,
                                          std::chrono::system_clock::time_point completedAt,
@@ -86,29 +91,44 @@ std::array<TReportByte, CalibrationLayout::WrittenBytes> ReportBytes(const TCali
     return bytes;
 }
 
-std::vector<TReportRow> CalibrationReportRows(const TCalibrationReport &report, char decimalSeparator)
+std::vector<TReportRow> ModuleRows(const TCalibrationReport &report)
+{
+    return {
+        {"Modul", "Model", report.TypeName},
+        {"Verze", "Firmware version", report.Version},
+        {"Adresa modulu", "Bus address", std::to_string(report.ModuleAddress)},
+        {"Vstup", "Input", InputText(report.Input)},
+        {"Rozsah", "Range", RangeText(report.RangeCode)},
+    };
+}
+
+std::vector<TReportRow> ConstantRows(const TCalibrationReport &report, char decimalSeparator)
 {
     const TCalibrationRecord &record = report.Work.Record;
     return {
-        {"Modul", report.TypeName},
-        {"Verze", report.Version},
-        {"Adresa modulu", std::to_string(report.ModuleAddress)},
-        {"Vstup", InputText(report.Input)},
-        {"Rozsah", RangeText(report.RangeCode)},
-        {"Datum a čas", IsoLocalTime(report.CompletedAt)},
-        {"Surová hodnota nuly", NumberText(report.Work.ZeroReading, decimalSeparator)},
-        {"Surová hodnota rozpětí", NumberText(report.Work.SpanReading, decimalSeparator)},
-        {"Zadaná hodnota",
+        {"Surová hodnota nuly", "Raw zero reading", NumberText(report.Work.ZeroReading, decimalSeparator)},
+        {"Surová hodnota rozpětí", "Raw span reading", NumberText(report.Work.SpanReading, decimalSeparator)},
+        {"Zadaná hodnota", "Applied value",
          NumberText(report.Work.AppliedValue, decimalSeparator) + " " + UnitOf(report.RangeCode)},
-        {"Offset", std::to_string(record.Offset)},
-        {"Gain", std::to_string(record.Gain)},
-        {"Dělitel", std::to_string(record.Divisor)},
-        {"Desetinná místa", std::to_string(record.Places) + " (0x" + Hex(record.Places) + ")"},
-        {"Paměť modulu",
+        {"Offset", "Offset", std::to_string(record.Offset)},
+        {"Gain", "Gain", std::to_string(record.Gain)},
+        {"Dělitel", "Divisor", std::to_string(record.Divisor)},
+        {"Desetinná místa", "Decimal places",
+         std::to_string(record.Places) + " (0x" + Hex(record.Places) + ")"},
+        {"Paměť modulu", "Module memory",
          "blok " + std::to_string(ReportBytes(report).front().Block) + ", adresy " + AddressSpan(report)},
-        {"Bajty", ByteValues(report)},
-        {"Zápis", Verified + " (každý bajt přečten zpět a porovnán)"},
+        {"Bajty", "Bytes written", ByteValues(report)},
+        {"Zápis", "Write check", Verified + " (každý bajt přečten zpět a porovnán)"},
     };
+}
+
+std::vector<TReportRow> CalibrationReportRows(const TCalibrationReport &report, char decimalSeparator)
+{
+    std::vector<TReportRow> rows = ModuleRows(report);
+    rows.push_back({"Datum a čas", "Date and time", IsoLocalTime(report.CompletedAt)});
+    for (TReportRow &row : ConstantRows(report, decimalSeparator))
+        rows.push_back(std::move(row));
+    return rows;
 }
 
 std::string ReportFileName(const TCalibrationReport &report)
@@ -133,10 +153,10 @@ std::string CalibrationJournalHeader()
 {
     return CsvLine({"Datum a čas", "Modul", "Verze", "Adresa modulu", "Vstup", "Rozsah", "Surová nula",
                     "Surové rozpětí", "Zadaná hodnota", "Jednotka", "Offset", "Gain", "Dělitel", "Místa",
-                    "Blok", "Adresy", "Bajty", "Zápis"});
+                    "Blok", "Adresy", "Bajty", "Zápis", "Číslo protokolu"});
 }
 
-std::string CalibrationJournalLine(const TCalibrationReport &report)
+std::string CalibrationJournalLine(const TCalibrationReport &report, const std::string &certificateNumber)
 {
     const TCalibrationRecord &record = report.Work.Record;
     return CsvLine({IsoLocalTime(report.CompletedAt), report.TypeName, report.Version,
@@ -146,18 +166,18 @@ std::string CalibrationJournalLine(const TCalibrationReport &report)
                     UnitOf(report.RangeCode), std::to_string(record.Offset), std::to_string(record.Gain),
                     std::to_string(record.Divisor), std::to_string(record.Places),
                     std::to_string(ReportBytes(report).front().Block), AddressSpan(report),
-                    ByteValues(report), Verified});
+                    ByteValues(report), Verified, certificateNumber});
 }
 
 bool AppendToCalibrationJournal(const std::filesystem::path &journal, const TCalibrationReport &report,
-                                std::string &error)
+                                const std::string &certificateNumber, std::string &error)
 {
     TLineFile file;
     bool written = file.Open(journal, TLineFile::TMode::Append);
     if (written && file.Empty())
         written = file.WriteLine(CalibrationJournalHeader());
     // A quality record must survive a power cut right after the calibration.
-    written = written && file.WriteLine(CalibrationJournalLine(report)) && file.Sync();
+    written = written && file.WriteLine(CalibrationJournalLine(report, certificateNumber)) && file.Sync();
     if (!written)
         error = file.ErrorText();
     return written;

@@ -36,23 +36,36 @@ struct TReportByte {
 };
 std::array<TReportByte, CalibrationLayout::WrittenBytes> ReportBytes(const TCalibrationReport &report);
 
+// A field as a technician reads it, UTF-8, with the line a foreign auditor reads under it.
 struct TReportRow {
     std::string Label;
+    std::string English;
     std::string Value;
 };
 inline constexpr const char *ReportTitle = "Protokol o kalibraci analogového vstupu";
-// The report as a technician reads it, UTF-8, numbers with the given decimal separator.
+// The report, numbers with the given decimal separator: the module's rows, the date, then the
+// constants' rows.
 std::vector<TReportRow> CalibrationReportRows(const TCalibrationReport &report, char decimalSeparator);
+// Which module, input and range.
+std::vector<TReportRow> ModuleRows(const TCalibrationReport &report);
+// The readings, the applied value, the constants and where they were written and verified.
+std::vector<TReportRow> ConstantRows(const TCalibrationReport &report, char decimalSeparator);
+// The range's full scale in the unit of the applied value: 10 V ... 1 V, 20 mA.
+double FullScaleOf(std::uint8_t rangeCode);
+// "V", or "mA" for the current range.
+std::string UnitOf(std::uint8_t rangeCode);
+// The shortest text that reads back as the same double, with the given decimal separator.
+std::string NumberText(double value, char decimalSeparator = '.');
 
 // A file name that tells the reports apart: "kalibrace-KV-430-a3-AIN0-0-10V-20261216-074512.pdf".
 std::string ReportFileName(const TCalibrationReport &report);
 
-// The calibration journal: a CSV file with a header line and one line per calibration, numbers
-// with a decimal point.
+// The calibration journal: a CSV file with a header line and one line per calibration that
+// wrote its record, numbers with a decimal point, the certificate number last.
 std::string CalibrationJournalHeader();
-std::string CalibrationJournalLine(const TCalibrationReport &report);
+std::string CalibrationJournalLine(const TCalibrationReport &report, const std::string &certificateNumber);
 // Appends the report's line, after the header when the file is new or empty. What the file
 // holds is never rewritten. False, with the reason in `error`, when the line could not be
 // written to the disk.
 bool AppendToCalibrationJournal(const std::filesystem::path &journal, const TCalibrationReport &report,
-                                std::string &error);
+                                const std::string &certificateNumber, std::string &error);

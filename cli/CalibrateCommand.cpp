@@ -2,10 +2,17 @@
 #include "Connection.h"
 #include "ExitCode.h"
 
+#include "calibration/AsFoundReadings.h"
 #include "calibration/CalibrationProcedure.h"
 #include "calibration/CalibrationStorage.h"
+#include "calibration/CheckMeasurement.h"
+#include "core/CertificateSettings.h"
+#include "core/Settings.h"
+#include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
 #include "platform/IniFile.h"
+#include "printout/CertificatePdf.h"
+#include "records/CertificateNumber.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +23,61 @@
 namespace {
 
 using TOutcome = TCalibrationProcedure::TOutcome;
+
+// The certificate's fields: the option, and the key of the same name in --certificate-fields.
+const std::pair<const char *, std::string TCertificateDetails::*> TextFields[] = {
+    {"technician", &TCertificateDetails::Technician},
+    {"tag", &TCertificateDetails::ModuleTag},
+    {"ambient", &TCertificateDetails::AmbientTemperature},
+};
+const std::pair<const char *, std::string TReferenceInstrument::*> ReferenceFields[] = {
+    {"reference", &TReferenceInstrument::Name},
+    {"reference-serial", &TReferenceInstrument::SerialNumber},
+    {"reference-due", &TReferenceInstrument::DueDate},
+    {"reference-uncertainty", &TReferenceInstrument::Uncertainty},
+};
+constexpr const char *FieldsSection = "certificate";
+
+bool CertificateFieldGiven(const TArguments &arguments)
+{
+    if (arguments.Has("certificate-fields"))
+        return true;
+    for (const auto &[name, member] : TextFields)
+        if (arguments.Has(name))
+            return true;
+    for (const auto &[name, member] : ReferenceFields)
+        if (arguments.Has(name))
+            return true;
+    return false;
+}
+
+std::optional<TCertificateDetails> CertificateDetailsOf(const TArguments &arguments, std::string &error)
+{
+    std::optional<IniFile> file;
+    if (const auto path = arguments.Value("certificate-fields")) {
+        file.emplace(*path);
+        std::error_code missing;
+        if (!file->IsReadable() || !std::filesystem::is_regular_file(*path, missing)) {
+            error = "cannot read " + *path;
+            return std::nullopt;
+        }
+    }
+    const auto field = [&](const char *name) {
+        if (const auto given = arguments.Value(name))
+            return *given;
+        return file ? file->ReadString(FieldsSection, name, "") : std::string();
+    };
+    TCertificateDetails details;
+    for (const auto &[name, member] : TextFields)
+        details.*member = field(name);
+    for (const auto &[name, member] : ReferenceFields)
+        details.Reference.*member = field(name);
+    if (!details.Reference.DueDate.empty() && !IsIsoDate(details.Reference.DueDate)) {
+        error = "--reference-due: a date YYYY-MM-DD";
+        return std::nullopt;
+    }
+    return details;
+}
 
 // A script may write the value with a decimal point or a decimal comma, whatever the locale.
 std::string WithDecimalPoint(std::string text)
@@ -106,13 +168,61 @@ bool SaveRecord(const std::string &path, const TData &data, int input, int range
     return written && static_cast<bool>(std::cout.flush());
 }
 
+// The line every calibration that wrote its record leaves; false with the reason on standard error.
+bool Journal(const TCalibrationReport &report, std::string &number)
+{
+    const std::filesystem::path journal = CalibrationJournalFile();
+    std::string error;
+    if (const auto taken = TakeCertificateNumber(CertificateCounterFile(journal), report.CompletedAt, error))
+        number = *taken;
+    else
+        std::cerr << "kvctl: certificate number: " << error << '\n';
+    if (!AppendToCalibrationJournal(journal, report, number, error)) {
+        std::cerr << "kvctl: calibration journal: " << error << '\n';
+        return false;
+    }
+    std::cout << "Protokol č. " << number << " zapsán do deníku " << journal.string() << '\n';
+    return !number.empty();
+}
+
+// The check after the write and the PDF; the exit code.
+int Certify(const TModuleTarget &target, TCalibrationCertificate certificate, const std::string &path,
+            bool asking)
+{
+    const TCalibrationReport &report = certificate.Report;
+    std::string answer;
+    if (asking && !AskLine("Ponech na vstupu přiloženou hodnotu a stiskni Enter. ", answer))
+        return ExitCode::Failure;
+    const TCheckMeasurement check =
+        MeasureCheckPoint(target, report.Input, report.RangeCode, report.Work.AppliedValue);
+    if (check.ErrorCode != 0)
+        return ReportLinkFailure(check.ErrorCode, LinkErrorString(target.Kind, check.ErrorCode));
+    certificate.AsLeftSpan = check.Point;
+    certificate.IssuedAt = std::chrono::system_clock::now();
+    std::printf("as left %.6g %s, error %+.3f %% of span: %s\n", check.Point.Reading,
+                UnitOf(report.RangeCode).c_str(), ErrorOfSpan(check.Point, report.RangeCode),
+                VerdictText(certificate).c_str());
+    std::string error;
+    if (!WriteCertificatePdf(path, certificate, '.', error)) {
+        std::cerr << "kvctl: " << error << '\n';
+        return ExitCode::Failure;
+    }
+    if (!certificate.Passed()) {
+        std::cerr << "kvctl: the check lies outside the tolerance of " << certificate.TolerancePercent
+                  << " % of span\n";
+        return ExitCode::Failure;
+    }
+    return ExitCode::Success;
+}
+
 int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int input, int range,
-              const TArguments &arguments)
+              const TArguments &arguments, const std::optional<TCertificateDetails> &details)
 {
     const TData &data = connection.Data;
     const TModuleTarget target = TargetOf(data);
     const bool current = range == RangeCode::MilliAmps20;
     const bool asking = !arguments.Has("yes");
+    const auto channel = static_cast<std::uint8_t>(input);
 
     const auto started = procedure.Start(target, input, range);
     if (started.Outcome != TOutcome::Advanced)
@@ -120,9 +230,23 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
     std::cout << "Kalibrace vstupu AIN" << input << " " << RangeCode::Names[range] << " (" << data.ModuleName
               << ")\n";
 
+    // As found: what the module reports before the adjustment, read only for a certificate.
+    TAsFoundReadings asFound;
+    const auto readAsFound = [&] {
+        const TCorrectedReading reading =
+            details ? ReadCorrectedInput(target, channel, static_cast<std::uint8_t>(range))
+                    : TCorrectedReading{};
+        if (details && reading.ErrorCode == 0)
+            asFound.LiveReading(reading.Value);
+        return reading.ErrorCode;
+    };
+
     std::string answer;
     if (asking && !AskLine("Zkratuj vstup a stiskni Enter. ", answer))
         return ExitCode::Failure;
+    if (const std::uint8_t failed = readAsFound(); failed != 0)
+        return ReportLinkFailure(failed, LinkErrorString(target.Kind, failed));
+    asFound.ConfirmingZero();
     const auto zero = procedure.Confirm(target, {}, '.');
     if (zero.Outcome != TOutcome::Advanced)
         return Failed(zero);
@@ -137,13 +261,15 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
         if (!AskLine(prompt, applied))
             return ExitCode::Failure;
     }
+    if (const std::uint8_t failed = readAsFound(); failed != 0)
+        return ReportLinkFailure(failed, LinkErrorString(target.Kind, failed));
+    asFound.ConfirmingSpan();
     const auto span = procedure.Confirm(target, WithDecimalPoint(applied), '.');
     if (span.Outcome != TOutcome::Calibrated)
         return Failed(span);
 
     const TCalibrationWork &work = procedure.Work();
-    const TCalibrationLocation at =
-        CalibrationAddress(static_cast<std::uint8_t>(input), static_cast<std::uint8_t>(range));
+    const TCalibrationLocation at = CalibrationAddress(channel, static_cast<std::uint8_t>(range));
     std::printf("zero %.6g, span %.6g at %.6g %s\n", work.ZeroReading, work.SpanReading, work.AppliedValue,
                 current ? "mA" : "V");
     std::printf("Offset %d, Gain %u, Divisor %u, Places %u\n", work.Record.Offset, unsigned{work.Record.Gain},
@@ -153,13 +279,31 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
     for (const std::uint8_t byte : RecordBytes(work.Record))
         std::printf(" %02X", byte);
     std::printf("\nVstup zkalibrován.\n");
+    std::cout.flush();
+
+    TCalibrationCertificate certificate;
+    certificate.Report =
+        MakeCalibrationReport(data.ModuleName, data.ModuleAddress, channel, static_cast<std::uint8_t>(range),
+                              std::chrono::system_clock::now(), work);
+    const bool journalled = Journal(certificate.Report, certificate.Number);
     if (const auto path = arguments.Value("save")) {
         if (!SaveRecord(*path, data, input, range, work)) {
             std::cerr << "kvctl: cannot write " << *path << '\n';
             return ExitCode::Failure;
         }
     }
-    return ExitCode::Success;
+    if (!journalled)
+        return ExitCode::Failure;
+    if (!details)
+        return ExitCode::Success;
+    certificate.Details = *details;
+    if (certificate.Details.ModuleTag.empty())
+        certificate.Details.ModuleTag = ModuleTagOf(CurrentSettingsFiles(), data.ModuleAddress);
+    certificate.AsFoundZero = asFound.ZeroPoint();
+    certificate.AsFoundSpan = asFound.SpanPoint(work.AppliedValue);
+    certificate.TolerancePercent = CertificateTolerancePercent(CurrentSettingsFiles());
+    certificate.Software = SoftwareIdentity();
+    return Certify(target, std::move(certificate), *arguments.Value("certificate"), asking);
 }
 
 } // namespace
@@ -167,7 +311,11 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
 int RunCalibrate(const TArguments &arguments)
 {
     std::set<std::string> taken = ConnectionOptions;
-    taken.insert({"input", "range", "applied", "yes", "save"});
+    taken.insert({"input", "range", "applied", "yes", "save", "certificate", "certificate-fields"});
+    for (const auto &[name, member] : TextFields)
+        taken.insert(name);
+    for (const auto &[name, member] : ReferenceFields)
+        taken.insert(name);
     if (const int checked = CheckOptions("calibrate", arguments, taken); checked >= 0)
         return checked;
     if (!arguments.Words.empty())
@@ -184,6 +332,17 @@ int RunCalibrate(const TArguments &arguments)
         return UsageError("calibrate", "--applied: a number, volts or milliamperes");
     if (!arguments.Has("yes") && ::isatty(STDIN_FILENO) != 1)
         return UsageError("calibrate", "without a terminal the calibration needs --applied VALUE --yes");
+    std::optional<TCertificateDetails> details;
+    if (arguments.Has("certificate")) {
+        std::string error;
+        details = CertificateDetailsOf(arguments, error);
+        if (!details)
+            return UsageError("calibrate", error);
+        if (ReferenceOverdue(details->Reference, IsoLocalDate(std::chrono::system_clock::now())))
+            std::cerr << "kvctl: Platnost kalibrace etalonu vypršela " << details->Reference.DueDate << ".\n";
+    } else if (CertificateFieldGiven(arguments)) {
+        return UsageError("calibrate", "the certificate's fields go with --certificate FILE");
+    }
     TConnection connection;
     if (const int connected = ConnectWithArguments("calibrate", arguments, connection);
         connected != ExitCode::Success)
@@ -195,7 +354,7 @@ int RunCalibrate(const TArguments &arguments)
     if (const auto refused = Refusal(procedure, static_cast<int>(*input), chosen))
         result = UsageError("calibrate", *refused);
     else
-        result = Calibrate(connection, procedure, static_cast<int>(*input), chosen, arguments);
+        result = Calibrate(connection, procedure, static_cast<int>(*input), chosen, arguments, details);
     Disconnect(connection);
     return result;
 }

@@ -116,7 +116,7 @@ switch on (0,9 or 0-3,31); every other output is switched off.
 )") + ConnectionHelp},
         {"calibrate",
          std::string(R"(Usage: kvctl calibrate --input N --range CODE [--applied VALUE --yes] [--save FILE]
-                  [CONNECTION OPTIONS]
+                  [--certificate FILE [CERTIFICATE FIELDS]] [CONNECTION OPTIONS]
 
 The two-point calibration of input AIN N in range CODE (0 "0 - 10V", 1 "0 - 5V", 2 "0 - 2V",
 3 "0 - 1V", 4 "0 - 20mA"; current-only modules always use 4): the range is written, then the
@@ -124,6 +124,23 @@ input is read shorted (zero) and with 80-100 % of the range applied (span), and 
 record is written and verified. On a terminal kvctl asks for the shorting and the applied
 value; --applied VALUE (V, or mA on range 4) with --yes runs without questions. --save FILE
 keeps the record and the verified bytes (- standard output).
+
+Every calibration that wrote its record gets a line with a new certificate number in the
+calibration journal ("Kalibrace"/"Deník" of the settings file, else Ostracfg-kalibrace.csv
+beside it). --certificate FILE also reads the input before the adjustment (as found) and, once
+the record is verified, five times at the applied value (as left), and writes the certificate
+PDF with the verdict against the tolerance ("Kalibrační protokol"/"Tolerance", default 0.1 %
+of span). Exit status 1 when the check lies outside the tolerance. The fields:
+  --technician NAME            who calibrated
+  --reference NAME             the reference instrument that applied the value
+  --reference-serial TEXT      its serial number
+  --reference-due YYYY-MM-DD   the date its own calibration expires (a warning once passed)
+  --reference-uncertainty TEXT its stated uncertainty
+  --tag TEXT                   the module's tag or serial number (default: the settings' tag
+                               of the address)
+  --ambient CELSIUS            the ambient temperature
+  --certificate-fields FILE    the same fields as keys of a [certificate] section
+                               (technician=...); an option given wins
 )") + ConnectionHelp},
     };
     return texts;

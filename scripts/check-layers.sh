@@ -15,19 +15,20 @@ link: abi platform core
 module: abi platform core link
 records: abi platform core link module
 calibration: abi platform core link module records
-cli: abi platform core link module records calibration
+printout: abi platform core link module records calibration
+cli: abi platform core link module records calibration printout
 ui/common: abi platform core link module
 ui/connection: abi platform core link module calibration ui/common devices
 ui/config: abi platform core link module calibration ui/common
 ui/live: abi platform core link module records calibration ui/common
-ui/calibration: abi platform core link module records calibration ui/common
-app: abi platform core link module records calibration ui devices
+ui/calibration: abi platform core link module records calibration printout ui/common
+app: abi platform core link module records calibration printout ui devices
 drivers/protocol: abi
 drivers/transport: abi drivers/protocol devices
 drivers/libs: abi drivers/protocol drivers/transport
 sim: abi drivers/protocol
 fuzz: abi platform drivers/protocol drivers/transport
-bench: abi platform core link module records calibration sim drivers/protocol tests/support ui/common ui/live ui/config ui/calibration app
+bench: abi platform core link module records calibration printout sim drivers/protocol tests/support ui/common ui/live ui/config ui/calibration app
 tests: *
 '
 

@@ -57,6 +57,8 @@ bool SetUpBus(const KvsimOptions &options, SimulatedBus &bus, std::string &error
             module->AddStatusRaise(raise);
         for (const auto &[block, address] : settings.FaultyCells)
             module->AddFaultyCell(block, address);
+        for (const auto &[input, drift] : settings.Drifts)
+            module->AddDriftAfterCalibration(input, drift.first, drift.second);
         module->SetMemoryReplies(settings.MemoryReplyStyle);
         bus.Add(std::move(module));
     }

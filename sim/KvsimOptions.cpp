@@ -226,9 +226,9 @@ private:
     {
         if (option != "--module-version" && option != "--ain" && option != "--ain-list" &&
             option != "--ain-ramp" && option != "--ain-noise" && option != "--ain-error" &&
-            option != "--din" && option != "--din-pattern" && option != "--din-toggle" &&
-            option != "--status" && option != "--status-raise" && option != "--faulty-cell" &&
-            option != "--memory-replies")
+            option != "--ain-drift" && option != "--din" && option != "--din-pattern" &&
+            option != "--din-toggle" && option != "--status" && option != "--status-raise" &&
+            option != "--faulty-cell" && option != "--memory-replies")
             return Error("unknown option '" + std::string(option) + "'");
         ModuleOptions *module = LastModule(option);
         if (module == nullptr)
@@ -289,7 +289,7 @@ private:
             module->Sources.emplace_back(*input, *source);
             return true;
         }
-        if (option != "--ain-error") {
+        if (option != "--ain-error" && option != "--ain-drift") {
             const auto signal = ParseSignal(option, *input, module->Address, parts->second);
             if (!signal)
                 return Error("bad values in '" + text + "'");
@@ -302,7 +302,8 @@ private:
         const auto offset = errors ? ParseReal(errors->second) : std::nullopt;
         if (!gain || !offset)
             return Error("bad error in '" + text + "' (N=GAIN,OFFSET)");
-        module->AnalogErrors.push_back({*input, {*gain, *offset}});
+        (option == "--ain-drift" ? module->Drifts : module->AnalogErrors)
+            .push_back({*input, {*gain, *offset}});
         return true;
     }
 
@@ -426,6 +427,10 @@ Modules (repeatable; a KV-430 at address 1 when none is given):
                         converter error of input N: raw = nominal counts x
                         GAIN + OFFSET counts (every input has a small factory
                         error; nominal full scale is 30000 counts)
+  --ain-drift N=GAIN,OFFSET
+                        the converter error input N takes once a byte of its
+                        calibration records is written: it drifts right
+                        after its calibration, and a check afterwards fails
   --din BITS            levels of DIN0..DIN31 before negation (0x.. or decimal)
   --din-pattern W1,W2,...@MS
                         instead of --din: the levels step through the words,

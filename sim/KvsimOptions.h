@@ -34,6 +34,8 @@ struct ModuleOptions {
     std::uint32_t StatusBits = 0;
     std::vector<PeriodicBits> StatusRaises;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> FaultyCells; // block, address
+    std::vector<std::pair<int, std::pair<double, double>>>
+        Drifts; // input, gain, offset after its calibration
     MemoryReplies MemoryReplyStyle = MemoryReplies::RepeatAddress;
 };
 

@@ -183,6 +183,11 @@ void SimulatedModule::AddFaultyCell(std::uint8_t block, std::uint8_t address)
     faultyCells_.insert({block, address});
 }
 
+void SimulatedModule::AddDriftAfterCalibration(int input, double gainError, double offsetCounts)
+{
+    drifts_.at(static_cast<std::size_t>(input)) = std::pair{gainError, offsetCounts};
+}
+
 ModuleAnswer SimulatedModule::ReadValue(const KvMessage &request)
 {
     const int parameter = request.Parameter;
@@ -237,6 +242,17 @@ ModuleAnswer SimulatedModule::WriteConfig(const KvMessage &request)
         stored ^= 0x01;
     memory_.Write(request.Parameter, address, stored);
     memoryChanged_ = true;
+    if (request.Parameter == MemoryMap::CalibrationBlockLow ||
+        request.Parameter == MemoryMap::CalibrationBlockHigh) {
+        const int input =
+            (request.Parameter - MemoryMap::CalibrationBlockLow) * MemoryMap::InputsPerCalibrationBlock +
+            address / MemoryMap::BytesPerInput;
+        if (auto &drift = drifts_[static_cast<std::size_t>(input)]) {
+            channels_[static_cast<std::size_t>(input)].GainError = drift->first;
+            channels_[static_cast<std::size_t>(input)].OffsetCounts = drift->second;
+            drift.reset();
+        }
+    }
     if (memoryReplies_ == MemoryReplies::Zeros)
         return Answer(request, busAddress_);
     return Answer(request, busAddress_, {address, address, stored, stored});

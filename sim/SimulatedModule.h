@@ -88,6 +88,10 @@ public:
     void SetVersion(std::string_view version);
     // A write to this byte stores a value different from the one sent (a worn cell).
     void AddFaultyCell(std::uint8_t block, std::uint8_t address);
+    // Once a byte of the input's calibration records is written, its converter takes this gain
+    // and offset error: an input that drifts right after its calibration, so that the check
+    // afterwards fails.
+    void AddDriftAfterCalibration(int input, double gainError, double offsetCounts);
     void SetMemoryReplies(MemoryReplies replies) { memoryReplies_ = replies; }
     // Whether the line speed is the one its configuration holds; at any other a real module
     // hears only garbage and stays silent.
@@ -120,6 +124,7 @@ private:
     std::uint32_t statusRegister_ = 0;
     std::string version_ = "1.05";
     std::set<std::pair<std::uint8_t, std::uint8_t>> faultyCells_;
+    std::array<std::optional<std::pair<double, double>>, 8> drifts_{}; // gain, offset
     bool memoryChanged_ = false;
     MemoryReplies memoryReplies_ = MemoryReplies::RepeatAddress;
 };

@@ -56,7 +56,7 @@ TEST_F(CalibrationReportTest, TheReportHoldsTheBytesWhereTheyWereWrittenAndVerif
          0,
          {0xF4, 0xFF, 0x05, 0x0D, 0x10, 0x27, 0x83},
          "2026-12-16T06:45:12.000+00:00,KV-430,1.05,3,AIN0,0 - 10V,12,30012,10,V,-12,3333,10000,131,30,0-6,"
-         "F4 FF 05 0D 10 27 83,ověřeno",
+         "F4 FF 05 0D 10 27 83,ověřeno,20261216-0001",
          "10 V"},
         {5,
          3,
@@ -67,7 +67,7 @@ TEST_F(CalibrationReportTest, TheReportHoldsTheBytesWhereTheyWereWrittenAndVerif
          88,
          {0x05, 0x00, 0x36, 0x01, 0xE8, 0x03, 0x84},
          "2026-12-16T06:45:12.000+00:00,KV-430,1.05,3,AIN5,0 - 1V,-5,28995,0.9,V,5,310,1000,132,31,88-94,"
-         "05 00 36 01 E8 03 84,ověřeno",
+         "05 00 36 01 E8 03 84,ověřeno,20261216-0001",
          "0,9 V"},
         {3,
          4,
@@ -79,7 +79,7 @@ TEST_F(CalibrationReportTest, TheReportHoldsTheBytesWhereTheyWereWrittenAndVerif
          {0xFD, 0xFF, 0xBD, 0x1F, 0x10, 0x27, 0x86},
          "2026-12-16T06:45:12.000+00:00,KV-430,1.05,3,AIN3,0 - "
          "20mA,3,24003,19.5,mA,-3,8125,10000,134,30,224-230,"
-         "FD FF BD 1F 10 27 86,ověřeno",
+         "FD FF BD 1F 10 27 86,ověřeno,20261216-0001",
          "19,5 mA"},
     };
     for (const auto &c : cases) {
@@ -91,7 +91,7 @@ TEST_F(CalibrationReportTest, TheReportHoldsTheBytesWhereTheyWereWrittenAndVerif
             EXPECT_EQ(bytes[k].Address, c.FirstAddress + k);
             EXPECT_EQ(bytes[k].Value, c.Values[k]);
         }
-        EXPECT_EQ(CalibrationJournalLine(report), c.Journal);
+        EXPECT_EQ(CalibrationJournalLine(report, "20261216-0001"), c.Journal);
 
         std::map<std::string, std::string> rows;
         for (const TReportRow &row : CalibrationReportRows(report, ','))
@@ -125,16 +125,17 @@ TEST_F(CalibrationReportTest, TheJournalIsAppendedToAndNeverRewritten)
     const TCalibrationReport second = Finished(3, 4, 3, 24003, 19.5);
     std::string error;
 
-    ASSERT_TRUE(AppendToCalibrationJournal(journal, first, error)) << error;
-    EXPECT_EQ(ReadBytes(journal), CalibrationJournalHeader() + "\n" + CalibrationJournalLine(first) + "\n");
+    ASSERT_TRUE(AppendToCalibrationJournal(journal, first, "1", error)) << error;
+    EXPECT_EQ(ReadBytes(journal),
+              CalibrationJournalHeader() + "\n" + CalibrationJournalLine(first, "1") + "\n");
 
     // Somebody added a remark in a spreadsheet; it stays, byte for byte.
     const std::string before = ReadBytes(journal) + "poznámka; kontrola 12/2026";
     WriteBytes(journal, before);
-    ASSERT_TRUE(AppendToCalibrationJournal(journal, second, error)) << error;
-    EXPECT_EQ(ReadBytes(journal), before + "\n" + CalibrationJournalLine(second) + "\n");
+    ASSERT_TRUE(AppendToCalibrationJournal(journal, second, "2", error)) << error;
+    EXPECT_EQ(ReadBytes(journal), before + "\n" + CalibrationJournalLine(second, "2") + "\n");
 
-    EXPECT_FALSE(AppendToCalibrationJournal(folder.Path(), second, error)) << "a folder in its place";
+    EXPECT_FALSE(AppendToCalibrationJournal(folder.Path(), second, "2", error)) << "a folder in its place";
     EXPECT_FALSE(error.empty());
 }
 

@@ -3,11 +3,14 @@
 
 #include "tests/e2e/DialogEndToEnd.h"
 
+#include "core/CertificateSettings.h"
 #include "platform/DecimalSeparator.h"
 #include "tests/platform/TemporaryFolder.h"
+#include "ui/calibration/TCertificateWindow.h"
 #include "ui/calibration/TForm6.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -28,7 +32,12 @@ constexpr std::uint8_t ErasedByte = 0xFF;
 
 class CalibrationDialogEndToEnd : public DialogEndToEnd, public testing::WithParamInterface<Transport> {
 protected:
-    CalibrationDialogEndToEnd() { SetDecimalSeparator(','); }
+    CalibrationDialogEndToEnd()
+    {
+        SetDecimalSeparator(',');
+        // Every calibration that writes its record is journalled: never into the tool's own journal.
+        Dialog.SetJournalFile(Records.Path() / "kalibrace.csv");
+    }
     ~CalibrationDialogEndToEnd() override { SetDecimalSeparator(std::nullopt); }
 
     void ConnectTo(ModuleModel model)
@@ -63,6 +72,7 @@ protected:
         return lines[lines.size() - 1 - fromEnd];
     }
 
+    TemporaryFolder Records;
     TForm6 Dialog;
 };
 
@@ -92,49 +102,153 @@ TEST_P(CalibrationDialogEndToEnd, CalibratesAVoltageInputAndTheModuleCorrectsIts
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("5,000"));
 }
 
-TEST_P(CalibrationDialogEndToEnd, ACalibrationLeavesAReportAndAJournalLine)
+// The certificate of a calibration of AIN5 in 0 - 1V: as found from the live readings before
+// each confirmation, as left from the check the certificate window makes after the write.
+class CertificateEndToEnd : public CalibrationDialogEndToEnd {
+protected:
+    // After the connection, before "Kalibrace": what the module is to do meanwhile.
+    void Calibrate(const std::function<void(kvsim::SimulatedModule &)> &prepare = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectTo(ModuleModel::KV430));
+        if (prepare)
+            Bus.WithModule(0, prepare);
+        Dialog.ComboBox2->setCurrentIndex(5);
+        Dialog.ComboBox1->setCurrentIndex(3); // 0 - 1V
+        Dialog.Button1Click();
+        SetChannel(5, {0.0, 1.0, -5.0}); // raw -5
+        Dialog.Timer1Timer();
+        Dialog.Button2Click();
+        Dialog.Edit2->setText(QStringLiteral("0,9"));
+        SetChannel(5, {0.9, 1.0, 1995.0}); // raw 27000 + 1995
+        Dialog.Timer1Timer();
+        Dialog.Button2Click();
+        ASSERT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
+            << Dialog.Memo1->toPlainText().toStdString();
+        ASSERT_EQ(Stored(31, 88), (Record{0x05, 0x00, 0x36, 0x01, 0xE8, 0x03, 0x84, ErasedByte}));
+        ASSERT_TRUE(Dialog.Certificate().has_value());
+        Window.Data = &Data;
+        Window.SetSettingsFiles({Folder.Path() / "Ostracfg.ini", Folder.Path() / "Ostracfg.ini"});
+        Window.SetReadingWait([](std::chrono::milliseconds) {});
+        Window.SetCertificate(*Dialog.Certificate(), Folder.Path());
+        Window.show();
+    }
+
+    std::string SavedText()
+    {
+        const auto pdf = Folder.Path() / "protokol.pdf";
+        Window.SetFileChooser([&](const QString &) { return QString::fromStdString(pdf.string()); });
+        Window.SaveButton->click();
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"),
+                        {QString::fromStdString(pdf.string()), QStringLiteral("-")});
+        EXPECT_TRUE(pdftotext.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
+        return pdftotext.readAllStandardOutput().toStdString();
+    }
+
+    TemporaryFolder Folder;
+    TCertificateWindow Window;
+};
+
+TEST_P(CertificateEndToEnd, TheCertificateHoldsEveryFieldAndTheCheckPasses)
 {
-    TemporaryFolder folder;
-    const auto pdf = folder.Path() / "protokol.pdf";
-    const auto journal = folder.Path() / "kalibrace.csv";
+    const auto journal = Folder.Path() / "kalibrace.csv";
     Dialog.SetJournalFile(journal);
-    Dialog.SetReportFileChooser([&](const QString &) { return QString::fromStdString(pdf.string()); });
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(ModuleModel::KV430));
-    Dialog.ComboBox2->setCurrentIndex(5);
-    Dialog.ComboBox1->setCurrentIndex(3); // 0 - 1V
-    Dialog.Button1Click();
-    SetChannel(5, {0.0, 1.0, -5.0}); // raw -5
-    Dialog.Button2Click();
-    Dialog.Edit2->setText(QStringLiteral("0,9"));
-    SetChannel(5, {0.9, 1.0, 1995.0}); // raw 27000 + 1995
-    Dialog.Button2Click();
-    ASSERT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
-        << Dialog.Memo1->toPlainText().toStdString();
-    ASSERT_EQ(Stored(31, 88), (Record{0x05, 0x00, 0x36, 0x01, 0xE8, 0x03, 0x84, ErasedByte}));
+    ASSERT_NO_FATAL_FAILURE(Calibrate());
+    const std::string number = Dialog.Certificate()->Number;
+    Window.TechnicianEdit->setText(QStringLiteral("Jan Novák"));
+    Window.ReferenceNameEdit->setText(QStringLiteral("Kalibrátor MC-6"));
+    Window.ReferenceSerialEdit->setText(QStringLiteral("SN 447120"));
+    Window.ReferenceDueEdit->setText(QStringLiteral("2099-06-30"));
+    Window.UncertaintyEdit->setText(QStringLiteral("0,02 % + 0,1 mV"));
+    Window.TagEdit->setText(QStringLiteral("RIO-17/B"));
+    Window.AmbientEdit->setText(QStringLiteral("23,5"));
+    EXPECT_TRUE(Window.DueWarning->isHidden());
+    Window.CheckButton->click();
+    EXPECT_EQ(Window.StatusPanelText(), QStringLiteral(" Kontrolní měření v toleranci."));
+    EXPECT_TRUE(Window.VerdictValue->text().startsWith(QStringLiteral("VYHOVUJE")));
 
-    Dialog.ReportButton->click();
-    EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Protokol uložen, kalibrace zapsána do deníku."));
-
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf.string()), QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    for (const char *expected :
-         {"Protokol o kalibraci analogového vstupu", "KV-430", "1.05", "AIN5", "0 - 1V", "-5", "28995",
-          "0,9 V", "05 00 36 01 E8 03 84", "blok 31, adresy 88-94", "ověřeno"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in\n" << text.toStdString();
+    const std::string text = SavedText();
+    EXPECT_EQ(Window.StatusPanelText(), QString::fromStdString(" Protokol " + number + " uložen."));
+    for (const std::string &expected :
+         std::vector<std::string>{std::string("Protokol o kalibraci analogového vstupu"),
+                                  std::string(CertificateEnglishTitle),
+                                  number,
+                                  "strana 1 z 2",
+                                  "strana 2 z 2",
+                                  "KV-430",
+                                  "1.05",
+                                  "RIO-17/B",
+                                  "AIN5",
+                                  "0 - 1V",
+                                  "dvoubodová kalibrace nula/rozpětí",
+                                  "Kalibrátor MC-6",
+                                  "SN 447120",
+                                  "2099-06-30",
+                                  "0,02 % + 0,1 mV",
+                                  "23,5 °C",
+                                  "Stav před kalibrací",
+                                  "As found",
+                                  "Stav po kalibraci",
+                                  "As left",
+                                  "(průměr",
+                                  "± 0,1 % rozpětí",
+                                  "VYHOVUJE",
+                                  "Offset",
+                                  "Gain",
+                                  "Divisor",
+                                  "05 00 36 01 E8 03 84",
+                                  "blok 31, adresy 88-94",
+                                  "ověřeno",
+                                  SoftwareIdentity(),
+                                  "Jan Novák",
+                                  "Date of issue",
+                                  "Reference calibration due"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+    EXPECT_EQ(text.find("ﬀ"), std::string::npos) << "no ligature";
 
     std::istringstream lines(ReadBytes(journal));
     std::string header, line, extra;
     std::getline(lines, header);
     std::getline(lines, line);
-    EXPECT_FALSE(std::getline(lines, extra));
+    EXPECT_FALSE(std::getline(lines, extra)) << "one calibration, one line, with or without a PDF";
     EXPECT_EQ(header.rfind("Datum a čas,", 0), 0u);
     EXPECT_NE(
-        line.find(
-            ",KV-430,1.05,3,AIN5,0 - 1V,-5,28995,0.9,V,5,310,1000,132,31,88-94,05 00 36 01 E8 03 84,ověřeno"),
+        line.find(",KV-430,1.05,3,AIN5,0 - 1V,-5,28995,0.9,V,5,310,1000,132,31,88-94,05 00 36 01 E8 03 84,"
+                  "ověřeno," +
+                  number),
         std::string::npos)
         << line;
+    EXPECT_EQ(ModuleTagOf({Folder.Path() / "Ostracfg.ini", Folder.Path() / "Ostracfg.ini"}, ModuleAddress),
+              "RIO-17/B")
+        << "the tag is kept for the module's address";
+}
+
+TEST_P(CertificateEndToEnd, AnInputThatDriftsAfterTheWriteFailsTheCheck)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Calibrate([](kvsim::SimulatedModule &module) { module.AddDriftAfterCalibration(5, 1.01, 0.0); }));
+    Window.CheckButton->click();
+    EXPECT_EQ(Window.StatusPanelText(),
+              QStringLiteral(" Kontrolní měření mimo toleranci: vstup nevyhovuje."));
+    EXPECT_TRUE(Window.VerdictValue->text().startsWith(QStringLiteral("NEVYHOVUJE")));
+    EXPECT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
+        << "the dialog's own log says nothing of it";
+    const std::string text = SavedText();
+    EXPECT_NE(text.find("NEVYHOVUJE"), std::string::npos) << text;
+    EXPECT_NE(text.find("mimo toleranci"), std::string::npos) << text;
+}
+
+TEST_P(CertificateEndToEnd, AReferencePastItsDueDateIsWarnedOf)
+{
+    ASSERT_NO_FATAL_FAILURE(Calibrate());
+    Window.ReferenceDueEdit->setText(QStringLiteral("2020-01-31"));
+    EXPECT_FALSE(Window.DueWarning->isHidden());
+    EXPECT_TRUE(Window.DueWarning->text().contains(QStringLiteral("vypršela 2020-01-31")));
+    EXPECT_EQ(Window.StatusPanelText(), QStringLiteral(" Platnost kalibrace etalonu vypršela."));
+    Window.ReferenceDueEdit->setText(QStringLiteral("31.1.2020"));
+    Window.SaveButton->click();
+    EXPECT_EQ(Window.StatusPanelText(),
+              QStringLiteral(" Datum platnosti kalibrace etalonu zadej ve tvaru RRRR-MM-DD."));
 }
 
 TEST_P(CalibrationDialogEndToEnd, CalibratesACurrentInputOfAKv232)
@@ -184,6 +298,8 @@ TEST_P(CalibrationDialogEndToEnd, AByteReadingBackDifferentCancelsTheCalibration
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialTransports, CalibrationDialogEndToEnd, testing::Values(Vexlink2, ModbusEven),
+                         testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(SerialTransport, CertificateEndToEnd, testing::Values(Vexlink2),
                          testing::PrintToStringParamName());
 
 } // namespace

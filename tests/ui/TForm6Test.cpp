@@ -2,6 +2,7 @@
 
 #include "platform/DecimalSeparator.h"
 #include "tests/platform/TemporaryFolder.h"
+#include "ui/calibration/TCertificateWindow.h"
 #include "ui/calibration/TForm6.h"
 
 #include <QAccessible>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 
 namespace {
 
@@ -51,6 +53,9 @@ protected:
     {
         FakeLinkTest::SetUp();
         SetDecimalSeparator(',');
+        // Every calibration that writes its record is journalled: never into the tool's own journal.
+        Dialog.SetJournalFile(Records.Path() / "kalibrace.csv");
+        Dialog.SetCertificateWindowRunner([](TCertificateWindow &) {});
     }
 
     void TearDown() override
@@ -108,6 +113,7 @@ protected:
     QStringList Log() const { return Dialog.Memo1->toPlainText().split(QLatin1Char('\n')); }
     QString Status() const { return Dialog.StatusPanelText(); }
 
+    TemporaryFolder Records;
     TForm6 Dialog;
 };
 
@@ -305,17 +311,14 @@ TEST_F(TForm6Test, VoltageCalibrationLogsEveryStepAndStoresTheRecord)
     EXPECT_TRUE(Dialog.ComboBox1->isEnabled());
 }
 
-TEST_F(TForm6Test, AFinishedCalibrationIsSavedAsAReportAndJournalledOnce)
+TEST_F(TForm6Test, EveryFinishedCalibrationIsJournalledWithItsCertificateNumber)
 {
     TemporaryFolder folder;
     const auto journal = folder.Path() / "kalibrace.csv";
     Dialog.SetJournalFile(journal);
-    QStringList suggested;
-    QString chosen;
-    Dialog.SetReportFileChooser([&](const QString &path) {
-        suggested << path;
-        return chosen;
-    });
+    std::vector<TCalibrationCertificate> shown;
+    Dialog.SetCertificateWindowRunner(
+        [&](TCertificateWindow &window) { shown.push_back(window.Certificate()); });
     Open();
     EXPECT_EQ(Dialog.ReportButton->text(), QStringLiteral("Protokol…"));
     EXPECT_FALSE(Dialog.ReportButton->isEnabled());
@@ -325,51 +328,40 @@ TEST_F(TForm6Test, AFinishedCalibrationIsSavedAsAReportAndJournalledOnce)
     Dialog.Edit2->setText(QStringLiteral("10,0"));
     Confirm(30010);
     ASSERT_EQ(Log().mid(Log().size() - 6), Calibrated);
+    EXPECT_EQ(Status(), QStringLiteral(" ")) << "the dialog's own texts stay";
     ASSERT_TRUE(Dialog.ReportButton->isEnabled());
-    ASSERT_TRUE(Dialog.Report().has_value());
-    EXPECT_EQ(Dialog.Report()->Input, 0);
-    EXPECT_EQ(Dialog.Report()->Work.Record, Dialog.Work().Record);
+    ASSERT_TRUE(Dialog.Certificate().has_value());
+    const TCalibrationCertificate &certificate = *Dialog.Certificate();
+    EXPECT_EQ(certificate.Report.Input, 0);
+    EXPECT_EQ(certificate.Report.Work.Record, Dialog.Work().Record);
+    EXPECT_TRUE(std::regex_match(certificate.Number, std::regex(R"(\d{8}-0001)"))) << certificate.Number;
+    // No certificate was ever saved: the line is there all the same.
+    EXPECT_EQ(ReadBytes(journal), CalibrationJournalHeader() + "\n" +
+                                      CalibrationJournalLine(certificate.Report, certificate.Number) + "\n");
 
-    Dialog.ReportButton->click(); // the file dialog cancelled
-    ASSERT_EQ(suggested.size(), 1);
-    EXPECT_TRUE(suggested[0].startsWith(QString::fromStdString(folder.Path().string()) +
-                                        "/kalibrace-KV-430-a1-AIN0-0-10V-"));
-    EXPECT_FALSE(std::filesystem::exists(journal)) << "nothing saved";
-
-    chosen = QString::fromStdString((folder.Path() / "first.pdf").string());
     Dialog.ReportButton->click();
-    EXPECT_EQ(Status(), QStringLiteral(" Protokol uložen, kalibrace zapsána do deníku."));
-    EXPECT_EQ(ReadBytes(folder.Path() / "first.pdf").substr(0, 5), "%PDF-");
-    const std::string journalled = ReadBytes(journal);
-    EXPECT_EQ(journalled,
-              CalibrationJournalHeader() + "\n" + CalibrationJournalLine(*Dialog.Report()) + "\n");
-
-    chosen = QString::fromStdString((folder.Path() / "second.pdf").string());
-    Dialog.ReportButton->click();
-    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "second.pdf"));
-    EXPECT_EQ(ReadBytes(journal), journalled) << "one calibration, one journal line";
-
-    chosen = QString::fromStdString((folder.Path() / "missing" / "third.pdf").string());
-    Dialog.ReportButton->click();
-    EXPECT_EQ(Status(), QStringLiteral(" Protokol nelze uložit."));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Number, certificate.Number);
 
     Start(1, 0);
-    EXPECT_FALSE(Dialog.ReportButton->isEnabled()) << "a new calibration replaces the report";
-    EXPECT_FALSE(Dialog.Report().has_value());
+    EXPECT_FALSE(Dialog.ReportButton->isEnabled()) << "a new calibration replaces the certificate";
+    EXPECT_FALSE(Dialog.Certificate().has_value());
+    Confirm(10);
+    Confirm(30010);
+    ASSERT_TRUE(Dialog.Certificate().has_value());
+    EXPECT_TRUE(Dialog.Certificate()->Number.ends_with("-0002")) << "numbers are never given twice";
 }
 
 TEST_F(TForm6Test, AJournalThatCannotBeWrittenIsReported)
 {
     TemporaryFolder folder;
-    Dialog.SetJournalFile(folder.Path()); // a folder where the file should be
-    Dialog.SetReportFileChooser(
-        [&](const QString &) { return QString::fromStdString((folder.Path() / "r.pdf").string()); });
+    std::filesystem::create_directory(folder.Path() / "kalibrace.csv"); // a folder where the file should be
+    Dialog.SetJournalFile(folder.Path() / "kalibrace.csv");
     Open();
     ToSpanStep();
     Dialog.Edit2->setText(QStringLiteral("10,0"));
     Confirm(30010);
-    Dialog.ReportButton->click();
-    EXPECT_TRUE(Status().startsWith(QStringLiteral(" Protokol uložen, zápis do deníku kalibrací selhal: ")))
+    EXPECT_TRUE(Status().startsWith(QStringLiteral(" Zápis do deníku kalibrací selhal: ")))
         << Status().toStdString();
 }
 

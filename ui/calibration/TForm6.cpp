@@ -4,12 +4,12 @@
 #include "link/ModuleCatalogue.h"
 #include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
-#include "ui/calibration/CalibrationReportPdf.h"
+#include "records/CertificateNumber.h"
+#include "ui/calibration/TCertificateWindow.h"
 #include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,10 +111,7 @@ TForm6::TForm6(QWidget *parent)
     connect(Button4, &QPushButton::clicked, this, &TForm6::Button4Click);
     connect(Button3, &QPushButton::clicked, this, &TForm6::Button3Click);
     connect(ReportButton, &QPushButton::clicked, this, &TForm6::ReportButtonClick);
-    ChooseReportFile = [this](const QString &suggested) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Protokol o kalibraci"), suggested,
-                                            QStringLiteral("PDF (*.pdf)"));
-    };
+    RunCertificateWindow = [](TCertificateWindow &window) { window.exec(); };
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm6::ComboBox2Change);
 
     StartPolling(LiveReadingIntervalMs);
@@ -164,8 +161,10 @@ void TForm6::Button1Click()
     const auto started =
         Procedure.Start(TargetOf(*Data), ComboBox2->currentIndex(), ComboBox1->currentIndex());
     // A new calibration replaces the last one's report.
-    if (started.Outcome == TCalibrationProcedure::TOutcome::Advanced)
+    if (started.Outcome == TCalibrationProcedure::TOutcome::Advanced) {
         OfferReport(std::nullopt);
+        AsFound.Start();
+    }
     ShowStep();
 }
 
@@ -173,12 +172,24 @@ void TForm6::Button2Click()
 {
     if (ReportMissingLink())
         return;
+    const bool zeroStep = Procedure.Step() == TStep::VoltageZero || Procedure.Step() == TStep::CurrentZero;
+    if (zeroStep)
+        AsFound.ConfirmingZero();
+    else
+        AsFound.ConfirmingSpan();
     const auto confirmed =
         Procedure.Confirm(TargetOf(*Data), Edit2->text().toStdString(), DecimalSeparator());
-    if (confirmed.Outcome == TCalibrationProcedure::TOutcome::Calibrated)
-        OfferReport(MakeCalibrationReport(Data->ModuleName, Data->ModuleAddress, Procedure.Input(),
-                                          Procedure.Range(), std::chrono::system_clock::now(),
-                                          Procedure.Work()));
+    if (confirmed.Outcome == TCalibrationProcedure::TOutcome::Calibrated) {
+        TCalibrationCertificate certificate;
+        certificate.Report =
+            MakeCalibrationReport(Data->ModuleName, Data->ModuleAddress, Procedure.Input(), Procedure.Range(),
+                                  std::chrono::system_clock::now(), Procedure.Work());
+        certificate.AsFoundZero = AsFound.ZeroPoint();
+        certificate.AsFoundSpan = AsFound.SpanPoint(Procedure.Work().AppliedValue);
+        certificate.Software = SoftwareIdentity();
+        OfferReport(std::move(certificate));
+        Journal(Certificate_->Report);
+    }
     ShowStep();
 }
 
@@ -208,8 +219,10 @@ void TForm6::Timer1Timer()
     const auto live = Procedure.LiveReading(TargetOf(*Data), InputIndex_);
     if (live.ErrorCode != 0) {
         Edit3->clear();
+        AsFound.LiveReadingFailed();
         return;
     }
+    AsFound.LiveReading(live.Value);
     Edit3->setText(QString::fromStdString(
         ValueText(live.Value, live.Decimals, DecimalSeparator(), LiveReadingSignificantDigits)));
 }
@@ -227,16 +240,33 @@ void TForm6::ShowStep()
     ComboBox1->setEnabled(idle);
 }
 
-void TForm6::OfferReport(std::optional<TCalibrationReport> report)
+void TForm6::OfferReport(std::optional<TCalibrationCertificate> certificate)
 {
-    Report_ = std::move(report);
-    Journalled = false;
-    ReportButton->setEnabled(Report_.has_value());
+    Certificate_ = std::move(certificate);
+    ReportButton->setEnabled(Certificate_.has_value());
 }
 
-void TForm6::SetReportFileChooser(std::function<QString(const QString &)> chooser)
+void TForm6::Journal(const TCalibrationReport &report)
 {
-    ChooseReportFile = std::move(chooser);
+    const std::filesystem::path journal = JournalFile ? *JournalFile : CalibrationJournalFile();
+    // The number is taken with the line, so that it stands in the journal before any certificate;
+    // without a number the line is written all the same.
+    std::string numberError, journalError;
+    if (const auto number =
+            TakeCertificateNumber(CertificateCounterFile(journal), report.CompletedAt, numberError))
+        Certificate_->Number = *number;
+    const bool journalled = AppendToCalibrationJournal(journal, report, Certificate_->Number, journalError);
+    if (!journalled || Certificate_->Number.empty()) {
+        // The status panel widens its window to fit its text: the path goes to the tooltip.
+        StatusBar1->setToolTip(QString::fromStdString(journal.string()));
+        SetStatus(tr(" Zápis do deníku kalibrací selhal: %1")
+                      .arg(QString::fromStdString(journalled ? numberError : journalError)));
+    }
+}
+
+void TForm6::SetCertificateWindowRunner(std::function<void(TCertificateWindow &)> runner)
+{
+    RunCertificateWindow = std::move(runner);
 }
 
 void TForm6::SetJournalFile(std::filesystem::path journal)
@@ -246,30 +276,16 @@ void TForm6::SetJournalFile(std::filesystem::path journal)
 
 void TForm6::ReportButtonClick()
 {
-    if (!Report_)
+    if (!Certificate_ || ReportMissingLink())
         return;
     const std::filesystem::path journal = JournalFile ? *JournalFile : CalibrationJournalFile();
-    const QString suggested =
-        QString::fromStdString((journal.parent_path() / ReportFileName(*Report_)).string());
-    const QString pdf = ChooseReportFile ? ChooseReportFile(suggested) : QString();
-    if (pdf.isEmpty())
-        return;
-    // The status panel widens its window to fit its text: the paths go to the tooltip.
-    StatusBar1->setToolTip(QStringLiteral("%1\n%2").arg(pdf, QString::fromStdString(journal.string())));
-    if (!WriteCalibrationReportPdf(pdf, *Report_, DecimalSeparator())) {
-        SetStatus(QStringLiteral(" Protokol nelze uložit."));
-        return;
-    }
-    if (!Journalled) {
-        std::string error;
-        if (!AppendToCalibrationJournal(journal, *Report_, error)) {
-            SetStatus(QStringLiteral(" Protokol uložen, zápis do deníku kalibrací selhal: %1")
-                          .arg(QString::fromStdString(error)));
-            return;
-        }
-        Journalled = true;
-    }
-    SetStatus(QStringLiteral(" Protokol uložen, kalibrace zapsána do deníku."));
+    TCertificateWindow window(this);
+    window.Data = Data;
+    window.SetCertificate(*Certificate_, journal.parent_path());
+    // The check measurement has the link to itself.
+    PausePolling();
+    RunCertificateWindow(window);
+    ResumePolling();
 }
 
 void TForm6::Log(const QString &line)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calibration/AsFoundReadings.h"
+#include "calibration/CalibrationCertificate.h"
 #include "calibration/CalibrationProcedure.h"
 #include "calibration/CalibrationReport.h"
 #include "ui/common/TModuleWindow.h"
@@ -14,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TCertificateWindow;
 
 // The window of the guided two-point calibration of one analog input in one range
 // (TCalibrationProcedure), with the live reading of the selected input every 500 ms.
@@ -42,7 +45,7 @@ public:
     QPushButton *Button2;  // "Potvrzení"
     QPushButton *Button4;  // "Zrušit"
     QPushButton *Button3;  // "Cancel"
-    // After "Vstup zkalibrován.": saves the report as a PDF and adds it to the calibration journal.
+    // After "Vstup zkalibrován.": the certificate window (check measurement, PDF).
     QPushButton *ReportButton;
 
     void FormShow() override;
@@ -61,12 +64,12 @@ public:
     std::uint8_t RangeCode() const { return Procedure.Range(); }
     const std::string &ModelName() const { return Procedure.Model(); }
     const TCalibrationWork &Work() const { return Procedure.Work(); }
-    // The last calibration that ended with "Vstup zkalibrován.", until the next one starts.
-    const std::optional<TCalibrationReport> &Report() const { return Report_; }
+    // The last calibration that ended with "Vstup zkalibrován.", until the next one starts: its
+    // journal line is written and its certificate number taken.
+    const std::optional<TCalibrationCertificate> &Certificate() const { return Certificate_; }
 
-    // Where the report's PDF goes, asked with a suggested path; tests answer at once. An empty
-    // path saves nothing.
-    void SetReportFileChooser(std::function<QString(const QString &suggested)> chooser);
+    // How the certificate window is shown; tests drive it at once.
+    void SetCertificateWindowRunner(std::function<void(TCertificateWindow &)> runner);
     // The journal in place of the one the settings file names.
     void SetJournalFile(std::filesystem::path journal);
 
@@ -78,12 +81,14 @@ private:
     // The boxes are locked while a calibration runs.
     void ShowStep();
     void Log(const QString &line);
-    void OfferReport(std::optional<TCalibrationReport> report);
+    void OfferReport(std::optional<TCalibrationCertificate> certificate);
+    // Every calibration that wrote its record gets a line there, certificate or not.
+    void Journal(const TCalibrationReport &report);
 
     TCalibrationProcedure Procedure;
     std::uint8_t InputIndex_ = 0; // of the live reading
-    std::optional<TCalibrationReport> Report_;
-    bool Journalled = false; // the report's line is in the journal: a second PDF adds none
+    TAsFoundReadings AsFound;
+    std::optional<TCalibrationCertificate> Certificate_;
     std::optional<std::filesystem::path> JournalFile;
-    std::function<QString(const QString &)> ChooseReportFile;
+    std::function<void(TCertificateWindow &)> RunCertificateWindow;
 };

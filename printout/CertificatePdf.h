@@ -1,0 +1,13 @@
+#pragma once
+
+#include "calibration/CalibrationCertificate.h"
+
+#include <string>
+
+// The calibration certificate as an A4 PDF (PDF/A-1b): title, the certificate's sections with an
+// English line under every label, and on every page the number and "strana x z y". Text is laid
+// out without shaping, so that a search finds "Offset" and not a ligature. Usable without a
+// display: a program without a Qt application gets an offscreen one for the drawing. False,
+// with the reason in `error`, when the file cannot be written.
+bool WriteCertificatePdf(const std::string &path, const TCalibrationCertificate &certificate,
+                         char decimalSeparator, std::string &error);

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "calibration/CalibrationCertificate.h"
+#include "calibration/RawInput.h"
+#include "core/Settings.h"
+#include "ui/common/TModuleWindow.h"
+
+#include <filesystem>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// " Kalibrační protokol": the certificate of the calibration the calibration window has just
+// ended. It asks for the technician, the reference instrument and the module's tag (kept for
+// the run, the tag per bus address in the settings), warns of a reference past its due date,
+// makes the check measurement after the record was written and saves the certificate as a PDF.
+class TCertificateWindow : public TModuleWindow {
+    Q_OBJECT
+
+public:
+    explicit TCertificateWindow(QWidget *parent = nullptr);
+
+    QLineEdit *TechnicianEdit;
+    QLineEdit *ReferenceNameEdit;
+    QLineEdit *ReferenceSerialEdit;
+    QLineEdit *ReferenceDueEdit;
+    QLineEdit *UncertaintyEdit;
+    QLineEdit *TagEdit;
+    QLineEdit *AmbientEdit;
+    QLabel *DueWarning; // shown while the reference's due date has passed
+    QLabel *NumberValue;
+    QLabel *AsFoundValue;
+    QLabel *AsLeftValue;
+    QLabel *VerdictValue;
+    QPushButton *CheckButton; // "Kontrolní měření"
+    QPushButton *SaveButton;  // "Uložit PDF…"
+    QPushButton *CloseButton;
+
+    // The calibration, and the folder the PDF is first offered in.
+    void SetCertificate(const TCalibrationCertificate &certificate, const std::filesystem::path &folder);
+    const TCalibrationCertificate &Certificate() const { return Certificate_; }
+
+    void CheckButtonClick();
+    void SaveButtonClick();
+
+    // Where the PDF goes, asked with a suggested path; tests answer at once. Empty saves nothing.
+    void SetFileChooser(std::function<QString(const QString &suggested)> chooser);
+    // The settings file of the tag and the tolerance in place of the tool's own.
+    void SetSettingsFiles(const SettingsFiles &files);
+    // How the pause between the check's readings is waited; tests make it return at once.
+    void SetReadingWait(TWait wait);
+
+protected:
+    void FormShow() override;
+    void done(int result) override;
+
+private:
+    // The fields into the certificate and into what the run remembers.
+    void TakeDetails();
+    void ShowDueDate();
+    void ShowReadings();
+    static void ShowValue(QLabel *label, const QString &name, const QString &value);
+
+    TCalibrationCertificate Certificate_;
+    std::filesystem::path Folder;
+    SettingsFiles Settings;
+    TWait ReadingWait;
+    std::function<QString(const QString &)> ChooseFile;
+};
