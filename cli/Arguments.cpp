@@ -8,8 +8,11 @@
 namespace {
 
 const std::set<std::string> ValueOptions{
-    "kind",        "port",  "speed", "parity", "ip", "udp-port", "address", "timeout", "addresses", "speeds",
-    "answer-time", "every", "count", "csv",    "to", "input",    "range",   "applied", "save"};
+    "kind", "port", "speed", "parity", "ip", "udp-port", "address", "timeout", "addresses", "speeds",
+    "answer-time", "every", "count", "csv", "to", "input", "range", "applied", "save",
+    // the calibration certificate and its fields
+    "certificate", "certificate-fields", "technician", "reference", "reference-serial", "reference-due",
+    "reference-uncertainty", "tag", "ambient"};
 const std::set<std::string> FlagOptions{"help", "json", "first", "dry-run", "force", "yes", "clear"};
 
 } // namespace

@@ -177,6 +177,63 @@ std::string TransportName(const testing::TestParamInfo<TServed> &served)
 INSTANTIATE_TEST_SUITE_P(Transports, KvctlTransportTest,
                          testing::Values(TServed::Vexlink2, TServed::Modbus, TServed::Udp), TransportName);
 
+// Samples of AIN2, one per measurement: as found shorted, the zero, as found applied, the span,
+// then the five of the check; then shorted and applied for a calibration without a certificate.
+const std::vector<std::string> CertifiedInput{"--module", "KV-430:1", "--ain-list",
+                                              "2=0,0,9.5,9.5,9.5,9.5,9.5,9.5,9.5,0,9.5"};
+
+TEST_F(KvctlTest, ACalibrationIsJournalledAndCertifiedWithTheSameNumber)
+{
+    Serve(TServed::Vexlink2, CertifiedInput);
+    std::ofstream(File("fields.ini")) << "[certificate]\ntechnician=Jana Dvořáková\nreference=Fluke 5522A\n"
+                                         "reference-serial=9981234\nreference-uncertainty=12 ppm + 3 µV\n";
+    const TKvctlRun calibrated =
+        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes", "--certificate",
+             File("protokol.pdf").string(), "--certificate-fields", File("fields.ini").string(),
+             "--reference-due", "2020-05-31", "--tag", "RIO-17", "--ambient", "22"});
+    EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
+    EXPECT_THAT(calibrated.Err, HasSubstr("Platnost kalibrace etalonu vypršela 2020-05-31."));
+    EXPECT_THAT(calibrated.Out, HasSubstr(": VYHOVUJE"));
+    std::smatch number;
+    ASSERT_TRUE(std::regex_search(calibrated.Out, number, std::regex(R"(Protokol č\. (\d{8}-0001) zapsán)")))
+        << calibrated.Out;
+    const std::string journal = ReadBytes(File("Ostracfg-kalibrace.csv"));
+    EXPECT_THAT(journal, HasSubstr(",KV-430,1.05,1,AIN2,0 - 10V,"));
+    EXPECT_THAT(journal, HasSubstr(",ověřeno," + number[1].str() + "\n"));
+
+    kvsim::test::ChildProcess pdftotext({"/usr/bin/pdftotext", File("protokol.pdf").string(), "-"});
+    ASSERT_EQ(pdftotext.Wait(std::chrono::seconds(60)), 0) << pdftotext.ErrorOutput();
+    const std::string text = pdftotext.RemainingOutput();
+    for (const std::string &expected :
+         {number[1].str(), std::string("strana 1 z 2"), std::string("Jana Dvořáková"),
+          std::string("Fluke 5522A"), std::string("9981234"), std::string("2020-05-31"),
+          std::string("12 ppm + 3 µV"), std::string("RIO-17"), std::string("22 °C"), std::string("VYHOVUJE"),
+          std::string("Offset")})
+        EXPECT_THAT(text, HasSubstr(expected));
+
+    // Without a certificate the calibration still gets its line and the next number.
+    const TKvctlRun plain = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+    EXPECT_EQ(plain.Exit, 0) << plain.Err;
+    EXPECT_THAT(ReadBytes(File("Ostracfg-kalibrace.csv")), HasSubstr("-0002\n"));
+
+    const TKvctlRun stray =
+        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes", "--technician", "X"});
+    EXPECT_EQ(stray.Exit, 2) << "a field without --certificate";
+}
+
+TEST_F(KvctlTest, AnInputThatDriftsAfterItsCalibrationFailsTheCheck)
+{
+    std::vector<std::string> arguments = CertifiedInput;
+    arguments.insert(arguments.end(), {"--ain-drift", "2=1.01,0"});
+    Serve(TServed::Vexlink2, arguments);
+    const TKvctlRun calibrated = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5",
+                                      "--yes", "--certificate", File("protokol.pdf").string()});
+    EXPECT_EQ(calibrated.Exit, 1) << calibrated.Out;
+    EXPECT_THAT(calibrated.Out, HasSubstr(": NEVYHOVUJE"));
+    EXPECT_THAT(calibrated.Err, HasSubstr("outside the tolerance of 0.1 % of span"));
+    EXPECT_EQ(ReadBytes(File("protokol.pdf")).substr(0, 5), "%PDF-") << "the failed check is certified too";
+}
+
 TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)
 {
     Serve(TServed::Vexlink2, {"--speed-bound", "--module", "KV-430:3@19200", "--module", "KV-232:77@9600",
