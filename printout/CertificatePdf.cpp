@@ -19,7 +19,7 @@ constexpr int TitlePoints = 15;
 constexpr int HeadingPoints = 12;
 constexpr int TextPoints = 10;
 constexpr int EnglishPoints = 8;
-constexpr double LabelColumnShare = 0.36;
+constexpr double LabelColumnShare = 0.40;
 const QColor EnglishColour(90, 90, 90);
 
 QString Text(const std::string &utf8)
@@ -94,34 +94,36 @@ public:
     void Table(const TCertificateTable &table)
     {
         const int columns = static_cast<int>(table.Columns.size());
-        const int cell = Width / columns;
         const int padding = Gap;
+        const std::vector<int> left = ColumnStarts(table, padding);
+        const auto cellWidth = [left](int c) { return left[c + 1] - left[c]; };
         const int headerHeight = Metrics(Bold).lineSpacing() + Metrics(English).lineSpacing() + 2 * padding;
-        Blocks.push_back(
-            {headerHeight,
-             [=, this](QPainter &painter, int top) {
-                 painter.fillRect(QRect(0, top, Width, headerHeight), QColor(235, 235, 235));
-                 for (int c = 0; c < columns; ++c) {
-                     const int left = c * cell + padding;
-                     DrawLine(painter, Bold, Qt::black, left, top + padding, Text(table.Columns[c].Label));
-                     DrawLine(painter, English, EnglishColour, left,
-                              top + padding + Metrics(Bold).lineSpacing(), Text(table.Columns[c].English));
-                 }
-                 painter.drawRect(QRect(0, top, Width, headerHeight));
-             },
-             true});
+        Blocks.push_back({headerHeight,
+                          [=, this](QPainter &painter, int top) {
+                              painter.fillRect(QRect(0, top, Width, headerHeight), QColor(235, 235, 235));
+                              for (int c = 0; c < columns; ++c) {
+                                  DrawLine(painter, Bold, Qt::black, left[c] + padding, top + padding,
+                                           Text(table.Columns[c].Label));
+                                  DrawLine(painter, English, EnglishColour, left[c] + padding,
+                                           top + padding + Metrics(Bold).lineSpacing(),
+                                           Text(table.Columns[c].English));
+                              }
+                              painter.drawRect(QRect(0, top, Width, headerHeight));
+                          },
+                          true});
         for (const std::vector<std::string> &row : table.Rows) {
             int rowHeight = 0;
-            for (const std::string &value : row)
-                rowHeight = std::max(rowHeight, WrappedHeight(Regular, cell - 2 * padding, Text(value)));
+            for (int c = 0; c < columns && c < static_cast<int>(row.size()); ++c)
+                rowHeight =
+                    std::max(rowHeight, WrappedHeight(Regular, cellWidth(c) - 2 * padding, Text(row[c])));
             rowHeight += 2 * padding;
             Blocks.push_back({rowHeight, [=, this](QPainter &painter, int top) {
                                   painter.setFont(Regular);
                                   for (int c = 0; c < columns && c < static_cast<int>(row.size()); ++c)
-                                      painter.drawText(QRect(c * cell + padding, top + padding,
-                                                             cell - 2 * padding, rowHeight - 2 * padding),
-                                                       Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                                                       Text(row[c]));
+                                      painter.drawText(
+                                          QRect(left[c] + padding, top + padding, cellWidth(c) - 2 * padding,
+                                                rowHeight - 2 * padding),
+                                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, Text(row[c]));
                                   painter.drawRect(QRect(0, top, Width, rowHeight));
                               }});
         }
@@ -144,6 +146,31 @@ public:
             y += Blocks[b].Height;
         }
         return pages;
+    }
+
+    // Each column as wide as its widest text, the spare width shared out evenly; the last start
+    // is the table's right edge.
+    std::vector<int> ColumnStarts(const TCertificateTable &table, int padding) const
+    {
+        const std::size_t columns = table.Columns.size();
+        std::vector<int> natural(columns, 0);
+        for (std::size_t c = 0; c < columns; ++c) {
+            natural[c] = std::max(Metrics(Bold).horizontalAdvance(Text(table.Columns[c].Label)),
+                                  Metrics(English).horizontalAdvance(Text(table.Columns[c].English)));
+            for (const std::vector<std::string> &row : table.Rows)
+                if (c < row.size())
+                    natural[c] = std::max(natural[c], Metrics(Regular).horizontalAdvance(Text(row[c])));
+            natural[c] += 2 * padding + 1;
+        }
+        int total = 0;
+        for (const int width : natural)
+            total += width;
+        const int spare = (Width - total) / static_cast<int>(columns);
+        std::vector<int> starts{0};
+        for (std::size_t c = 0; c < columns; ++c)
+            starts.push_back(starts.back() + natural[c] + spare);
+        starts.back() = Width;
+        return starts;
     }
 
     int FooterHeight() const { return Metrics(English).lineSpacing() + 2 * Gap; }
