@@ -41,6 +41,15 @@ std::string OrNotEntered(const std::string &text)
     return text.empty() ? NotEntered : text;
 }
 
+// An auditor must see that the reference had expired when it was used.
+std::string DueDateText(const TCalibrationCertificate &certificate)
+{
+    const TReferenceInstrument &reference = certificate.Details.Reference;
+    if (ReferenceOverdue(reference, IsoLocalDate(certificate.Report.CompletedAt)))
+        return reference.DueDate + " (v den kalibrace prošlá)";
+    return OrNotEntered(reference.DueDate);
+}
+
 std::vector<std::string> PointRow(const char *point, const std::optional<TPointReading> &reading,
                                   double nominal, const TCalibrationCertificate &certificate,
                                   char decimalSeparator)
@@ -150,8 +159,7 @@ std::vector<TCertificateSection> CertificateSections(const TCalibrationCertifica
         {"Metoda", "Method", Method},
         {"Etalon", "Reference instrument", OrNotEntered(details.Reference.Name)},
         {"Výrobní číslo etalonu", "Reference serial number", OrNotEntered(details.Reference.SerialNumber)},
-        {"Platnost kalibrace etalonu do", "Reference calibration due",
-         OrNotEntered(details.Reference.DueDate)},
+        {"Platnost kalibrace etalonu do", "Reference calibration due", DueDateText(certificate)},
         {"Nejistota etalonu", "Reference uncertainty", OrNotEntered(details.Reference.Uncertainty)},
     };
     if (!details.AmbientTemperature.empty())

@@ -5,11 +5,12 @@ set -euo pipefail
 
 # Qt Charts draws the trend; its CMake package needs the OpenGL development files, which its
 # Debian 12 package does not pull in. pdftotext (poppler-utils) reads the calibration report back
-# in the tests, and the locale sources (locales) let a test format under a Czech locale.
+# in the tests, and the locale sources (locales) let a test format under a Czech locale. The
+# calibration certificate is set in DejaVu Sans, which has every Czech letter.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           qt6-charts-dev libqt6opengl6-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
-          python3 python3-pymodbus xvfb xauth poppler-utils locales dpkg-dev)
+          python3 python3-pymodbus xvfb xauth poppler-utils locales dpkg-dev fonts-dejavu-core)
 # Fuzzing (scripts/fuzz.sh) needs clang and its libFuzzer runtime; the default build does not.
 if [ "${1:-}" = --fuzz ]; then
   packages+=(clang libclang-rt-dev)

@@ -226,7 +226,7 @@ TEST_P(CertificateEndToEnd, TheCertificateHoldsEveryFieldAndTheCheckPasses)
 TEST_P(CertificateEndToEnd, AnInputThatDriftsAfterTheWriteFailsTheCheck)
 {
     ASSERT_NO_FATAL_FAILURE(
-        Calibrate([](kvsim::SimulatedModule &module) { module.AddDriftAfterCalibration(5, 1.01, 0.0); }));
+        Calibrate([](kvsim::SimulatedModule &module) { module.AddDriftAfterCalibration(5, 1.005, 1995.0); }));
     Window.CheckButton->click();
     EXPECT_EQ(Window.StatusPanelText(),
               QStringLiteral(" Kontrolní měření mimo toleranci: vstup nevyhovuje."));
@@ -236,6 +236,13 @@ TEST_P(CertificateEndToEnd, AnInputThatDriftsAfterTheWriteFailsTheCheck)
     const std::string text = SavedText();
     EXPECT_NE(text.find("NEVYHOVUJE"), std::string::npos) << text;
     EXPECT_NE(text.find("mimo toleranci"), std::string::npos) << text;
+
+    Window.SetFileChooser([&](const QString &) {
+        return QString::fromStdString((Folder.Path() / "missing" / "p.pdf").string());
+    });
+    Window.SaveButton->click();
+    EXPECT_TRUE(Window.StatusPanelText().startsWith(QStringLiteral(" Protokol nelze uložit: ")))
+        << Window.StatusPanelText().toStdString();
 }
 
 TEST_P(CertificateEndToEnd, AReferencePastItsDueDateIsWarnedOf)
@@ -245,6 +252,8 @@ TEST_P(CertificateEndToEnd, AReferencePastItsDueDateIsWarnedOf)
     EXPECT_FALSE(Window.DueWarning->isHidden());
     EXPECT_TRUE(Window.DueWarning->text().contains(QStringLiteral("vypršela 2020-01-31")));
     EXPECT_EQ(Window.StatusPanelText(), QStringLiteral(" Platnost kalibrace etalonu vypršela."));
+    EXPECT_NE(SavedText().find("2020-01-31 (v den kalibrace prošlá)"), std::string::npos)
+        << "on the certificate too";
     Window.ReferenceDueEdit->setText(QStringLiteral("31.1.2020"));
     Window.SaveButton->click();
     EXPECT_EQ(Window.StatusPanelText(),

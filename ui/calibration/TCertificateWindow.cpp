@@ -206,9 +206,8 @@ void TCertificateWindow::ShowDueDate()
     const bool overdue = ReferenceOverdue({{}, {}, due, {}}, IsoLocalDate(std::chrono::system_clock::now()));
     DueWarning->setVisible(overdue);
     if (overdue) {
-        DueWarning->setText(tr("Platnost kalibrace etalonu vypršela %1. Protokol to neskryje: etalon nechej "
-                               "zkalibrovat.")
-                                .arg(Text(due)));
+        DueWarning->setText(
+            tr("Platnost kalibrace etalonu vypršela %1. Etalon je třeba znovu zkalibrovat.").arg(Text(due)));
         SetStatus(tr(" Platnost kalibrace etalonu vypršela."));
     } else if (!due.empty() && !IsIsoDate(due)) {
         SetStatus(tr(" Datum platnosti kalibrace etalonu zadej ve tvaru RRRR-MM-DD."));
@@ -236,7 +235,7 @@ void TCertificateWindow::ShowReadings()
     const QString tolerance =
         QString::number(Certificate_.TolerancePercent).replace(QLatin1Char('.'), QLatin1Char(separator));
     ShowValue(VerdictValue, tr("Výsledek ověření"),
-              tr("%1 (tolerance ± %2 % rozpětí)").arg(Text(VerdictText(Certificate_)), tolerance));
+              tr("%1; tolerance ± %2 % rozpětí").arg(Text(VerdictText(Certificate_)), tolerance));
     const bool failed = Certificate_.AsLeftSpan && !Certificate_.Passed();
     VerdictValue->setStyleSheet(failed ? QStringLiteral("font-weight: bold; color: #b00000")
                                        : QStringLiteral("font-weight: bold"));
