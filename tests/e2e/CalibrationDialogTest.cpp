@@ -4,6 +4,7 @@
 #include "tests/e2e/DialogEndToEnd.h"
 
 #include "core/CertificateSettings.h"
+#include "link/LinkErrorString.h"
 #include "platform/DecimalSeparator.h"
 #include "tests/platform/TemporaryFolder.h"
 #include "ui/calibration/TCertificateWindow.h"
@@ -243,6 +244,20 @@ TEST_P(CertificateEndToEnd, AnInputThatDriftsAfterTheWriteFailsTheCheck)
     Window.SaveButton->click();
     EXPECT_TRUE(Window.StatusPanelText().startsWith(QStringLiteral(" Protokol nelze uložit: ")))
         << Window.StatusPanelText().toStdString();
+}
+
+TEST_P(CertificateEndToEnd, ACheckOnASilentModuleSaysWhyAndMeasuresNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Calibrate());
+    kvsim::FaultRule silence;
+    silence.Kind = kvsim::FaultKind::NoReply;
+    silence.Command = 0;
+    Bus.Faults().Add(silence);
+    Window.CheckButton->click();
+    EXPECT_EQ(Window.StatusPanelText(),
+              QStringLiteral(" ") + QString::fromStdString(LinkErrorString(Data.InterfaceKind, 4)));
+    EXPECT_FALSE(Window.Certificate().AsLeftSpan.has_value());
+    EXPECT_TRUE(Window.VerdictValue->text().startsWith(QStringLiteral("NEOVĚŘENO")));
 }
 
 TEST_P(CertificateEndToEnd, AReferencePastItsDueDateIsWarnedOf)
