@@ -30,7 +30,7 @@ constexpr int LiveReadingSignificantDigits = 10;
 } // namespace
 
 TForm6::TForm6(QWidget *parent)
-    : TModuleWindow(QStringLiteral("Kalibrace vstupů"), parent),
+    : TModuleWindow(tr("Kalibrace vstupů"), parent),
       Procedure({[this](const std::string &line) { Log(QString::fromStdString(line)); },
                  [this](const std::string &text) { SetStatus(QString::fromStdString(text)); },
                  // Closed while the span reading was waited for: the record is not written.
@@ -40,29 +40,29 @@ TForm6::TForm6(QWidget *parent)
     setWindowFlag(Qt::WindowMinimizeButtonHint);
     Procedure.SetReadingWait(PauseInEventLoop);
 
-    Label1 = Named(new QLabel(QStringLiteral("Kalibrovaný vstup"), this), "Label1");
+    Label1 = Named(new QLabel(tr("Kalibrovaný vstup"), this), "Label1");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
     Label1->setBuddy(ComboBox2);
-    Label5 = Named(new QLabel(QStringLiteral("Kalibrovaný rozsah"), this), "Label5");
+    Label5 = Named(new QLabel(tr("Kalibrovaný rozsah"), this), "Label5");
     ComboBox1 = Named(new QComboBox(this), "ComboBox1");
     Label5->setBuddy(ComboBox1);
-    Label2 = Named(new QLabel(QStringLiteral("Zadaná hodnota [V]"), this), "Label2");
+    Label2 = Named(new QLabel(tr("Zadaná hodnota [V]"), this), "Label2");
     Edit2 = Named(new QLineEdit(this), "Edit2");
     Label2->setBuddy(Edit2);
-    Label4 = Named(new QLabel(QStringLiteral("Okamžitá hodnota"), this), "Label4");
+    Label4 = Named(new QLabel(tr("Okamžitá hodnota"), this), "Label4");
     Edit3 = Named(new QLineEdit(this), "Edit3");
     Edit3->setReadOnly(true);
     Label4->setBuddy(Edit3);
-    Button1 = Named(new QPushButton(QStringLiteral("Kalibrace"), this), "Button1");
-    Button2 = Named(new QPushButton(QStringLiteral("Potvrzení"), this), "Button2");
-    Button4 = Named(new QPushButton(QStringLiteral("Zrušit"), this), "Button4");
-    Label3 = Named(new QLabel(QStringLiteral("Pokyn"), this), "Label3");
+    Button1 = Named(new QPushButton(tr("Kalibrace"), this), "Button1");
+    Button2 = Named(new QPushButton(tr("Potvrzení"), this), "Button2");
+    Button4 = Named(new QPushButton(tr("Zrušit"), this), "Button4");
+    Label3 = Named(new QLabel(tr("Pokyn"), this), "Label3");
     Memo1 = Named(new QPlainTextEdit(this), "Memo1");
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Label3->setBuddy(Memo1);
     Button3 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
-    ReportButton = Named(new QPushButton(QStringLiteral("Protokol…"), this), "ReportButton");
+    ReportButton = Named(new QPushButton(tr("Protokol…"), this), "ReportButton");
     ReportButton->setEnabled(false);
     // Enter in the value box must not start or confirm a step.
     for (QPushButton *button : {Button1, Button2, Button4, Button3, ReportButton})
@@ -112,7 +112,7 @@ TForm6::TForm6(QWidget *parent)
     connect(Button3, &QPushButton::clicked, this, &TForm6::Button3Click);
     connect(ReportButton, &QPushButton::clicked, this, &TForm6::ReportButtonClick);
     ChooseReportFile = [this](const QString &suggested) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Protokol o kalibraci"), suggested,
+        return QFileDialog::getSaveFileName(this, tr("Protokol o kalibraci"), suggested,
                                             QStringLiteral("PDF (*.pdf)"));
     };
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm6::ComboBox2Change);
@@ -257,19 +257,19 @@ void TForm6::ReportButtonClick()
     // The status panel widens its window to fit its text: the paths go to the tooltip.
     StatusBar1->setToolTip(QStringLiteral("%1\n%2").arg(pdf, QString::fromStdString(journal.string())));
     if (!WriteCalibrationReportPdf(pdf, *Report_, DecimalSeparator())) {
-        SetStatus(QStringLiteral(" Protokol nelze uložit."));
+        SetStatus(tr(" Protokol nelze uložit."));
         return;
     }
     if (!Journalled) {
         std::string error;
         if (!AppendToCalibrationJournal(journal, *Report_, error)) {
-            SetStatus(QStringLiteral(" Protokol uložen, zápis do deníku kalibrací selhal: %1")
+            SetStatus(tr(" Protokol uložen, zápis do deníku kalibrací selhal: %1")
                           .arg(QString::fromStdString(error)));
             return;
         }
         Journalled = true;
     }
-    SetStatus(QStringLiteral(" Protokol uložen, kalibrace zapsána do deníku."));
+    SetStatus(tr(" Protokol uložen, kalibrace zapsána do deníku."));
 }
 
 void TForm6::Log(const QString &line)

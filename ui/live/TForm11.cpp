@@ -24,7 +24,7 @@ std::array<QString, BitWordBits> InputNames()
 } // namespace
 
 TForm11::TForm11(QWidget *parent)
-    : TModuleWindow(QStringLiteral("Okamžité hodnoty digitálních vstupů"), parent)
+    : TModuleWindow(tr("Okamžité hodnoty digitálních vstupů"), parent)
 {
     setObjectName(QStringLiteral("Form11"));
     Grid = new TBitLabelGrid(InputNames(), this);
