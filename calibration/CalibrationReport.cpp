@@ -1,6 +1,7 @@
 #include "calibration/CalibrationReport.h"
 
 #include "module/ModelRules.h"
+#include "platform/Translate.h"
 #include "records/CsvLine.h"
 #include "records/IsoTime.h"
 #include "records/LineFile.h"
@@ -90,24 +91,24 @@ std::vector<TReportRow> CalibrationReportRows(const TCalibrationReport &report, 
 {
     const TCalibrationRecord &record = report.Work.Record;
     return {
-        {"Modul", report.TypeName},
-        {"Verze", report.Version},
-        {"Adresa modulu", std::to_string(report.ModuleAddress)},
-        {"Vstup", InputText(report.Input)},
-        {"Rozsah", RangeText(report.RangeCode)},
-        {"Datum a čas", IsoLocalTime(report.CompletedAt)},
-        {"Surová hodnota nuly", NumberText(report.Work.ZeroReading, decimalSeparator)},
-        {"Surová hodnota rozpětí", NumberText(report.Work.SpanReading, decimalSeparator)},
-        {"Zadaná hodnota",
+        {Translate("CalibrationReport", "Modul"), report.TypeName},
+        {Translate("CalibrationReport", "Verze"), report.Version},
+        {Translate("CalibrationReport", "Adresa modulu"), std::to_string(report.ModuleAddress)},
+        {Translate("CalibrationReport", "Vstup"), InputText(report.Input)},
+        {Translate("CalibrationReport", "Rozsah"), RangeText(report.RangeCode)},
+        {Translate("CalibrationReport", "Datum a čas"), IsoLocalTime(report.CompletedAt)},
+        {Translate("CalibrationReport", "Surová hodnota nuly"), NumberText(report.Work.ZeroReading, decimalSeparator)},
+        {Translate("CalibrationReport", "Surová hodnota rozpětí"), NumberText(report.Work.SpanReading, decimalSeparator)},
+        {Translate("CalibrationReport", "Zadaná hodnota"),
          NumberText(report.Work.AppliedValue, decimalSeparator) + " " + UnitOf(report.RangeCode)},
-        {"Offset", std::to_string(record.Offset)},
-        {"Gain", std::to_string(record.Gain)},
-        {"Dělitel", std::to_string(record.Divisor)},
-        {"Desetinná místa", std::to_string(record.Places) + " (0x" + Hex(record.Places) + ")"},
-        {"Paměť modulu",
-         "blok " + std::to_string(ReportBytes(report).front().Block) + ", adresy " + AddressSpan(report)},
-        {"Bajty", ByteValues(report)},
-        {"Zápis", Verified + " (každý bajt přečten zpět a porovnán)"},
+        {Translate("CalibrationReport", "Offset"), std::to_string(record.Offset)},
+        {Translate("CalibrationReport", "Gain"), std::to_string(record.Gain)},
+        {Translate("CalibrationReport", "Dělitel"), std::to_string(record.Divisor)},
+        {Translate("CalibrationReport", "Desetinná místa"), std::to_string(record.Places) + " (0x" + Hex(record.Places) + ")"},
+        {Translate("CalibrationReport", "Paměť modulu"),
+         Translate("CalibrationReport", "blok ") + std::to_string(ReportBytes(report).front().Block) + Translate("CalibrationReport", ", adresy ") + AddressSpan(report)},
+        {Translate("CalibrationReport", "Bajty"), ByteValues(report)},
+        {Translate("CalibrationReport", "Zápis"), Translate("CalibrationReport", "ověřeno (každý bajt přečten zpět a porovnán)")},
     };
 }
 

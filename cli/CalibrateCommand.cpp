@@ -6,6 +6,7 @@
 #include "calibration/CalibrationStorage.h"
 #include "link/ModuleCatalogue.h"
 #include "platform/IniFile.h"
+#include "platform/Translate.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -117,11 +118,11 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
     const auto started = procedure.Start(target, input, range);
     if (started.Outcome != TOutcome::Advanced)
         return Failed(started);
-    std::cout << "Kalibrace vstupu AIN" << input << " " << RangeCode::Names[range] << " (" << data.ModuleName
+    std::cout << Translate("kvctl", "Kalibrace vstupu AIN") << input << " " << RangeCode::Names[range] << " (" << data.ModuleName
               << ")\n";
 
     std::string answer;
-    if (asking && !AskLine("Zkratuj vstup a stiskni Enter. ", answer))
+    if (asking && !AskLine(Translate("kvctl", "Zkratuj vstup a stiskni Enter. "), answer))
         return ExitCode::Failure;
     const auto zero = procedure.Confirm(target, {}, '.');
     if (zero.Outcome != TOutcome::Advanced)
@@ -132,8 +133,8 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
         applied = *given;
     } else {
         const std::string prompt =
-            current ? "Připoj na vstup proud 80-100% rozsahu a zadej hodnotu proudu [mA]: "
-                    : "Připoj na vstup napětí 80-100% rozsahu a zadej hodnotu napětí [V]: ";
+            current ? Translate("kvctl", "Připoj na vstup proud 80-100% rozsahu a zadej hodnotu proudu [mA]: ")
+                    : Translate("kvctl", "Připoj na vstup napětí 80-100% rozsahu a zadej hodnotu napětí [V]: ");
         if (!AskLine(prompt, applied))
             return ExitCode::Failure;
     }
@@ -152,7 +153,7 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
                 at.BaseAddress + CalibrationLayout::WrittenBytes - 1);
     for (const std::uint8_t byte : RecordBytes(work.Record))
         std::printf(" %02X", byte);
-    std::printf("\nVstup zkalibrován.\n");
+    std::printf("\n%s\n", Translate("kvctl", "Vstup zkalibrován.").c_str());
     if (const auto path = arguments.Value("save")) {
         if (!SaveRecord(*path, data, input, range, work)) {
             std::cerr << "kvctl: cannot write " << *path << '\n';

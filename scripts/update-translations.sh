@@ -7,6 +7,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 ts=${1:-$root/translations/ostracfg_en.ts}
 lupdate=${LUPDATE:-/usr/lib/qt6/bin/lupdate}
 cd "$root"
-"$lupdate" -silent -locations none -no-obsolete -source-language cs_CZ -target-language en_GB \
+"$lupdate" -silent -I "$root" -locations none -no-obsolete -source-language cs_CZ -target-language en_GB \
   -tr-function-alias translate+=Translate,QT_TRANSLATE_NOOP+=KV_TRANSLATE_NOOP \
   platform core link module records calibration cli ui app drivers/transport/DriverText.cpp -ts "$ts"

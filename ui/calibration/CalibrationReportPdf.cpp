@@ -32,7 +32,7 @@ bool WriteCalibrationReportPdf(const QString &path, const TCalibrationReport &re
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
     writer.setResolution(Resolution);
-    writer.setTitle(Text(ReportTitle));
+    writer.setTitle(QCoreApplication::translate("CalibrationReport", ReportTitle));
     writer.setCreator(QStringLiteral("Ostracfg"));
     QPainter painter;
     if (!painter.begin(&writer))
@@ -44,7 +44,7 @@ bool WriteCalibrationReportPdf(const QString &path, const TCalibrationReport &re
     font.setBold(true);
     painter.setFont(font);
     int y = QFontMetrics(font, &writer).ascent();
-    painter.drawText(0, y, Text(ReportTitle));
+    painter.drawText(0, y, QCoreApplication::translate("CalibrationReport", ReportTitle));
     y += QFontMetrics(font, &writer).lineSpacing();
 
     font.setPointSize(TextPoints);

@@ -9,6 +9,7 @@
 #include "ui/common/WidgetNaming.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -141,7 +142,7 @@ void TForm6::FillLists()
     ComboBox1->clear();
     for (const std::uint8_t range : offer.Ranges)
         ComboBox1->addItem(QString::fromUtf8(RangeCode::Names[range]));
-    Label2->setText(QString::fromUtf8(offer.ValueCaption));
+    Label2->setText(QCoreApplication::translate("CalibrationOffer", offer.ValueCaption));
 }
 
 void TForm6::FormShow()

@@ -15,6 +15,7 @@
 #include "ui/connection/TLinkDiagnostics.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ const char *const ParityCaption = QT_TRANSLATE_NOOP("TFormPripojeni", "Parita");
 const char *const EuartCaption = QT_TRANSLATE_NOOP("TFormPripojeni", "Řadič EUART");
 
 const char *const InitFailedPrefix = QT_TRANSLATE_NOOP("TFormPripojeni", "Chyba inicializace připojení - ");
-const char *const ConnectedStatusText = "V pořádku";
+const char *const ConnectedStatusText = QT_TRANSLATE_NOOP("TFormPripojeni", "V pořádku");
 
 constexpr std::int32_t DefaultComPort = 1;
 constexpr std::int32_t DefaultIsaBase = 0x300;
@@ -105,7 +106,7 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     Label5 = Named(new QLabel(tr("Komunikační rozhraní"), this), "Label5");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
     for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
-        ComboBox2->addItem(QString::fromUtf8(InterfaceKindDescription(kind)->ListText));
+        ComboBox2->addItem(QCoreApplication::translate("InterfaceKinds", InterfaceKindDescription(kind)->ListText.data()));
     }
 
     Label3 = Named(new QLabel(tr(ComPortCaption), this), "Label3");
@@ -239,7 +240,7 @@ void TFormPripojeni::FormShow()
     Select(ComboBox4, Data->EuartIndex);
     RadioButton1->setChecked(true);
     ShowKindRows(Data->InterfaceKind);
-    SetPanel(QString::fromStdString(Data->StatusText));
+    SetPanel(tr(Data->StatusText.c_str()));
 }
 
 void TFormPripojeni::ComboBox2Change()

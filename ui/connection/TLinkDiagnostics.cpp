@@ -154,8 +154,8 @@ void TLinkDiagnostics::Refresh()
     RefusalsValue->setText(QString::number(counters.Refusals));
     OtherErrorsValue->setText(QString::number(counters.OtherErrors));
     const auto mean = counters.MeanReplyTime();
-    MeanReplyValue->setText(mean ? Milliseconds(*mean) : tr("–"));
-    WorstReplyValue->setText(mean ? Milliseconds(counters.WorstReplyTime) : tr("–"));
+    MeanReplyValue->setText(mean ? Milliseconds(*mean) : QStringLiteral("–"));
+    WorstReplyValue->setText(mean ? Milliseconds(counters.WorstReplyTime) : QStringLiteral("–"));
 
     QStringList lines;
     for (const TJournalFrame &frame : JournalFrames())
