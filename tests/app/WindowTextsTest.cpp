@@ -1,7 +1,9 @@
 #include "app/TForm1.h"
 #include "app/TFormOProgramu.h"
+#include "core/Settings.h"
 #include "core/TData.h"
 #include "link/LinkBinding.h"
+#include "platform/QtTranslation.h"
 #include "records/TrendBuffer.h"
 #include "tests/fakes/FakeDriverFolder.h"
 #include "tests/fakes/FakeDriverState.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -134,12 +137,26 @@ QString ReadUtf8(const char *path)
 
 } // namespace
 
+// CTest runs each case in a process of its own under an English locale (LANG=en_US.UTF-8): the
+// setting "cs" must override it, and without a setting the locale's English holds.
 TEST(WindowTexts, CzechTextsAreAsBefore)
 {
+    UseLanguage(ChooseLanguage("cs"));
     const QString shown = EveryWindowsTexts().join('\n') + '\n';
     if (qEnvironmentVariableIsSet("KV_WRITE_WINDOW_TEXTS")) {
         std::ofstream(KV_CZECH_WINDOW_TEXTS, std::ios::binary) << shown.toStdString();
         GTEST_SKIP() << "written " << KV_CZECH_WINDOW_TEXTS;
     }
     EXPECT_EQ(shown.toStdString(), ReadUtf8(KV_CZECH_WINDOW_TEXTS).toStdString());
+}
+
+TEST(WindowTexts, EnglishShowsNoCzech)
+{
+    UseLanguage(ChooseLanguage(""));
+    const QStringList english = EveryWindowsTexts();
+    const QRegularExpression czech(QStringLiteral("[ěščřžýáíéůúťďňóĚŠČŘŽÝÁÍÉŮÚŤĎŇÓ]"));
+    for (const QString &line : english)
+        EXPECT_FALSE(line.contains(czech)) << line.toStdString();
+    // The same controls carry the texts in both languages.
+    EXPECT_EQ(english.size(), ReadUtf8(KV_CZECH_WINDOW_TEXTS).count('\n'));
 }
