@@ -509,6 +509,10 @@
         <source>Zastavuji…</source>
         <translation>Stopping…</translation>
     </message>
+    <message>
+        <source>do</source>
+        <translation>to</translation>
+    </message>
 </context>
 <context>
     <name>TConfigDialog</name>

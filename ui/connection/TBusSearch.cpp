@@ -60,7 +60,7 @@ TBusSearch::TBusSearch(TData *record, TSearchInterface link, QWidget *parent)
     FirstAddress->setAccessibleName(tr("Adresy od"));
     LastAddress->setAccessibleName(tr("Adresy do"));
     auto *firstLabel = new QLabel(tr("Adresy od"), this);
-    auto *lastLabel = new QLabel(QStringLiteral("do"), this);
+    auto *lastLabel = new QLabel(tr("do"), this);
     firstLabel->setBuddy(FirstAddress);
     lastLabel->setBuddy(LastAddress);
 
