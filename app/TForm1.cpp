@@ -81,7 +81,8 @@ void TForm1::BuildMenu()
     addAction(Okamithodnoty1, OkamAIN2, "OkamAIN2", QT_TRANSLATE_NOOP("TForm1", "Analogové vstupy"));
     addAction(Okamithodnoty1, OkamDIN2, "OkamDIN2", QT_TRANSLATE_NOOP("TForm1", "Digitální vstupy"));
     addAction(Okamithodnoty1, OkamDOUT1, "OkamDOUT1", QT_TRANSLATE_NOOP("TForm1", "Digitální výstupy"));
-    addAction(Okamithodnoty1, Statusregistr1, "Statusregistr1", QT_TRANSLATE_NOOP("TForm1", "Status registr"));
+    addAction(Okamithodnoty1, Statusregistr1, "Statusregistr1",
+              QT_TRANSLATE_NOOP("TForm1", "Status registr"));
     addAction(nullptr, Konec2, "Konec2", QT_TRANSLATE_NOOP("TForm1", "&Konec"));
     // The help menu stands last, at the right end; it is built but kept hidden.
     addMenu(Npovda1, "Npovda1", QT_TRANSLATE_NOOP("TForm1", "Nápověda"));
@@ -109,12 +110,13 @@ void TForm1::BuildStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName("StatusBar1");
     bar->setSizeGripEnabled(false);
-    const std::array<const char *, 4> initialTexts{QT_TRANSLATE_NOOP("TForm1", " Modul"), QT_TRANSLATE_NOOP("TForm1", " Adresa"),
+    const std::array<const char *, 4> initialTexts{QT_TRANSLATE_NOOP("TForm1", " Modul"),
+                                                   QT_TRANSLATE_NOOP("TForm1", " Adresa"),
                                                    QT_TRANSLATE_NOOP("TForm1", " Rychlost"), ""};
     for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
         // The widths are a minimum: a longer module name must not be cut off.
-        StatusPanels[i] = AddStatusPanel(bar, QStringLiteral("StatusPanel%1").arg(i), tr(initialTexts[i]),
-                                         PanelWidths[i]);
+        StatusPanels[i] =
+            AddStatusPanel(bar, QStringLiteral("StatusPanel%1").arg(i), tr(initialTexts[i]), PanelWidths[i]);
     }
     LinkHint = AddStatusPanel(bar, QStringLiteral("LinkHint"), QString());
     LinkHint->hide();
@@ -129,8 +131,7 @@ void TForm1::RefreshLinkHint()
     // Short enough for the window's width; the tooltip says where to look.
     if (pileUp) {
         LinkHint->setText(tr(" Modul často neodpovídá"));
-        LinkHint->setToolTip(
-            tr("Modul opakovaně neodpovídá – viz Připojení, Diagnostika linky…"));
+        LinkHint->setToolTip(tr("Modul opakovaně neodpovídá – viz Připojení, Diagnostika linky…"));
     }
     LinkHint->setVisible(pileUp);
 }

@@ -21,7 +21,8 @@ TCalibrationOffer CalibrationOfferOf(const std::string &model)
     const std::vector<std::uint8_t> voltage{RangeCode::Volts10, RangeCode::Volts5, RangeCode::Volts2,
                                             RangeCode::Volts1};
     if (MeasuresCurrentOnly(model))
-        return {inputs, {RangeCode::MilliAmps20}, KV_TRANSLATE_NOOP("CalibrationOffer", "Zadaná hodnota [mA]")};
+        return {
+            inputs, {RangeCode::MilliAmps20}, KV_TRANSLATE_NOOP("CalibrationOffer", "Zadaná hodnota [mA]")};
     if (model == "KV-230") {
         std::vector<std::uint8_t> both = voltage;
         both.push_back(RangeCode::MilliAmps20);

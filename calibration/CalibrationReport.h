@@ -41,7 +41,8 @@ struct TReportRow {
     std::string Label;
     std::string Value;
 };
-inline constexpr const char *ReportTitle = KV_TRANSLATE_NOOP("CalibrationReport", "Protokol o kalibraci analogového vstupu");
+inline constexpr const char *ReportTitle =
+    KV_TRANSLATE_NOOP("CalibrationReport", "Protokol o kalibraci analogového vstupu");
 // The report as a technician reads it, UTF-8, numbers with the given decimal separator.
 std::vector<TReportRow> CalibrationReportRows(const TCalibrationReport &report, char decimalSeparator);
 

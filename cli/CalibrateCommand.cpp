@@ -118,8 +118,8 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
     const auto started = procedure.Start(target, input, range);
     if (started.Outcome != TOutcome::Advanced)
         return Failed(started);
-    std::cout << Translate("kvctl", "Kalibrace vstupu AIN") << input << " " << RangeCode::Names[range] << " (" << data.ModuleName
-              << ")\n";
+    std::cout << Translate("kvctl", "Kalibrace vstupu AIN") << input << " " << RangeCode::Names[range] << " ("
+              << data.ModuleName << ")\n";
 
     std::string answer;
     if (asking && !AskLine(Translate("kvctl", "Zkratuj vstup a stiskni Enter. "), answer))
@@ -133,8 +133,9 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
         applied = *given;
     } else {
         const std::string prompt =
-            current ? Translate("kvctl", "Připoj na vstup proud 80-100% rozsahu a zadej hodnotu proudu [mA]: ")
-                    : Translate("kvctl", "Připoj na vstup napětí 80-100% rozsahu a zadej hodnotu napětí [V]: ");
+            current
+                ? Translate("kvctl", "Připoj na vstup proud 80-100% rozsahu a zadej hodnotu proudu [mA]: ")
+                : Translate("kvctl", "Připoj na vstup napětí 80-100% rozsahu a zadej hodnotu napětí [V]: ");
         if (!AskLine(prompt, applied))
             return ExitCode::Failure;
     }

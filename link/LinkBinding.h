@@ -22,7 +22,8 @@ std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t
 std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle);
 std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &text);
 // The texts LinkErrorText gives for the library codes, followed by the library's name.
-inline constexpr const char *LibraryNotLoadableText = KV_TRANSLATE_NOOP("DriverText", "chyba inicializace knihovny ");
+inline constexpr const char *LibraryNotLoadableText =
+    KV_TRANSLATE_NOOP("DriverText", "chyba inicializace knihovny ");
 inline constexpr const char *LibraryIncompleteText = KV_TRANSLATE_NOOP("DriverText", "chybná knihovna ");
 
 // Folder searched first for the driver libraries; the executable's folder unless a test sets

@@ -14,12 +14,14 @@ namespace {
 
 std::string ReadProgress(std::size_t percent)
 {
-    return Translate("ConfigTransfer", " Probíhá čtení konfigurace z modulu (") + std::to_string(percent) + " %)";
+    return Translate("ConfigTransfer", " Probíhá čtení konfigurace z modulu (") + std::to_string(percent) +
+           " %)";
 }
 
 std::string WriteProgress(std::size_t percent)
 {
-    return Translate("ConfigTransfer", " Probíhá zápis konfigurace do modulu (") + std::to_string(percent) + " %)";
+    return Translate("ConfigTransfer", " Probíhá zápis konfigurace do modulu (") + std::to_string(percent) +
+           " %)";
 }
 
 bool StopRequested(const TTransferUi &ui)

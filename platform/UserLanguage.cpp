@@ -29,8 +29,8 @@ TUserLanguage LocaleLanguage(const char *lcAll, const char *lcMessages, const ch
     if (!IsSet(chosen))
         return TUserLanguage::Czech;
     const std::string_view locale(chosen);
-    const bool english = locale.substr(0, 2) == "en" && (locale.size() == 2 || locale[2] == '_' ||
-                                                          locale[2] == '.' || locale[2] == '@');
+    const bool english = locale.substr(0, 2) == "en" &&
+                         (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
     return english ? TUserLanguage::English : TUserLanguage::Czech;
 }
 

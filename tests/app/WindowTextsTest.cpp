@@ -3,7 +3,9 @@
 #include "core/Settings.h"
 #include "core/TData.h"
 #include "link/LinkBinding.h"
+#include "link/LinkErrorString.h"
 #include "platform/QtTranslation.h"
+#include "platform/Translate.h"
 #include "records/TrendBuffer.h"
 #include "tests/fakes/FakeDriverFolder.h"
 #include "tests/fakes/FakeDriverState.h"
@@ -28,8 +30,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTabWidget>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -64,7 +66,8 @@ private:
     void Add(const QString &window, const char *what, const QString &text)
     {
         if (!text.isEmpty())
-            Lines_ << window + '\t' + QString::fromLatin1(what) + '\t' + QString(text).replace('\n', QStringLiteral("\\n"));
+            Lines_ << window + '\t' + QString::fromLatin1(what) + '\t' +
+                          QString(text).replace('\n', QStringLiteral("\\n"));
     }
 
     void Widget(const QString &window, QWidget &widget)
@@ -97,7 +100,8 @@ private:
 QStringList EveryWindowsTexts()
 {
     QTemporaryDir folder;
-    const std::filesystem::path settings = std::filesystem::path(folder.path().toStdString()) / "Ostracfg.ini";
+    const std::filesystem::path settings =
+        std::filesystem::path(folder.path().toStdString()) / "Ostracfg.ini";
     FakeDriver::Reset();
     SetDriverFolder(FakeDriver::CompleteFolder());
     TTextDump dump;
@@ -118,7 +122,9 @@ QStringList EveryWindowsTexts()
         [] { return std::make_unique<TForm6>(); },
         [] { return std::make_unique<TFormOProgramu>(); },
         [&record] { return std::make_unique<TBusSearch>(&record, TSearchInterface{}); },
-        [&tree] { return std::make_unique<TDevicePicker>("COM1", "", tree / "map", TDeviceTree{tree, tree}); },
+        [&tree] {
+            return std::make_unique<TDevicePicker>("COM1", "", tree / "map", TDeviceTree{tree, tree});
+        },
         [] { return std::make_unique<TLinkDiagnostics>(); },
         [&buffer] { return std::make_unique<TTrendWindow>(buffer, nullptr); },
     };
@@ -159,4 +165,17 @@ TEST(WindowTexts, EnglishShowsNoCzech)
         EXPECT_FALSE(line.contains(czech)) << line.toStdString();
     // The same controls carry the texts in both languages.
     EXPECT_EQ(english.size(), ReadUtf8(KV_CZECH_WINDOW_TEXTS).count('\n'));
+}
+
+// The plain layers and the drivers' texts, as the windows and kvctl show them; a text the
+// translation does not know comes back as it is.
+TEST(WindowTexts, EnglishPlainLayerTexts)
+{
+    UseLanguage(ChooseLanguage(""));
+    EXPECT_EQ(Translate("DriverText", "Modul neodpovídá"), "Module does not answer");
+    EXPECT_EQ(Translate("DriverText", "Text, který ovladač právě vymyslel"),
+              "Text, který ovladač právě vymyslel");
+    EXPECT_EQ(LinkErrorString(ikLanConverter, LinkLibraryNotLoadable + ikLanConverter),
+              "library initialisation error KLX3310.DLL");
+    EXPECT_EQ(Translate("ConfigTransfer", " Konfigurace přečtena."), " Configuration read.");
 }

@@ -13,9 +13,9 @@
 #include "ui/connection/TDevicePicker.h"
 #include "ui/connection/TFormPripojeni.h"
 #include "ui/connection/TLinkDiagnostics.h"
+#include "ui/live/TForm15.h"
 #include "ui/live/TForm3.h"
 #include "ui/live/TForm9.h"
-#include "ui/live/TForm15.h"
 #include "ui/live/TTrendWindow.h"
 
 #include <QApplication>

@@ -66,11 +66,13 @@ bool WriteCalibrationReportPdf(const QString &path, const TCalibrationReport &re
         row(Text(reportRow.Label), Text(reportRow.Value));
 
     y += line;
-    row(QCoreApplication::translate("CalibrationReportPdf", "Blok / adresa"), QCoreApplication::translate("CalibrationReportPdf", "Bajt"));
+    row(QCoreApplication::translate("CalibrationReportPdf", "Blok / adresa"),
+        QCoreApplication::translate("CalibrationReportPdf", "Bajt"));
     for (const TReportByte &byte : ReportBytes(report))
         row(QStringLiteral("%1 / %2").arg(byte.Block).arg(byte.Address), HexByte(byte.Value));
 
     y += 2 * line;
-    row(QCoreApplication::translate("CalibrationReportPdf", "Kalibraci provedl"), QStringLiteral("...................................."));
+    row(QCoreApplication::translate("CalibrationReportPdf", "Kalibraci provedl"),
+        QStringLiteral("...................................."));
     return painter.end();
 }

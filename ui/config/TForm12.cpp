@@ -18,8 +18,7 @@ constexpr std::int32_t MaxAddress = 255;
 } // namespace
 
 TForm12::TForm12(QWidget *parent)
-    : TConfigDialog(tr("Nastavení komunikační adresy a rychlosti"), AddressAndSpeedSteps(),
-                    parent)
+    : TConfigDialog(tr("Nastavení komunikační adresy a rychlosti"), AddressAndSpeedSteps(), parent)
 {
     setObjectName(QStringLiteral("Form12"));
 

@@ -23,15 +23,20 @@ QString PermissionHint(const QString &device, const TDeviceAccess &access)
     if (!access.Exists || access.Permitted)
         return {};
     if (access.GroupGrantsAccess)
-        return QCoreApplication::translate("DeviceAccessText", "Nemáte oprávnění otevřít %1. Uživatel musí být členem skupiny %2 "
-                              "(sudo adduser $USER %2), pak se odhlaste a znovu přihlaste.")
+        return QCoreApplication::translate("DeviceAccessText",
+                                           "Nemáte oprávnění otevřít %1. Uživatel musí být členem skupiny %2 "
+                                           "(sudo adduser $USER %2), pak se odhlaste a znovu přihlaste.")
             .arg(device, Text(access.Group));
     const QString why =
         access.GroupMayReadAndWrite
-            ? QCoreApplication::translate("DeviceAccessText", "Členství ve skupině %1 zde nelze doporučit").arg(Text(access.Group))
-            : QCoreApplication::translate("DeviceAccessText", "Zařízení nedává přístup pro čtení i zápis žádné skupině");
-    return QCoreApplication::translate("DeviceAccessText", "Nemáte oprávnění otevřít %1 (vlastník a práva: %2). %3; přístup musí povolit "
-                          "správce systému, například pravidlem udev.")
+            ? QCoreApplication::translate("DeviceAccessText", "Členství ve skupině %1 zde nelze doporučit")
+                  .arg(Text(access.Group))
+            : QCoreApplication::translate("DeviceAccessText",
+                                          "Zařízení nedává přístup pro čtení i zápis žádné skupině");
+    return QCoreApplication::translate(
+               "DeviceAccessText",
+               "Nemáte oprávnění otevřít %1 (vlastník a práva: %2). %3; přístup musí povolit "
+               "správce systému, například pravidlem udev.")
         .arg(device, OwnerAndMode(access), why);
 }
 
@@ -40,6 +45,8 @@ QString AccessColumnText(const TDeviceAccess &access)
     if (access.Permitted)
         return QCoreApplication::translate("DeviceAccessText", "ano");
     if (access.GroupGrantsAccess)
-        return QCoreApplication::translate("DeviceAccessText", "ne – chybí členství ve skupině %1").arg(Text(access.Group));
-    return QCoreApplication::translate("DeviceAccessText", "ne – povolí správce (%1)").arg(OwnerAndMode(access));
+        return QCoreApplication::translate("DeviceAccessText", "ne – chybí členství ve skupině %1")
+            .arg(Text(access.Group));
+    return QCoreApplication::translate("DeviceAccessText", "ne – povolí správce (%1)")
+        .arg(OwnerAndMode(access));
 }

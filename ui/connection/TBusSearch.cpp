@@ -73,14 +73,12 @@ TBusSearch::TBusSearch(TData *record, TSearchInterface link, QWidget *parent)
         SpeedBoxes[code]->setChecked(baud >= SlowestSpeedCheckedByDefault);
         speedGrid->addWidget(SpeedBoxes[code], static_cast<int>(code / 3), static_cast<int>(code % 3));
     }
-    FirstOnlyBox =
-        Named(new QCheckBox(tr("Skončit u prvního nalezeného modulu"), this), "FirstOnlyBox");
+    FirstOnlyBox = Named(new QCheckBox(tr("Skončit u prvního nalezeného modulu"), this), "FirstOnlyBox");
 
     Progress = Named(new QProgressBar(this), "Progress");
     Progress->setAccessibleName(tr("Průběh hledání"));
     FoundList = Named(new QTreeWidget(this), "FoundList");
-    FoundList->setHeaderLabels({tr("Adresa"), tr("Rychlost"), tr("Modul"),
-                                tr("Verze")});
+    FoundList->setHeaderLabels({tr("Adresa"), tr("Rychlost"), tr("Modul"), tr("Verze")});
     FoundList->setRootIsDecorated(false);
     FoundList->setAllColumnsShowFocus(true);
     FoundList->setMinimumSize(440, 160);
@@ -256,11 +254,10 @@ void TBusSearch::Finish(const TBusScanResult &result, std::int32_t openCode, con
         StatusLabel->setText(tr("Rozhraní nelze otevřít: %1").arg(Plain(openText)) +
                              (hint.isEmpty() ? QString() : QStringLiteral("\n") + hint));
     } else if (result.Outcome == TBusScanOutcome::LinkError) {
-        StatusLabel->setText(
-            tr("Hledání přerušila chyba rozhraní: %1").arg(Plain(result.ErrorText)));
+        StatusLabel->setText(tr("Hledání přerušila chyba rozhraní: %1").arg(Plain(result.ErrorText)));
     } else {
-        QString text = result.Outcome == TBusScanOutcome::Stopped ? tr("Hledání zastaveno.")
-                                                                  : tr("Hledání dokončeno.");
+        QString text =
+            result.Outcome == TBusScanOutcome::Stopped ? tr("Hledání zastaveno.") : tr("Hledání dokončeno.");
         text += tr(" Nalezeno modulů: %1.").arg(found_.size());
         for (const TSkippedSpeed &skipped : result.SkippedSpeeds)
             text += tr(" %1 Bd vynechána: %2.").arg(skipped.Baud).arg(Plain(skipped.Text));

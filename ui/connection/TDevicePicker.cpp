@@ -32,24 +32,33 @@ QString BindFailureText(TBindResult result, const TSerialDevice &device, const s
     // Quoted, so that a blank at either end shows.
     const QString name = QStringLiteral("„%1“").arg(Text(device.Path));
     const QString byNode =
-        QCoreApplication::translate("TDevicePicker", " Zapište do něj ručně místo názvu uzel zařízení %1.").arg(Text(device.Device));
+        QCoreApplication::translate("TDevicePicker", " Zapište do něj ručně místo názvu uzel zařízení %1.")
+            .arg(Text(device.Device));
     switch (result) {
     case TBindResult::PathEmpty:
-        return QCoreApplication::translate("TDevicePicker", "Zařízení nemá cestu, kterou by šlo zapsat do souboru %1.").arg(file);
+        return QCoreApplication::translate("TDevicePicker",
+                                           "Zařízení nemá cestu, kterou by šlo zapsat do souboru %1.")
+            .arg(file);
     case TBindResult::PathHasLineBreak:
-        return QCoreApplication::translate("TDevicePicker", "Název zařízení %1 obsahuje konec řádku, proto jej nelze zapsat do souboru %2, "
-                              "kde každý řádek nese jedno přiřazení.")
+        return QCoreApplication::translate(
+                   "TDevicePicker",
+                   "Název zařízení %1 obsahuje konec řádku, proto jej nelze zapsat do souboru %2, "
+                   "kde každý řádek nese jedno přiřazení.")
                    .arg(name, file) +
                byNode;
     case TBindResult::PathHasOuterBlanks:
-        return QCoreApplication::translate("TDevicePicker", "Název zařízení %1 začíná nebo končí mezerou či tabulátorem, které soubor %2 "
-                              "nezachová.")
+        return QCoreApplication::translate(
+                   "TDevicePicker",
+                   "Název zařízení %1 začíná nebo končí mezerou či tabulátorem, které soubor %2 "
+                   "nezachová.")
                    .arg(name, file) +
                byNode;
     case TBindResult::KeyNotWritable:
-        return QCoreApplication::translate("TDevicePicker", "Klíč %1 nelze zapsat do souboru %2.").arg(Text(key), file);
+        return QCoreApplication::translate("TDevicePicker", "Klíč %1 nelze zapsat do souboru %2.")
+            .arg(Text(key), file);
     case TBindResult::FileUnusable:
-        return QCoreApplication::translate("TDevicePicker", "%1 není obyčejný soubor do %2 KiB; přiřazení do něj nelze zapsat.")
+        return QCoreApplication::translate(
+                   "TDevicePicker", "%1 není obyčejný soubor do %2 KiB; přiřazení do něj nelze zapsat.")
             .arg(file)
             .arg(MaxDeviceMapSize / 1024);
     case TBindResult::FileNotWritable:
@@ -71,15 +80,14 @@ TDevicePicker::TDevicePicker(const std::string &key, const std::string &currentP
 
     CurrentLabel = Named(new QLabel(this), "CurrentLabel");
     CurrentLabel->setTextFormat(Qt::PlainText);
-    CurrentLabel->setText(
-        tr("%1 nyní používá: %2\nZápis do: %3")
-            .arg(Text(Key), currentPath.empty() ? tr("(žádné zařízení)") : Text(currentPath),
-                 Text(MapFile.string())));
+    CurrentLabel->setText(tr("%1 nyní používá: %2\nZápis do: %3")
+                              .arg(Text(Key),
+                                   currentPath.empty() ? tr("(žádné zařízení)") : Text(currentPath),
+                                   Text(MapFile.string())));
 
     auto *listLabel = new QLabel(tr("Sériová zařízení v systému"), this);
     DeviceList = Named(new QTreeWidget(this), "DeviceList");
-    DeviceList->setHeaderLabels({tr("Zařízení"), tr("Výrobce"),
-                                 QStringLiteral("Model"), tr("Sériové číslo"),
+    DeviceList->setHeaderLabels({tr("Zařízení"), tr("Výrobce"), QStringLiteral("Model"), tr("Sériové číslo"),
                                  tr("Uzel"), tr("Přístup")});
     DeviceList->setRootIsDecorated(false);
     DeviceList->setAllColumnsShowFocus(true);

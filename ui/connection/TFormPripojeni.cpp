@@ -31,8 +31,9 @@
 
 namespace {
 
-const char *const ParityItems[] = {QT_TRANSLATE_NOOP("TFormPripojeni", "sudá"), QT_TRANSLATE_NOOP("TFormPripojeni", "lichá"),
-                                    QT_TRANSLATE_NOOP("TFormPripojeni", "žádná")};
+const char *const ParityItems[] = {QT_TRANSLATE_NOOP("TFormPripojeni", "sudá"),
+                                   QT_TRANSLATE_NOOP("TFormPripojeni", "lichá"),
+                                   QT_TRANSLATE_NOOP("TFormPripojeni", "žádná")};
 const char *const EuartItems[] = {"EUART1", "EUART2", "EUART3", "EUART4"};
 
 const char *const ComPortCaption = QT_TRANSLATE_NOOP("TFormPripojeni", "Číslo portu COMx");
@@ -106,7 +107,8 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     Label5 = Named(new QLabel(tr("Komunikační rozhraní"), this), "Label5");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
     for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
-        ComboBox2->addItem(QCoreApplication::translate("InterfaceKinds", InterfaceKindDescription(kind)->ListText.data()));
+        ComboBox2->addItem(
+            QCoreApplication::translate("InterfaceKinds", InterfaceKindDescription(kind)->ListText.data()));
     }
 
     Label3 = Named(new QLabel(tr(ComPortCaption), this), "Label3");
@@ -169,8 +171,7 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     DeviceHint->setMaximumWidth(Panel1->minimumWidth() + 120);
     DeviceHint->setStyleSheet(QStringLiteral("color: #a00000;"));
     DeviceHint->hide();
-    DiagnosticsButton =
-        Named(new QPushButton(tr("Diagnostika linky…"), this), "DiagnosticsButton");
+    DiagnosticsButton = Named(new QPushButton(tr("Diagnostika linky…"), this), "DiagnosticsButton");
     DiagnosticsButton->setAutoDefault(false);
     SearchButton = Named(new QPushButton(tr("Vyhledat moduly…"), this), "SearchButton");
     SearchButton->setAutoDefault(false);
@@ -357,8 +358,7 @@ void TFormPripojeni::Button1Click()
                    ParityCodeToDriver(parity), address});
     if (started.Code != 0) {
         const bool linkStage = started.Step != TStartStep::Identify;
-        SetPanel((linkStage ? tr(InitFailedPrefix) : QString()) +
-                 QString::fromStdString(started.Text));
+        SetPanel((linkStage ? tr(InitFailedPrefix) : QString()) + QString::fromStdString(started.Text));
         if (started.Step != TStartStep::Open) {
             Data->LinkHandle = started.Handle;
         }

@@ -163,13 +163,12 @@ void TLinkDiagnostics::Refresh()
     FrameLog->setPlainText(lines.join(QLatin1Char('\n')));
     FrameLog->verticalScrollBar()->setValue(FrameLog->verticalScrollBar()->maximum());
 
-    ShowStatusText(StatusPanel,
-                   counters.TimeoutsPileUp()
-                       ? tr(" Modul opakovaně neodpovídá (%1 z posledních %2 výměn): "
-                                        "zkontrolujte adresu, rychlost a vedení.")
-                             .arg(counters.RecentTimeouts)
-                             .arg(RecentWindow)
-                       : QStringLiteral(" "));
+    ShowStatusText(StatusPanel, counters.TimeoutsPileUp()
+                                    ? tr(" Modul opakovaně neodpovídá (%1 z posledních %2 výměn): "
+                                         "zkontrolujte adresu, rychlost a vedení.")
+                                          .arg(counters.RecentTimeouts)
+                                          .arg(RecentWindow)
+                                    : QStringLiteral(" "));
 }
 
 QString TLinkDiagnostics::ReportText() const
