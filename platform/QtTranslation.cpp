@@ -13,9 +13,12 @@ QTranslator &English()
     return translator;
 }
 
-// kvctl has no application object: the plain layers ask the translator itself.
+// The bus search makes texts on a thread of its own: the application's translate is the
+// thread-safe way to the translator. kvctl has no application object and asks the translator.
 std::string TranslateByQt(const char *context, const char *source)
 {
+    if (QCoreApplication::instance() != nullptr)
+        return QCoreApplication::translate(context, source).toStdString();
     const QString text = English().translate(context, source);
     return text.isEmpty() ? std::string(source) : text.toStdString();
 }
