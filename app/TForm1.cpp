@@ -43,7 +43,7 @@ TForm1::TForm1(SettingsFiles settingsFiles, DataAllocator allocate, QWidget *par
 {
     WaitForLinkInEventLoop();
     setObjectName("Form1");
-    setWindowTitle(QString::fromUtf8(MainWindowCaption));
+    setWindowTitle(tr(MainWindowCaption).arg(QString::fromLatin1(ProgramVersion)));
     resize(600, 400);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -62,31 +62,32 @@ void TForm1::BuildMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName("MainMenu1");
     auto addAction = [this](QMenu *menu, QAction *&action, const char *name, const char *caption) {
-        action = menu ? menu->addAction(QString::fromUtf8(caption)) : menuBar()->addAction(QString::fromUtf8(caption));
+        action = menu ? menu->addAction(tr(caption)) : menuBar()->addAction(tr(caption));
         action->setObjectName(name);
     };
     auto addMenu = [bar](QMenu *&menu, const char *name, const char *caption) {
-        menu = bar->addMenu(QString::fromUtf8(caption));
+        menu = bar->addMenu(tr(caption));
         menu->setObjectName(name);
         menu->menuAction()->setObjectName(name);
     };
 
-    addAction(nullptr, Pipojen1, "Pipojen1", "&Připojení");
-    addMenu(Nastaven1, "Nastaven1", "&Nastavení");
-    addAction(Nastaven1, AdresaRychlost1, "AdresaRychlost1", "Adresa, rychlost");
-    addAction(Nastaven1, NastavAIN1, "NastavAIN1", "Analogové vstupy");
-    addAction(Nastaven1, NastavDIO1, "NastavDIO1", "Digitální vstupy/výstupy");
-    addAction(Nastaven1, Kalibracevstup1, "Kalibracevstup1", "Kalibrace vstupů");
-    addMenu(Okamithodnoty1, "Okamithodnoty1", "&Okamžité hodnoty");
-    addAction(Okamithodnoty1, OkamAIN2, "OkamAIN2", "Analogové vstupy");
-    addAction(Okamithodnoty1, OkamDIN2, "OkamDIN2", "Digitální vstupy");
-    addAction(Okamithodnoty1, OkamDOUT1, "OkamDOUT1", "Digitální výstupy");
-    addAction(Okamithodnoty1, Statusregistr1, "Statusregistr1", "Status registr");
-    addAction(nullptr, Konec2, "Konec2", "&Konec");
+    addAction(nullptr, Pipojen1, "Pipojen1", QT_TRANSLATE_NOOP("TForm1", "&Připojení"));
+    addMenu(Nastaven1, "Nastaven1", QT_TRANSLATE_NOOP("TForm1", "&Nastavení"));
+    addAction(Nastaven1, AdresaRychlost1, "AdresaRychlost1", QT_TRANSLATE_NOOP("TForm1", "Adresa, rychlost"));
+    addAction(Nastaven1, NastavAIN1, "NastavAIN1", QT_TRANSLATE_NOOP("TForm1", "Analogové vstupy"));
+    addAction(Nastaven1, NastavDIO1, "NastavDIO1", QT_TRANSLATE_NOOP("TForm1", "Digitální vstupy/výstupy"));
+    addAction(Nastaven1, Kalibracevstup1, "Kalibracevstup1", QT_TRANSLATE_NOOP("TForm1", "Kalibrace vstupů"));
+    addMenu(Okamithodnoty1, "Okamithodnoty1", QT_TRANSLATE_NOOP("TForm1", "&Okamžité hodnoty"));
+    addAction(Okamithodnoty1, OkamAIN2, "OkamAIN2", QT_TRANSLATE_NOOP("TForm1", "Analogové vstupy"));
+    addAction(Okamithodnoty1, OkamDIN2, "OkamDIN2", QT_TRANSLATE_NOOP("TForm1", "Digitální vstupy"));
+    addAction(Okamithodnoty1, OkamDOUT1, "OkamDOUT1", QT_TRANSLATE_NOOP("TForm1", "Digitální výstupy"));
+    addAction(Okamithodnoty1, Statusregistr1, "Statusregistr1",
+              QT_TRANSLATE_NOOP("TForm1", "Status registr"));
+    addAction(nullptr, Konec2, "Konec2", QT_TRANSLATE_NOOP("TForm1", "&Konec"));
     // The help menu stands last, at the right end; it is built but kept hidden.
-    addMenu(Npovda1, "Npovda1", "Nápověda");
-    addAction(Npovda1, Oprogramu1, "Oprogramu1", "O programu");
-    addAction(Npovda1, Npovda2, "Npovda2", "Nápověda");
+    addMenu(Npovda1, "Npovda1", QT_TRANSLATE_NOOP("TForm1", "Nápověda"));
+    addAction(Npovda1, Oprogramu1, "Oprogramu1", QT_TRANSLATE_NOOP("TForm1", "O programu"));
+    addAction(Npovda1, Npovda2, "Npovda2", QT_TRANSLATE_NOOP("TForm1", "Nápověda"));
 
     for (QAction *hidden : {NastavDIO1, OkamDIN2, OkamDOUT1, Npovda1->menuAction()})
         hidden->setVisible(false);
@@ -109,11 +110,13 @@ void TForm1::BuildStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName("StatusBar1");
     bar->setSizeGripEnabled(false);
-    const std::array<const char *, 4> initialTexts{" Modul", " Adresa", " Rychlost", ""};
+    const std::array<const char *, 4> initialTexts{QT_TRANSLATE_NOOP("TForm1", " Modul"),
+                                                   QT_TRANSLATE_NOOP("TForm1", " Adresa"),
+                                                   QT_TRANSLATE_NOOP("TForm1", " Rychlost"), ""};
     for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
         // The widths are a minimum: a longer module name must not be cut off.
-        StatusPanels[i] = AddStatusPanel(bar, QStringLiteral("StatusPanel%1").arg(i), QString::fromUtf8(initialTexts[i]),
-                                         PanelWidths[i]);
+        StatusPanels[i] =
+            AddStatusPanel(bar, QStringLiteral("StatusPanel%1").arg(i), tr(initialTexts[i]), PanelWidths[i]);
     }
     LinkHint = AddStatusPanel(bar, QStringLiteral("LinkHint"), QString());
     LinkHint->hide();
@@ -127,9 +130,8 @@ void TForm1::RefreshLinkHint()
     const bool pileUp = Data_ && Data_->Connected && JournalCounters().TimeoutsPileUp();
     // Short enough for the window's width; the tooltip says where to look.
     if (pileUp) {
-        LinkHint->setText(QString::fromUtf8(" Modul často neodpovídá"));
-        LinkHint->setToolTip(
-            QString::fromUtf8("Modul opakovaně neodpovídá – viz Připojení, Diagnostika linky…"));
+        LinkHint->setText(tr(" Modul často neodpovídá"));
+        LinkHint->setToolTip(tr("Modul opakovaně neodpovídá – viz Připojení, Diagnostika linky…"));
     }
     LinkHint->setVisible(pileUp);
 }
@@ -138,7 +140,7 @@ void TForm1::FormCreate(const DataAllocator &allocate)
 {
     Data_ = allocate();
     if (!Data_) {
-        StatusPanels[3]->setText(QString::fromUtf8(" Nelze vytvořit datové struktury programu"));
+        StatusPanels[3]->setText(tr(" Nelze vytvořit datové struktury programu"));
         return;
     }
     SetDataDefaults(Data_.get());
@@ -187,9 +189,9 @@ void TForm1::Pipojen1Click()
 
 void TForm1::RefreshConnectionPanels()
 {
-    StatusPanels[0]->setText(QString::fromUtf8(" Modul  ") + QString::fromStdString(Data_->ModuleName));
-    StatusPanels[1]->setText(QString::fromUtf8(" Adresa  ") + QString::number(Data_->ModuleAddress));
-    StatusPanels[2]->setText(QString::fromUtf8(" Rychlost  ") + QString::number(Data_->BaudRate) + "Bd");
+    StatusPanels[0]->setText(tr(" Modul  ") + QString::fromStdString(Data_->ModuleName));
+    StatusPanels[1]->setText(tr(" Adresa  ") + QString::number(Data_->ModuleAddress));
+    StatusPanels[2]->setText(tr(" Rychlost  ") + QString::number(Data_->BaudRate) + "Bd");
 }
 
 void TForm1::AdresaRychlost1Click()

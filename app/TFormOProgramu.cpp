@@ -31,7 +31,7 @@ protected:
 TFormOProgramu::TFormOProgramu(QWidget *parent) : QDialog(parent)
 {
     setObjectName("FormOProgramu");
-    setWindowTitle(QString::fromUtf8(" O programu"));
+    setWindowTitle(tr(" O programu"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto *panel = new QFrame(this);
@@ -54,11 +54,11 @@ TFormOProgramu::TFormOProgramu(QWidget *parent) : QDialog(parent)
     nameFont.setPixelSize(19);
     Label1->setFont(nameFont);
 
-    Label2 = new QLabel(QString::fromUtf8("Verze  "), panel);
+    Label2 = new QLabel(tr("Verze  "), panel);
     Label2->setObjectName("Label2");
-    Label3 = new QLabel(QString::fromUtf8("Konfigurační a servisní program modulů KV-230/232/430/432."), panel);
+    Label3 = new QLabel(tr("Konfigurační a servisní program modulů KV-230/232/430/432."), panel);
     Label3->setObjectName("Label3");
-    Label4 = new QLabel(QString::fromUtf8("Šíření a úpravy programu podléhají souhlasu výrobce."), panel);
+    Label4 = new QLabel(tr("Šíření a úpravy programu podléhají souhlasu výrobce."), panel);
     Label4->setObjectName("Label4");
     for (QLabel *small : {Label3, Label4}) {
         QFont font = small->font();

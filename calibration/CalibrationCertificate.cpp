@@ -1,5 +1,6 @@
 #include "calibration/CalibrationCertificate.h"
 
+#include "abi/TranslationMark.h"
 #include "records/IsoTime.h"
 
 #include <cmath>
@@ -139,8 +140,9 @@ std::string CertificatePageLine(const std::string &number, int page, int pages)
 std::string VerdictText(const TCalibrationCertificate &certificate)
 {
     if (!certificate.AsLeftSpan)
-        return "NEOVĚŘENO (kontrolní měření nebylo provedeno)";
-    return certificate.Passed() ? "VYHOVUJE" : "NEVYHOVUJE";
+        return KV_TRANSLATE_NOOP("CalibrationCertificate", "NEOVĚŘENO (kontrolní měření nebylo provedeno)");
+    return certificate.Passed() ? KV_TRANSLATE_NOOP("CalibrationCertificate", "VYHOVUJE")
+                                : KV_TRANSLATE_NOOP("CalibrationCertificate", "NEVYHOVUJE");
 }
 
 std::vector<TCertificateSection> CertificateSections(const TCalibrationCertificate &certificate,

@@ -1,5 +1,6 @@
 #include "calibration/CalibrationOffer.h"
 
+#include "abi/TranslationMark.h"
 #include "link/ModuleCatalogue.h"
 #include "module/ModelRules.h"
 
@@ -20,13 +21,14 @@ TCalibrationOffer CalibrationOfferOf(const std::string &model)
     const std::vector<std::uint8_t> voltage{RangeCode::Volts10, RangeCode::Volts5, RangeCode::Volts2,
                                             RangeCode::Volts1};
     if (MeasuresCurrentOnly(model))
-        return {inputs, {RangeCode::MilliAmps20}, "Zadaná hodnota [mA]"};
+        return {
+            inputs, {RangeCode::MilliAmps20}, KV_TRANSLATE_NOOP("CalibrationOffer", "Zadaná hodnota [mA]")};
     if (model == "KV-230") {
         std::vector<std::uint8_t> both = voltage;
         both.push_back(RangeCode::MilliAmps20);
-        return {inputs, both, "Zadaná hodnota [V,mA]"};
+        return {inputs, both, KV_TRANSLATE_NOOP("CalibrationOffer", "Zadaná hodnota [V,mA]")};
     }
-    return {inputs, voltage, "Zadaná hodnota [V]"};
+    return {inputs, voltage, KV_TRANSLATE_NOOP("CalibrationOffer", "Zadaná hodnota [V]")};
 }
 
 std::uint8_t CalibratedRange(const std::string &model, std::uint8_t chosen)

@@ -7,6 +7,7 @@
 #include "module/ConfigMemory.h"
 #include "module/ModelRules.h"
 #include "platform/DecimalText.h"
+#include "platform/Translate.h"
 
 #include <algorithm>
 
@@ -22,22 +23,32 @@ constexpr int MostLiveDecimals = 6;
 constexpr int MilliampereDecimalShift = 3;
 
 const std::string Rule(57, '_');
-constexpr const char *ChooseAndStart = "Vyber kalibrovaný vstup a rozsah, stiskni tlačítko Kalibrace.";
-constexpr const char *ShortTheInput = "Zkratuj vstup a stiskni tlačítko Potvrzení.";
-constexpr const char *ApplyVoltage =
-    "Připoj na vstup napětí 80-100% rozsahu, zadej hodnotu napětí a stiskni tlačítko Potvrzení.";
-constexpr const char *ApplyCurrent =
-    "Připoj na vstup proud 80-100% rozsahu, zadej hodnotu proudu a stiskni tlačítko Potvrzení.";
-constexpr const char *BadMeasurement =
-    "Chyba naměřených hodnot. Zkontroluj připojení vstupu a proveď znovu kalibraci.";
-constexpr const char *VoltageOutOfBounds = "Hodnota napětí musí být v 80-100% rozsahu.";
-constexpr const char *CurrentOutOfBounds = "Hodnota proudu musí být v rozsahu 18-20mA.";
-constexpr const char *MindTheSeparator = " Pozor na desetinnou čárku resp. tečku (nastaveno v systému).";
-constexpr const char *MemoryWriteError = "Chyba zápisu do konfigurační paměti modulu.";
-constexpr const char *InputOutOfRange = "Číslo vstupu musí být v rozsahu 0-7.";
-constexpr const char *Cancelled = "Kalibrace vstupu zrušena !";
-constexpr const char *Calibrated = "Vstup zkalibrován.";
-constexpr const char *WritingRecord = " Probíhá zápis kalibračních konstant.";
+constexpr const char *ChooseAndStart = KV_TRANSLATE_NOOP(
+    "CalibrationProcedure", "Vyber kalibrovaný vstup a rozsah, stiskni tlačítko Kalibrace.");
+constexpr const char *ShortTheInput =
+    KV_TRANSLATE_NOOP("CalibrationProcedure", "Zkratuj vstup a stiskni tlačítko Potvrzení.");
+constexpr const char *ApplyVoltage = KV_TRANSLATE_NOOP(
+    "CalibrationProcedure",
+    "Připoj na vstup napětí 80-100% rozsahu, zadej hodnotu napětí a stiskni tlačítko Potvrzení.");
+constexpr const char *ApplyCurrent = KV_TRANSLATE_NOOP(
+    "CalibrationProcedure",
+    "Připoj na vstup proud 80-100% rozsahu, zadej hodnotu proudu a stiskni tlačítko Potvrzení.");
+constexpr const char *BadMeasurement = KV_TRANSLATE_NOOP(
+    "CalibrationProcedure", "Chyba naměřených hodnot. Zkontroluj připojení vstupu a proveď znovu kalibraci.");
+constexpr const char *VoltageOutOfBounds =
+    KV_TRANSLATE_NOOP("CalibrationProcedure", "Hodnota napětí musí být v 80-100% rozsahu.");
+constexpr const char *CurrentOutOfBounds =
+    KV_TRANSLATE_NOOP("CalibrationProcedure", "Hodnota proudu musí být v rozsahu 18-20mA.");
+constexpr const char *MindTheSeparator = KV_TRANSLATE_NOOP(
+    "CalibrationProcedure", " Pozor na desetinnou čárku resp. tečku (nastaveno v systému).");
+constexpr const char *MemoryWriteError =
+    KV_TRANSLATE_NOOP("CalibrationProcedure", "Chyba zápisu do konfigurační paměti modulu.");
+constexpr const char *InputOutOfRange =
+    KV_TRANSLATE_NOOP("CalibrationProcedure", "Číslo vstupu musí být v rozsahu 0-7.");
+constexpr const char *Cancelled = KV_TRANSLATE_NOOP("CalibrationProcedure", "Kalibrace vstupu zrušena !");
+constexpr const char *Calibrated = KV_TRANSLATE_NOOP("CalibrationProcedure", "Vstup zkalibrován.");
+constexpr const char *WritingRecord =
+    KV_TRANSLATE_NOOP("CalibrationProcedure", " Probíhá zápis kalibračních konstant.");
 
 } // namespace
 
@@ -59,7 +70,7 @@ void TCalibrationProcedure::Reset(const std::string &moduleName)
     Input_ = 0;
     Range_ = 0;
     Work_ = {};
-    Log(ChooseAndStart);
+    Log(Translate("CalibrationProcedure", ChooseAndStart));
 }
 
 std::string TCalibrationProcedure::RangeLabel(std::uint8_t rangeCode)
@@ -91,8 +102,8 @@ TCalibrationProcedure::TResult TCalibrationProcedure::Start(const TModuleTarget 
     if (Step_ != TStep::Idle)
         return {};
     if (input < 0 || input >= AnalogInputCount) {
-        Status(std::string(" ") + InputOutOfRange);
-        return {TOutcome::InputOutOfRange, 0, InputOutOfRange};
+        Status(std::string(" ") + Translate("CalibrationProcedure", InputOutOfRange));
+        return {TOutcome::InputOutOfRange, 0, Translate("CalibrationProcedure", InputOutOfRange)};
     }
     Input_ = static_cast<std::uint8_t>(input);
     Range_ = CalibratedRange(Model_, static_cast<std::uint8_t>(chosenRange));
@@ -102,13 +113,14 @@ TCalibrationProcedure::TResult TCalibrationProcedure::Start(const TModuleTarget 
     if (written.ErrorCode != 0)
         return LinkFailure(target, written.ErrorCode);
     if (written.Mismatch) {
-        Status(std::string(" ") + MemoryWriteError);
-        return {TOutcome::VerifyMismatch, 0, MemoryWriteError};
+        Status(std::string(" ") + Translate("CalibrationProcedure", MemoryWriteError));
+        return {TOutcome::VerifyMismatch, 0, Translate("CalibrationProcedure", MemoryWriteError)};
     }
     Log("");
-    Log(Rule + " Kalibrace vstupu AIN" + std::to_string(Input_) + RangeLabel(Range_));
+    Log(Rule + Translate("CalibrationProcedure", " Kalibrace vstupu AIN") + std::to_string(Input_) +
+        RangeLabel(Range_));
     Log("");
-    Log(ShortTheInput);
+    Log(Translate("CalibrationProcedure", ShortTheInput));
     Step_ = Range_ < RangeCode::MilliAmps20 ? TStep::VoltageZero : TStep::CurrentZero;
     Status(" ");
     return {TOutcome::Advanced};
@@ -134,7 +146,7 @@ void TCalibrationProcedure::Cancel()
 {
     if (Step_ == TStep::Idle)
         return;
-    LogEnd(Cancelled);
+    LogEnd(Translate("CalibrationProcedure", Cancelled));
     Step_ = TStep::Idle;
 }
 
@@ -145,9 +157,11 @@ TCalibrationProcedure::TResult TCalibrationProcedure::ConfirmZero(const TModuleT
     if (!reading)
         return failure;
     if (TakeZero(Work_, *reading) == TMeasurement::Bad)
-        return Abandon(TOutcome::BadMeasurement, BadMeasurement, BadMeasurement);
+        return Abandon(TOutcome::BadMeasurement, Translate("CalibrationProcedure", BadMeasurement),
+                       Translate("CalibrationProcedure", BadMeasurement));
     const bool current = Current();
-    Log(current ? ApplyCurrent : ApplyVoltage);
+    Log(current ? Translate("CalibrationProcedure", ApplyCurrent)
+                : Translate("CalibrationProcedure", ApplyVoltage));
     Status(" ");
     Step_ = current ? TStep::CurrentSpan : TStep::VoltageSpan;
     return {TOutcome::Advanced};
@@ -157,10 +171,12 @@ TCalibrationProcedure::TResult
 TCalibrationProcedure::ConfirmSpan(const TModuleTarget &target, std::string_view typed, char decimalSeparator)
 {
     const bool current = Current();
-    const std::string outOfBounds = current ? CurrentOutOfBounds : VoltageOutOfBounds;
+    const std::string outOfBounds = current ? Translate("CalibrationProcedure", CurrentOutOfBounds)
+                                            : Translate("CalibrationProcedure", VoltageOutOfBounds);
     const auto applied = ParseTypedValue(typed, decimalSeparator);
     if (!applied)
-        return Abandon(TOutcome::NotANumber, outOfBounds, outOfBounds + MindTheSeparator);
+        return Abandon(TOutcome::NotANumber, outOfBounds,
+                       outOfBounds + Translate("CalibrationProcedure", MindTheSeparator));
     const double lowest = current ? LowestMilliamperes : LowestVolts;
     const double highest = current ? HighestMilliamperes : HighestVolts;
     if (*applied < lowest || *applied > highest)
@@ -172,20 +188,22 @@ TCalibrationProcedure::ConfirmSpan(const TModuleTarget &target, std::string_view
     if (View.Stopped && View.Stopped())
         return {TOutcome::Stopped};
     if (ComputeSpan(Work_, Range_, *applied, *reading) == TMeasurement::Bad)
-        return Abandon(TOutcome::BadMeasurement, BadMeasurement, BadMeasurement);
+        return Abandon(TOutcome::BadMeasurement, Translate("CalibrationProcedure", BadMeasurement),
+                       Translate("CalibrationProcedure", BadMeasurement));
 
-    Status(WritingRecord);
+    Status(Translate("CalibrationProcedure", WritingRecord));
     const TRecordWrite written = WriteCalibrationRecord(target, Input_, Range_, Work_.Record);
     switch (written.Outcome) {
     case TRecordWrite::TOutcome::LinkError:
         // The span step stays: the next confirmation measures and writes the whole record again.
         return LinkFailure(target, written.ErrorCode);
     case TRecordWrite::TOutcome::VerifyMismatch:
-        return Abandon(TOutcome::VerifyMismatch, MemoryWriteError, MemoryWriteError);
+        return Abandon(TOutcome::VerifyMismatch, Translate("CalibrationProcedure", MemoryWriteError),
+                       Translate("CalibrationProcedure", MemoryWriteError));
     case TRecordWrite::TOutcome::Written:
         break;
     }
-    LogEnd(Calibrated);
+    LogEnd(Translate("CalibrationProcedure", Calibrated));
     Status(" ");
     Step_ = TStep::Idle;
     return {TOutcome::Calibrated};
@@ -249,7 +267,7 @@ void TCalibrationProcedure::LogEnd(const std::string &result)
     Log("");
     Log(Rule + ' ');
     Log("");
-    Log(ChooseAndStart);
+    Log(Translate("CalibrationProcedure", ChooseAndStart));
 }
 
 bool TCalibrationProcedure::Current() const

@@ -11,6 +11,7 @@
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
 #include "platform/IniFile.h"
+#include "platform/Translate.h"
 #include "printout/CertificatePdf.h"
 #include "records/CertificateNumber.h"
 
@@ -227,8 +228,8 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
     const auto started = procedure.Start(target, input, range);
     if (started.Outcome != TOutcome::Advanced)
         return Failed(started);
-    std::cout << "Kalibrace vstupu AIN" << input << " " << RangeCode::Names[range] << " (" << data.ModuleName
-              << ")\n";
+    std::cout << Translate("kvctl", "Kalibrace vstupu AIN") << input << " " << RangeCode::Names[range] << " ("
+              << data.ModuleName << ")\n";
 
     // As found: what the module reports before the adjustment, read only for a certificate.
     TAsFoundReadings asFound;
@@ -242,7 +243,7 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
     };
 
     std::string answer;
-    if (asking && !AskLine("Zkratuj vstup a stiskni Enter. ", answer))
+    if (asking && !AskLine(Translate("kvctl", "Zkratuj vstup a stiskni Enter. "), answer))
         return ExitCode::Failure;
     if (const std::uint8_t failed = readAsFound(); failed != 0)
         return ReportLinkFailure(failed, LinkErrorString(target.Kind, failed));
@@ -256,8 +257,9 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
         applied = *given;
     } else {
         const std::string prompt =
-            current ? "Připoj na vstup proud 80-100% rozsahu a zadej hodnotu proudu [mA]: "
-                    : "Připoj na vstup napětí 80-100% rozsahu a zadej hodnotu napětí [V]: ";
+            current
+                ? Translate("kvctl", "Připoj na vstup proud 80-100% rozsahu a zadej hodnotu proudu [mA]: ")
+                : Translate("kvctl", "Připoj na vstup napětí 80-100% rozsahu a zadej hodnotu napětí [V]: ");
         if (!AskLine(prompt, applied))
             return ExitCode::Failure;
     }
@@ -278,7 +280,7 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
                 at.BaseAddress + CalibrationLayout::WrittenBytes - 1);
     for (const std::uint8_t byte : RecordBytes(work.Record))
         std::printf(" %02X", byte);
-    std::printf("\nVstup zkalibrován.\n");
+    std::printf("\n%s\n", Translate("kvctl", "Vstup zkalibrován.").c_str());
     std::cout.flush();
 
     TCalibrationCertificate certificate;

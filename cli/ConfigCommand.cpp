@@ -10,6 +10,7 @@
 #include "module/LinkStartUp.h"
 #include "module/ModelRules.h"
 #include "platform/AtomicFile.h"
+#include "platform/Translate.h"
 
 #include <cstdio>
 #include <ctime>
@@ -85,8 +86,9 @@ int Apply(TConnection &connection, const TConfigFile &file, bool keepAddress, bo
             return ReportLinkFailure(written.ErrorCode,
                                      LinkErrorString(data.InterfaceKind, written.ErrorCode), AddressOf(data));
         if (written.Mismatch) {
-            std::cerr << "kvctl: " << AddressOf(data) << ": Chyba zápisu dat. (" << StepFieldName(step)
-                      << ", byte " << int{step.MemoryAddress} << ", read back different)\n";
+            std::cerr << "kvctl: " << AddressOf(data) << ": " << Translate("kvctl", "Chyba zápisu dat.")
+                      << " (" << StepFieldName(step) << ", byte " << int{step.MemoryAddress}
+                      << ", read back different)\n";
             return ExitCode::VerifyMismatch;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
+#include "platform/Translate.h"
 
 #include <charconv>
 #include <iostream>
@@ -58,7 +59,7 @@ int RunWrite(const TArguments &arguments)
         result = ReportLinkFailure(reply.ErrorCode,
                                    LinkErrorString(connection.Data.InterfaceKind, reply.ErrorCode));
     else
-        std::cout << "Data zapsána\n";
+        std::cout << Translate("kvctl", "Data zapsána") << '\n';
     Disconnect(connection);
     return result;
 }

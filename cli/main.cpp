@@ -1,6 +1,9 @@
 #include "Commands.h"
 #include "ExitCode.h"
 
+#include "core/Settings.h"
+#include "platform/QtTranslation.h"
+
 #include <clocale>
 #include <csignal>
 #include <iostream>
@@ -10,6 +13,7 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    UseLanguage(ChooseLanguage(LanguageSetting(CurrentSettingsFiles())));
     // A file grown to the size limit then fails its write with EFBIG, which the writer takes
     // back to its last whole line, instead of ending the program in the middle of a line.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -1,5 +1,6 @@
 #include "core/InterfaceKinds.h"
 
+#include "abi/TranslationMark.h"
 #include "core/TData.h"
 #include "devices/KindDevice.h"
 
@@ -37,7 +38,7 @@ DeviceChoice MultiCardChannelOf(const TInterfaceParameters &parameters)
 }
 
 constexpr std::array<TInterfaceKindDescription, InterfaceKindCount> Descriptions{{
-    {"Standardní COMx   (protokol Vexlink-2)",
+    {KV_TRANSLATE_NOOP("InterfaceKinds", "Standardní COMx   (protokol Vexlink-2)"),
      "COMx",
      {"com", "vexlink"},
      {"KCOM310.DLL", "libkcom310.so", "KCOM310"},
@@ -47,7 +48,7 @@ constexpr std::array<TInterfaceKindDescription, InterfaceKindCount> Descriptions
      {ComPort},
      ComPortOf,
      0},
-    {"ISA karta ISX-310   (protokol Vexlink-2)",
+    {KV_TRANSLATE_NOOP("InterfaceKinds", "ISA karta ISX-310   (protokol Vexlink-2)"),
      "ISX-310",
      {"isa"},
      {"KISX310.DLL", "libkisx310.so", "KISX310"},
@@ -57,7 +58,7 @@ constexpr std::array<TInterfaceKindDescription, InterfaceKindCount> Descriptions
      {IsaBase},
      IsaCardOf,
      0},
-    {"PCI karta PCX-3310   (protokol Vexlink-2)",
+    {KV_TRANSLATE_NOOP("InterfaceKinds", "PCI karta PCX-3310   (protokol Vexlink-2)"),
      "PCX-3310",
      {"pci"},
      {"KPCX3310.DLL", "libkpcx3310.so", "KPCX3310"},
@@ -67,7 +68,7 @@ constexpr std::array<TInterfaceKindDescription, InterfaceKindCount> Descriptions
      {},
      PciCardOf,
      0},
-    {"USB konvertor USX-3310   (protokol Vexlink-2)",
+    {KV_TRANSLATE_NOOP("InterfaceKinds", "USB konvertor USX-3310   (protokol Vexlink-2)"),
      "USX-3310",
      {"usb"},
      {"KUSX3310.DLL", "libkusx3310.so", "KUSX3310"},
@@ -77,7 +78,7 @@ constexpr std::array<TInterfaceKindDescription, InterfaceKindCount> Descriptions
      {},
      UsbConverterOf,
      0},
-    {"LAN konvertor LX-3310   (protokol Vexlink-2)",
+    {KV_TRANSLATE_NOOP("InterfaceKinds", "LAN konvertor LX-3310   (protokol Vexlink-2)"),
      "LX-3310",
      {"lan", "udp"},
      {"KLX3310.DLL", "libklx3310.so", "KLX3310"},
@@ -87,7 +88,7 @@ constexpr std::array<TInterfaceKindDescription, InterfaceKindCount> Descriptions
      {IpAddress, UdpPort, UdpTimeout, IpVersion},
      nullptr,
      MinUdpTimeoutMs},
-    {"Standardní COMx   (protokol Modbus RTU)",
+    {KV_TRANSLATE_NOOP("InterfaceKinds", "Standardní COMx   (protokol Modbus RTU)"),
      "Modbus COMx",
      {"modbus"},
      {"KMCOM310.DLL", "libkmcom310.so", "KMCOM310"},
@@ -97,7 +98,7 @@ constexpr std::array<TInterfaceKindDescription, InterfaceKindCount> Descriptions
      {ComPort, Parity},
      ComPortOf,
      0},
-    {"PCI karta PCX-3314Q   (protokol Vexlink-2)",
+    {KV_TRANSLATE_NOOP("InterfaceKinds", "PCI karta PCX-3314Q   (protokol Vexlink-2)"),
      "PCX-3314Q",
      {"multi"},
      {"KPCX3314Q.DLL", "libkpcx3314q.so", "KPCX3314Q"},

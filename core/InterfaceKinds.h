@@ -62,7 +62,7 @@ struct TInterfaceParameters {
 
 // Everything the tool knows of one interface kind; the kind's number is its place in the table.
 struct TInterfaceKindDescription {
-    std::string_view ListText;              // the connection dialog's list
+    std::string_view ListText;              // the connection dialog's list, translated there
     std::string_view SettingsText;          // "Připojení"/"Rozhraní"
     std::array<std::string_view, 2> Aliases; // kvctl --kind; the first is named in its usage
     TDriverLibrary Library;

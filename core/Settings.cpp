@@ -95,6 +95,11 @@ std::filesystem::path CalibrationJournalFile()
     return CalibrationJournalFile(CurrentSettingsFiles());
 }
 
+std::string LanguageSetting(const SettingsFiles &files)
+{
+    return IniFile(files.Load).ReadString("Jazyk", "Jazyk", "");
+}
+
 bool LoadSettings(TData *data)
 {
     return LoadSettings(data, CurrentSettingsFiles().Load);

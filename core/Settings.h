@@ -34,6 +34,10 @@ std::filesystem::path SettingsFilePath();
 std::filesystem::path CalibrationJournalFile(const SettingsFiles &files);
 std::filesystem::path CalibrationJournalFile();
 
+// The language the user chose over the locale's: "Jazyk"/"Jazyk" of the settings file, "cs" or
+// "en"; empty when the file has none.
+std::string LanguageSetting(const SettingsFiles &files);
+
 // Overlays the settings file onto the record; false for a null record or a file without
 // an interface kind.
 bool LoadSettings(TData *data);

@@ -1,5 +1,7 @@
 #include "core/TData.h"
 
+#include "abi/TranslationMark.h"
+
 void SetDataDefaults(TData *data)
 {
     if (data == nullptr) {
@@ -16,7 +18,7 @@ void SetDataDefaults(TData *data)
     data->UdpTimeout = 2000;
     data->IpVersion = 4;
     data->EuartIndex = 0;
-    data->StatusText = "Připojení modulu dosud neinicializováno";
+    data->StatusText = KV_TRANSLATE_NOOP("TFormPripojeni", "Připojení modulu dosud neinicializováno");
     data->LinkHandle = 0;
     data->Connected = false;
     data->ModuleName.clear();

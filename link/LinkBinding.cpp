@@ -240,11 +240,10 @@ std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &te
     }
     // The text names the library of the code, whatever kind is asked.
     if (code < LinkLibraryNotLoadable + InterfaceKindCount)
-        return TextToBuffer("chyba inicializace knihovny " + WindowsNameOfKind(code - LinkLibraryNotLoadable),
-                            text);
+        return TextToBuffer(LibraryNotLoadableText + WindowsNameOfKind(code - LinkLibraryNotLoadable), text);
     if (code >= LinkLibraryIncomplete && code < LinkLibraryIncomplete + InterfaceKindCount)
-        return TextToBuffer("chybná knihovna " + WindowsNameOfKind(code - LinkLibraryIncomplete), text);
-    return TextToBuffer("neznámý chybový kód", text);
+        return TextToBuffer(LibraryIncompleteText + WindowsNameOfKind(code - LinkLibraryIncomplete), text);
+    return TextToBuffer(KV_TRANSLATE_NOOP("DriverText", "neznámý chybový kód"), text);
 }
 
 std::filesystem::path DriverFolder()

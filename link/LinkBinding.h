@@ -1,5 +1,6 @@
 #pragma once
 
+#include "abi/TranslationMark.h"
 #include "core/TData.h"
 #include "link/TextBuffer.h"
 
@@ -20,6 +21,10 @@ std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t
                       TReplyBuffer &reply, std::int32_t &status, std::int32_t &error);
 std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle);
 std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &text);
+// The texts LinkErrorText gives for the library codes, followed by the library's name.
+inline constexpr const char *LibraryNotLoadableText =
+    KV_TRANSLATE_NOOP("DriverText", "chyba inicializace knihovny ");
+inline constexpr const char *LibraryIncompleteText = KV_TRANSLATE_NOOP("DriverText", "chybná knihovna ");
 
 // Folder searched first for the driver libraries; the executable's folder unless a test sets
 // another one. An empty folder restores the default.

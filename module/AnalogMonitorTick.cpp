@@ -6,6 +6,7 @@
 #include "module/ModelRules.h"
 #include "module/ModuleExchange.h"
 #include "module/ValueText.h"
+#include "platform/Translate.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TAnalogTickResult AnalogMonitorTick(const TData *data, TAnalogMonitorState &stat
         return result;
     if (!LinkReady(data)) {
         result.Outcome = TAnalogTickOutcome::NoLink;
-        result.StatusText = MissingLinkText;
+        result.StatusText = Translate("LinkReady", MissingLinkText);
         return result;
     }
     Run(hooks.PausePolling);

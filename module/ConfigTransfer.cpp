@@ -4,6 +4,7 @@
 #include "link/ModuleCatalogue.h"
 #include "module/ConfigMemory.h"
 #include "module/LinkReady.h"
+#include "platform/Translate.h"
 
 #include <type_traits>
 
@@ -13,12 +14,14 @@ namespace {
 
 std::string ReadProgress(std::size_t percent)
 {
-    return " Probíhá čtení konfigurace z modulu (" + std::to_string(percent) + " %)";
+    return Translate("ConfigTransfer", " Probíhá čtení konfigurace z modulu (") + std::to_string(percent) +
+           " %)";
 }
 
 std::string WriteProgress(std::size_t percent)
 {
-    return " Probíhá zápis konfigurace do modulu (" + std::to_string(percent) + " %)";
+    return Translate("ConfigTransfer", " Probíhá zápis konfigurace do modulu (") + std::to_string(percent) +
+           " %)";
 }
 
 bool StopRequested(const TTransferUi &ui)
@@ -64,7 +67,7 @@ TTransferOutcome ReadConfiguration(const TData *data, std::span<const TConfigSte
         ui.ShowStatus(ReadProgress(k * 100 / steps.size()));
         ui.Pause();
     }
-    ui.ShowStatus(" Konfigurace přečtena.");
+    ui.ShowStatus(Translate("ConfigTransfer", " Konfigurace přečtena."));
     return TTransferOutcome::Completed;
 }
 
@@ -86,12 +89,12 @@ TTransferOutcome WriteConfiguration(const TData *data, std::span<const TConfigSt
             return TTransferOutcome::LinkError;
         }
         if (write.Mismatch) {
-            ui.ShowStatus(" Chyba zápisu dat.");
+            ui.ShowStatus(Translate("ConfigTransfer", " Chyba zápisu dat."));
             return TTransferOutcome::Mismatch;
         }
         ui.ShowStatus(WriteProgress(k * 100 / steps.size()));
         ui.Pause();
     }
-    ui.ShowStatus(" Konfigurace zapsána.");
+    ui.ShowStatus(Translate("ConfigTransfer", " Konfigurace zapsána."));
     return TTransferOutcome::Completed;
 }

@@ -6,9 +6,10 @@ set -euo pipefail
 # Qt Charts draws the trend; its CMake package needs the OpenGL development files, which its
 # Debian 12 package does not pull in. pdftotext (poppler-utils) reads the calibration report back
 # in the tests, and the locale sources (locales) let a test format under a Czech locale. The
-# calibration certificate is set in DejaVu Sans, which has every Czech letter.
+# calibration certificate is set in DejaVu Sans, which has every Czech letter. Qt's Linguist tools
+# (lupdate, lrelease) collect the texts and build the English translation.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          qt6-charts-dev libqt6opengl6-dev
+          qt6-charts-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-pymodbus xvfb xauth poppler-utils locales dpkg-dev fonts-dejavu-core)
 # Fuzzing (scripts/fuzz.sh) needs clang and its libFuzzer runtime; the default build does not.

@@ -1,6 +1,7 @@
 #include "drivers/transport/DriverText.h"
 
 #include "abi/DriverCode.h"
+#include "abi/TranslationMark.h"
 #include "abi/Windows1250.h"
 
 #include <algorithm>
@@ -12,29 +13,29 @@ namespace {
 constexpr int TextEntries = 100;
 
 constexpr std::array<std::pair<std::int32_t, std::string_view>, 23> Texts = {{
-    {DriverCode::Ok, "V pořádku"},
-    {DriverCode::DeviceNotFound, "Zařízení rozhraní nenalezeno"},
-    {DriverCode::DeviceNotOpenable, "Zařízení rozhraní nelze otevřít"},
-    {DriverCode::DeviceBusy, "Zařízení rozhraní používá jiný program"},
-    {DriverCode::Timeout, "Modul neodpovídá"},
-    {DriverCode::ChecksumError, "Chyba kontrolního součtu odpovědi"},
-    {DriverCode::ReplyMismatch, "Odpověď nepatří k dotazu"},
-    {DriverCode::DeviceGone, "Spojení se zařízením bylo přerušeno"},
-    {DriverCode::InvalidParameter, "Neplatný parametr"},
-    {DriverCode::UnsupportedSpeed, "Nepodporovaná komunikační rychlost"},
-    {DriverCode::InvalidHandle, "Neplatné spojení nebo nedostupná funkce"},
-    {DriverCode::TooManyLinks, "Příliš mnoho otevřených spojení"},
-    {DriverCode::WriteFailed, "Chyba zápisu do zařízení"},
-    {DriverCode::ReadFailed, "Chyba čtení ze zařízení"},
-    {DriverCode::PortSetupFailed, "Chyba nastavení sériového portu"},
-    {DriverCode::InvalidIpAddress, "Neplatná IP adresa"},
-    {DriverCode::NetworkError, "Chyba síťové komunikace"},
-    {DriverCode::UnknownCommand, "Modul nezná příkaz"},
-    {DriverCode::ParameterRefused, "Modul odmítl parametr příkazu"},
-    {DriverCode::ModuleFailure, "Modul hlásí chybu"},
-    {DriverCode::NotSerialPort, "Zařízení není sériový port"},
-    {DriverCode::ModuleBusy, "Modul je zaneprázdněn"},
-    {DriverCode::DeviceMapUnusable, "Neplatný soubor kvdevices.conf"},
+    {DriverCode::Ok, KV_TRANSLATE_NOOP("DriverText", "V pořádku")},
+    {DriverCode::DeviceNotFound, KV_TRANSLATE_NOOP("DriverText", "Zařízení rozhraní nenalezeno")},
+    {DriverCode::DeviceNotOpenable, KV_TRANSLATE_NOOP("DriverText", "Zařízení rozhraní nelze otevřít")},
+    {DriverCode::DeviceBusy, KV_TRANSLATE_NOOP("DriverText", "Zařízení rozhraní používá jiný program")},
+    {DriverCode::Timeout, KV_TRANSLATE_NOOP("DriverText", "Modul neodpovídá")},
+    {DriverCode::ChecksumError, KV_TRANSLATE_NOOP("DriverText", "Chyba kontrolního součtu odpovědi")},
+    {DriverCode::ReplyMismatch, KV_TRANSLATE_NOOP("DriverText", "Odpověď nepatří k dotazu")},
+    {DriverCode::DeviceGone, KV_TRANSLATE_NOOP("DriverText", "Spojení se zařízením bylo přerušeno")},
+    {DriverCode::InvalidParameter, KV_TRANSLATE_NOOP("DriverText", "Neplatný parametr")},
+    {DriverCode::UnsupportedSpeed, KV_TRANSLATE_NOOP("DriverText", "Nepodporovaná komunikační rychlost")},
+    {DriverCode::InvalidHandle, KV_TRANSLATE_NOOP("DriverText", "Neplatné spojení nebo nedostupná funkce")},
+    {DriverCode::TooManyLinks, KV_TRANSLATE_NOOP("DriverText", "Příliš mnoho otevřených spojení")},
+    {DriverCode::WriteFailed, KV_TRANSLATE_NOOP("DriverText", "Chyba zápisu do zařízení")},
+    {DriverCode::ReadFailed, KV_TRANSLATE_NOOP("DriverText", "Chyba čtení ze zařízení")},
+    {DriverCode::PortSetupFailed, KV_TRANSLATE_NOOP("DriverText", "Chyba nastavení sériového portu")},
+    {DriverCode::InvalidIpAddress, KV_TRANSLATE_NOOP("DriverText", "Neplatná IP adresa")},
+    {DriverCode::NetworkError, KV_TRANSLATE_NOOP("DriverText", "Chyba síťové komunikace")},
+    {DriverCode::UnknownCommand, KV_TRANSLATE_NOOP("DriverText", "Modul nezná příkaz")},
+    {DriverCode::ParameterRefused, KV_TRANSLATE_NOOP("DriverText", "Modul odmítl parametr příkazu")},
+    {DriverCode::ModuleFailure, KV_TRANSLATE_NOOP("DriverText", "Modul hlásí chybu")},
+    {DriverCode::NotSerialPort, KV_TRANSLATE_NOOP("DriverText", "Zařízení není sériový port")},
+    {DriverCode::ModuleBusy, KV_TRANSLATE_NOOP("DriverText", "Modul je zaneprázdněn")},
+    {DriverCode::DeviceMapUnusable, KV_TRANSLATE_NOOP("DriverText", "Neplatný soubor kvdevices.conf")},
 }};
 
 } // namespace
@@ -43,7 +44,7 @@ std::string_view DriverCodeText(std::int32_t code)
 {
     const auto found =
         std::find_if(Texts.begin(), Texts.end(), [code](const auto &entry) { return entry.first == code; });
-    return found != Texts.end() ? found->second : "Neznámý chybový kód";
+    return found != Texts.end() ? found->second : KV_TRANSLATE_NOOP("DriverText", "Neznámý chybový kód");
 }
 
 void WriteTextBuffer(std::string_view utf8, std::int32_t *text)

@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "platform/ExecutablePath.h"
+#include "platform/UserLanguage.h"
 #include "tests/platform/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -127,5 +128,31 @@ TEST(SettingsFiles, TheCalibrationJournalLiesWhereTheSettingsSayOrBesideThem)
         if (c.Ini != nullptr)
             WriteBytes(files.Load, c.Ini);
         EXPECT_EQ(CalibrationJournalFile(files), c.Journal);
+    }
+}
+
+TEST(SettingsFiles, TheLanguageSettingOverridesTheLocale)
+{
+    TemporaryFolder folder;
+    const SettingsFiles files{folder.Path() / "Ostracfg.ini", folder.Path() / "Ostracfg.ini"};
+    const ScopedEnvironment lang("LANG", "en_US.UTF-8");
+    const ScopedEnvironment messages("LC_MESSAGES", nullptr);
+    const ScopedEnvironment all("LC_ALL", nullptr);
+    const struct {
+        const char *Ini;
+        TUserLanguage Expected;
+    } cases[] = {
+        {nullptr, TUserLanguage::English},
+        {"[Jazyk]\nJazyk=cs\n", TUserLanguage::Czech},
+        {"[jazyk]\njazyk = EN\n", TUserLanguage::English},
+        {"[Jazyk]\nJazyk=\n", TUserLanguage::English},
+        {"[Připojení]\nRozhraní=COMx\n", TUserLanguage::English},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Ini == nullptr ? "no settings file" : c.Ini);
+        std::filesystem::remove(files.Load);
+        if (c.Ini != nullptr)
+            WriteBytes(files.Load, c.Ini);
+        EXPECT_EQ(ChooseLanguage(LanguageSetting(files)), c.Expected);
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -235,7 +236,9 @@ void TCertificateWindow::ShowReadings()
     const QString tolerance =
         QString::number(Certificate_.TolerancePercent).replace(QLatin1Char('.'), QLatin1Char(separator));
     ShowValue(VerdictValue, tr("Výsledek ověření"),
-              tr("%1; tolerance ± %2 % rozpětí").arg(Text(VerdictText(Certificate_)), tolerance));
+              tr("%1; tolerance ± %2 % rozpětí")
+                  .arg(QCoreApplication::translate("CalibrationCertificate", VerdictText(Certificate_).c_str()),
+                       tolerance));
     const bool failed = Certificate_.AsLeftSpan && !Certificate_.Passed();
     VerdictValue->setStyleSheet(failed ? QStringLiteral("font-weight: bold; color: #b00000")
                                        : QStringLiteral("font-weight: bold"));

@@ -10,6 +10,7 @@
 #include "ui/common/WidgetNaming.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +31,7 @@ constexpr int LiveReadingSignificantDigits = 10;
 } // namespace
 
 TForm6::TForm6(QWidget *parent)
-    : TModuleWindow(QStringLiteral("Kalibrace vstupů"), parent),
+    : TModuleWindow(tr("Kalibrace vstupů"), parent),
       Procedure({[this](const std::string &line) { Log(QString::fromStdString(line)); },
                  [this](const std::string &text) { SetStatus(QString::fromStdString(text)); },
                  // Closed while the span reading was waited for: the record is not written.
@@ -40,29 +41,29 @@ TForm6::TForm6(QWidget *parent)
     setWindowFlag(Qt::WindowMinimizeButtonHint);
     Procedure.SetReadingWait(PauseInEventLoop);
 
-    Label1 = Named(new QLabel(QStringLiteral("Kalibrovaný vstup"), this), "Label1");
+    Label1 = Named(new QLabel(tr("Kalibrovaný vstup"), this), "Label1");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
     Label1->setBuddy(ComboBox2);
-    Label5 = Named(new QLabel(QStringLiteral("Kalibrovaný rozsah"), this), "Label5");
+    Label5 = Named(new QLabel(tr("Kalibrovaný rozsah"), this), "Label5");
     ComboBox1 = Named(new QComboBox(this), "ComboBox1");
     Label5->setBuddy(ComboBox1);
-    Label2 = Named(new QLabel(QStringLiteral("Zadaná hodnota [V]"), this), "Label2");
+    Label2 = Named(new QLabel(tr("Zadaná hodnota [V]"), this), "Label2");
     Edit2 = Named(new QLineEdit(this), "Edit2");
     Label2->setBuddy(Edit2);
-    Label4 = Named(new QLabel(QStringLiteral("Okamžitá hodnota"), this), "Label4");
+    Label4 = Named(new QLabel(tr("Okamžitá hodnota"), this), "Label4");
     Edit3 = Named(new QLineEdit(this), "Edit3");
     Edit3->setReadOnly(true);
     Label4->setBuddy(Edit3);
-    Button1 = Named(new QPushButton(QStringLiteral("Kalibrace"), this), "Button1");
-    Button2 = Named(new QPushButton(QStringLiteral("Potvrzení"), this), "Button2");
-    Button4 = Named(new QPushButton(QStringLiteral("Zrušit"), this), "Button4");
-    Label3 = Named(new QLabel(QStringLiteral("Pokyn"), this), "Label3");
+    Button1 = Named(new QPushButton(tr("Kalibrace"), this), "Button1");
+    Button2 = Named(new QPushButton(tr("Potvrzení"), this), "Button2");
+    Button4 = Named(new QPushButton(tr("Zrušit"), this), "Button4");
+    Label3 = Named(new QLabel(tr("Pokyn"), this), "Label3");
     Memo1 = Named(new QPlainTextEdit(this), "Memo1");
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Label3->setBuddy(Memo1);
     Button3 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
-    ReportButton = Named(new QPushButton(QStringLiteral("Protokol…"), this), "ReportButton");
+    ReportButton = Named(new QPushButton(tr("Protokol…"), this), "ReportButton");
     ReportButton->setEnabled(false);
     // Enter in the value box must not start or confirm a step.
     for (QPushButton *button : {Button1, Button2, Button4, Button3, ReportButton})
@@ -138,7 +139,7 @@ void TForm6::FillLists()
     ComboBox1->clear();
     for (const std::uint8_t range : offer.Ranges)
         ComboBox1->addItem(QString::fromUtf8(RangeCode::Names[range]));
-    Label2->setText(QString::fromUtf8(offer.ValueCaption));
+    Label2->setText(QCoreApplication::translate("CalibrationOffer", offer.ValueCaption));
 }
 
 void TForm6::FormShow()

@@ -6,6 +6,7 @@
 #include "ui/common/InitialFocus.h"
 #include "ui/common/StatusPanel.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
@@ -55,7 +56,7 @@ bool TModuleWindow::ReportMissingLink()
 {
     if (LinkReady(Data))
         return false;
-    SetStatus(QString::fromUtf8(MissingLinkText));
+    SetStatus(QCoreApplication::translate("LinkReady", MissingLinkText));
     return true;
 }
 

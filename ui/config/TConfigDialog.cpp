@@ -27,8 +27,8 @@ TConfigDialog::TConfigDialog(const QString &caption, std::vector<TConfigStep> st
     : TModuleWindow(caption, parent), Steps(std::move(steps)), Working(DefaultModuleConfig()),
       Pause(ProcessEventsAndSleep)
 {
-    Button1 = Named(new QPushButton(QStringLiteral("Zapsat"), this), "Button1");
-    Button2 = Named(new QPushButton(QStringLiteral("Přečíst"), this), "Button2");
+    Button1 = Named(new QPushButton(tr("Zapsat"), this), "Button1");
+    Button2 = Named(new QPushButton(tr("Přečíst"), this), "Button2");
     Button3 = Named(new QPushButton(QStringLiteral("Ok"), this), "Button3");
     Button4 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button4");
     // Enter in an edit box must not press "Zapsat" and write to the module.

@@ -18,18 +18,17 @@ constexpr std::int32_t MaxAddress = 255;
 } // namespace
 
 TForm12::TForm12(QWidget *parent)
-    : TConfigDialog(QStringLiteral("Nastavení komunikační adresy a rychlosti"), AddressAndSpeedSteps(),
-                    parent)
+    : TConfigDialog(tr("Nastavení komunikační adresy a rychlosti"), AddressAndSpeedSteps(), parent)
 {
     setObjectName(QStringLiteral("Form12"));
 
-    Label1 = new QLabel(QStringLiteral("Adresa modulu  (0-255)"), this);
+    Label1 = new QLabel(tr("Adresa modulu  (0-255)"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Label1->setBuddy(Edit1);
 
-    Label2 = new QLabel(QStringLiteral("Komunikační rychlost"), this);
+    Label2 = new QLabel(tr("Komunikační rychlost"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -50,13 +49,13 @@ bool TForm12::PrectiOkno(TModuleConfig &config)
 {
     const auto address = ParseByteInRange(Edit1->text().toStdString(), 0, MaxAddress);
     if (!address) {
-        SetStatus(QStringLiteral(" Adresa modulu musí být v rozsahu 0-255."));
+        SetStatus(tr(" Adresa modulu musí být v rozsahu 0-255."));
         return false;
     }
     config.Address = *address;
     const int speedCode = ComboBox1->currentIndex();
     if (speedCode < 0 || speedCode >= SpeedCodeCount) {
-        SetStatus(QStringLiteral(" Komunikační rychlost musí být v rozsahu 600Bd-115200Bd."));
+        SetStatus(tr(" Komunikační rychlost musí být v rozsahu 600Bd-115200Bd."));
         return false;
     }
     config.BaudCode = static_cast<std::uint8_t>(speedCode);

@@ -41,14 +41,14 @@ QStringList RangeItems(const std::string &model, int input)
 } // namespace
 
 TForm13::TForm13(QWidget *parent)
-    : TConfigDialog(QStringLiteral("Nastavení analogových vstupů"), AnalogRangeSteps(), parent)
+    : TConfigDialog(tr("Nastavení analogových vstupů"), AnalogRangeSteps(), parent)
 {
     setObjectName(QStringLiteral("Form13"));
 
     auto *grid = new QGridLayout;
     grid->setColumnMinimumWidth(GridColumnsPerColumn - 1, ColumnGap);
     for (int column = 0; column < AnalogInputCount / InputsPerColumn; ++column) {
-        auto *header = new QLabel(QStringLiteral("Rozsah"), this);
+        auto *header = new QLabel(tr("Rozsah"), this);
         header->setObjectName(QStringLiteral("Label%1").arg(AnalogInputCount + 1 + column));
         grid->addWidget(header, 0, GridColumnsPerColumn * column + 1);
     }

@@ -24,9 +24,9 @@ struct TMaskGroup {
 
 // In the order of the group boxes; bit n of group g is check box 32 g + n + 1.
 const std::array<TMaskGroup, TForm14::MaskCount> Groups{{
-    {"GroupBox1", " Negace DIN ", "DIN", &TModuleConfig::DinNegation},
-    {"GroupBox2", "Negace DOUT ", "DOUT", &TModuleConfig::DoutNegation},
-    {"GroupBox3", " Počáteční stav DOUT ", "DOUT", &TModuleConfig::DoutInitial},
+    {"GroupBox1", QT_TRANSLATE_NOOP("TForm14", " Negace DIN "), "DIN", &TModuleConfig::DinNegation},
+    {"GroupBox2", QT_TRANSLATE_NOOP("TForm14", "Negace DOUT "), "DOUT", &TModuleConfig::DoutNegation},
+    {"GroupBox3", QT_TRANSLATE_NOOP("TForm14", " Počáteční stav DOUT "), "DOUT", &TModuleConfig::DoutInitial},
 }};
 
 constexpr int BitsPerColumn = 16;
@@ -54,14 +54,14 @@ int RowOf(int bit)
 } // namespace
 
 TForm14::TForm14(QWidget *parent)
-    : TConfigDialog(QStringLiteral("Nastavení digitálních vstupů/výstupů"), DigitalConfigSteps(), parent)
+    : TConfigDialog(tr("Nastavení digitálních vstupů/výstupů"), DigitalConfigSteps(), parent)
 {
     setObjectName(QStringLiteral("Form14"));
 
     auto *row = new QHBoxLayout;
     std::array<QGroupBox *, MaskCount> boxes{};
     for (std::size_t group = 0; group < Groups.size(); ++group) {
-        auto *box = new QGroupBox(QString::fromUtf8(Groups[group].Caption), this);
+        auto *box = new QGroupBox(tr(Groups[group].Caption), this);
         box->setObjectName(QString::fromLatin1(Groups[group].Name));
         auto *grid = new QGridLayout(box);
         grid->setHorizontalSpacing(ColumnSpacing);

@@ -1,5 +1,7 @@
 #include "ui/connection/DeviceAccessText.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 QString Text(const std::string &text)
@@ -21,23 +23,30 @@ QString PermissionHint(const QString &device, const TDeviceAccess &access)
     if (!access.Exists || access.Permitted)
         return {};
     if (access.GroupGrantsAccess)
-        return QStringLiteral("Nemáte oprávnění otevřít %1. Uživatel musí být členem skupiny %2 "
-                              "(sudo adduser $USER %2), pak se odhlaste a znovu přihlaste.")
+        return QCoreApplication::translate("DeviceAccessText",
+                                           "Nemáte oprávnění otevřít %1. Uživatel musí být členem skupiny %2 "
+                                           "(sudo adduser $USER %2), pak se odhlaste a znovu přihlaste.")
             .arg(device, Text(access.Group));
     const QString why =
         access.GroupMayReadAndWrite
-            ? QStringLiteral("Členství ve skupině %1 zde nelze doporučit").arg(Text(access.Group))
-            : QStringLiteral("Zařízení nedává přístup pro čtení i zápis žádné skupině");
-    return QStringLiteral("Nemáte oprávnění otevřít %1 (vlastník a práva: %2). %3; přístup musí povolit "
-                          "správce systému, například pravidlem udev.")
+            ? QCoreApplication::translate("DeviceAccessText", "Členství ve skupině %1 zde nelze doporučit")
+                  .arg(Text(access.Group))
+            : QCoreApplication::translate("DeviceAccessText",
+                                          "Zařízení nedává přístup pro čtení i zápis žádné skupině");
+    return QCoreApplication::translate(
+               "DeviceAccessText",
+               "Nemáte oprávnění otevřít %1 (vlastník a práva: %2). %3; přístup musí povolit "
+               "správce systému, například pravidlem udev.")
         .arg(device, OwnerAndMode(access), why);
 }
 
 QString AccessColumnText(const TDeviceAccess &access)
 {
     if (access.Permitted)
-        return QStringLiteral("ano");
+        return QCoreApplication::translate("DeviceAccessText", "ano");
     if (access.GroupGrantsAccess)
-        return QStringLiteral("ne – chybí členství ve skupině %1").arg(Text(access.Group));
-    return QStringLiteral("ne – povolí správce (%1)").arg(OwnerAndMode(access));
+        return QCoreApplication::translate("DeviceAccessText", "ne – chybí členství ve skupině %1")
+            .arg(Text(access.Group));
+    return QCoreApplication::translate("DeviceAccessText", "ne – povolí správce (%1)")
+        .arg(OwnerAndMode(access));
 }

@@ -3,6 +3,7 @@
 #include "devices/PortLockFile.h"
 #include "ui/connection/DeviceAccessText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -17,12 +18,12 @@ constexpr std::int32_t DeviceBusy = 3;
 
 QString HolderText(const TDeviceHolder &holder, const TPortLockHolder &lock)
 {
-    const QString lockText =
-        lock.Process == holder.Process
-            ? QStringLiteral(", zámek %1").arg(QString::fromStdString(lock.File.string()))
-            : QString();
+    const QString lockText = lock.Process == holder.Process
+                                 ? QCoreApplication::translate("OpenFailureHint", ", zámek %1")
+                                       .arg(QString::fromStdString(lock.File.string()))
+                                 : QString();
     if (holder.Process == ::getpid())
-        return QStringLiteral("tento program (jiné spojení%1)").arg(lockText);
+        return QCoreApplication::translate("OpenFailureHint", "tento program (jiné spojení%1)").arg(lockText);
     return QStringLiteral("%1 (PID %2%3)")
         .arg(QString::fromStdString(holder.Name))
         .arg(holder.Process)
@@ -43,13 +44,18 @@ QString BusyHint(const std::string &device, const std::filesystem::path &proc)
         QStringList names;
         for (const TDeviceHolder &holder : holders)
             names << HolderText(holder, lock);
-        return QStringLiteral("Zařízení %1 má otevřené: %2.").arg(path, names.join(QStringLiteral(", ")));
+        return QCoreApplication::translate("OpenFailureHint", "Zařízení %1 má otevřené: %2.")
+            .arg(path, names.join(QStringLiteral(", ")));
     }
     if (lock.Held)
-        return QStringLiteral("Zařízení %1 je zamčeno souborem %2, který neuvádí žádný běžící program; "
-                              "nepoužívá-li zařízení nikdo, smažte jej.")
+        return QCoreApplication::translate(
+                   "OpenFailureHint",
+                   "Zařízení %1 je zamčeno souborem %2, který neuvádí žádný běžící program; "
+                   "nepoužívá-li zařízení nikdo, smažte jej.")
             .arg(path, QString::fromStdString(lock.File.string()));
-    return QStringLiteral("Zařízení %1 má otevřené jiný program; ukončete jej.").arg(path);
+    return QCoreApplication::translate("OpenFailureHint",
+                                       "Zařízení %1 má otevřené jiný program; ukončete jej.")
+        .arg(path);
 }
 
 } // namespace
@@ -61,7 +67,9 @@ QString OpenFailureHint(std::int32_t code, const std::string &device, const TUse
         return {};
     switch (code) {
     case DeviceNotFound:
-        return QStringLiteral("Zařízení %1 v systému není. Existující zařízení nabízí tlačítko „Zařízení…“.")
+        return QCoreApplication::translate(
+                   "OpenFailureHint",
+                   "Zařízení %1 v systému není. Existující zařízení nabízí tlačítko „Zařízení…“.")
             .arg(QString::fromStdString(device));
     case DeviceNotOpenable:
         return PermissionHint(QString::fromStdString(device), DeviceAccessOf(device, user));

@@ -50,21 +50,21 @@ TBusSearch::TBusSearch(TData *record, TSearchInterface link, QWidget *parent)
     : QDialog(parent), Data(record), Link(std::move(link))
 {
     setObjectName(QStringLiteral("BusSearch"));
-    setWindowTitle(QStringLiteral(" Vyhledat moduly"));
+    setWindowTitle(tr(" Vyhledat moduly"));
 
     FirstAddress = Named(new QSpinBox(this), "FirstAddress");
     LastAddress = Named(new QSpinBox(this), "LastAddress");
     for (QSpinBox *box : {FirstAddress, LastAddress})
         box->setRange(0, LastBusAddress);
     LastAddress->setValue(LastBusAddress);
-    FirstAddress->setAccessibleName(QStringLiteral("Adresy od"));
-    LastAddress->setAccessibleName(QStringLiteral("Adresy do"));
-    auto *firstLabel = new QLabel(QStringLiteral("Adresy od"), this);
-    auto *lastLabel = new QLabel(QStringLiteral("do"), this);
+    FirstAddress->setAccessibleName(tr("Adresy od"));
+    LastAddress->setAccessibleName(tr("Adresy do"));
+    auto *firstLabel = new QLabel(tr("Adresy od"), this);
+    auto *lastLabel = new QLabel(tr("do"), this);
     firstLabel->setBuddy(FirstAddress);
     lastLabel->setBuddy(LastAddress);
 
-    auto *speeds = new QGroupBox(QStringLiteral("Rychlosti"), this);
+    auto *speeds = new QGroupBox(tr("Rychlosti"), this);
     auto *speedGrid = new QGridLayout(speeds);
     for (std::size_t code = 0; code < SpeedBoxes.size(); ++code) {
         const std::int32_t baud = SpeedListBaud[code];
@@ -73,27 +73,25 @@ TBusSearch::TBusSearch(TData *record, TSearchInterface link, QWidget *parent)
         SpeedBoxes[code]->setChecked(baud >= SlowestSpeedCheckedByDefault);
         speedGrid->addWidget(SpeedBoxes[code], static_cast<int>(code / 3), static_cast<int>(code % 3));
     }
-    FirstOnlyBox =
-        Named(new QCheckBox(QStringLiteral("Skončit u prvního nalezeného modulu"), this), "FirstOnlyBox");
+    FirstOnlyBox = Named(new QCheckBox(tr("Skončit u prvního nalezeného modulu"), this), "FirstOnlyBox");
 
     Progress = Named(new QProgressBar(this), "Progress");
-    Progress->setAccessibleName(QStringLiteral("Průběh hledání"));
+    Progress->setAccessibleName(tr("Průběh hledání"));
     FoundList = Named(new QTreeWidget(this), "FoundList");
-    FoundList->setHeaderLabels({QStringLiteral("Adresa"), QStringLiteral("Rychlost"), QStringLiteral("Modul"),
-                                QStringLiteral("Verze")});
+    FoundList->setHeaderLabels({tr("Adresa"), tr("Rychlost"), tr("Modul"), tr("Verze")});
     FoundList->setRootIsDecorated(false);
     FoundList->setAllColumnsShowFocus(true);
     FoundList->setMinimumSize(440, 160);
-    auto *foundLabel = new QLabel(QStringLiteral("Nalezené moduly"), this);
+    auto *foundLabel = new QLabel(tr("Nalezené moduly"), this);
     foundLabel->setBuddy(FoundList);
     StatusLabel = Named(new QLabel(QStringLiteral(" "), this), "StatusLabel");
     StatusLabel->setTextFormat(Qt::PlainText);
     StatusLabel->setWordWrap(true);
 
-    SearchButton = Named(new QPushButton(QStringLiteral("Hledat"), this), "SearchButton");
+    SearchButton = Named(new QPushButton(tr("Hledat"), this), "SearchButton");
     StopButton = Named(new QPushButton(QStringLiteral("Stop"), this), "StopButton");
-    ConnectButton = Named(new QPushButton(QStringLiteral("Připojit"), this), "ConnectButton");
-    CloseButton = Named(new QPushButton(QStringLiteral("Zavřít"), this), "CloseButton");
+    ConnectButton = Named(new QPushButton(tr("Připojit"), this), "ConnectButton");
+    CloseButton = Named(new QPushButton(tr("Zavřít"), this), "CloseButton");
     for (QPushButton *button : {SearchButton, StopButton, ConnectButton, CloseButton})
         button->setAutoDefault(false);
 
@@ -158,7 +156,7 @@ void TBusSearch::SearchButtonClick()
         return;
     const TBusScanPlan plan = PlanOfWindow();
     if (plan.Speeds.empty()) {
-        StatusLabel->setText(QStringLiteral("Vyberte alespoň jednu rychlost."));
+        StatusLabel->setText(tr("Vyberte alespoň jednu rychlost."));
         return;
     }
     // One library is bound at a time: the connection goes, the search takes the link.
@@ -175,7 +173,7 @@ void TBusSearch::SearchButtonClick()
     FoundList->clear();
     Progress->setRange(0, static_cast<int>(plan.Addresses.size() * plan.Speeds.size()));
     Progress->setValue(0);
-    StatusLabel->setText(QStringLiteral("Hledám…"));
+    StatusLabel->setText(tr("Hledám…"));
     stop_ = false;
     worker_ = std::thread([this, plan] { Search(plan); });
     EnableControls();
@@ -227,7 +225,7 @@ void TBusSearch::Search(TBusScanPlan plan)
 void TBusSearch::ShowProgress(const TBusScanProgress &progress)
 {
     Progress->setValue(static_cast<int>(progress.Step));
-    StatusLabel->setText(QStringLiteral("Hledám: adresa %1 při %2 Bd, nalezeno %3.")
+    StatusLabel->setText(tr("Hledám: adresa %1 při %2 Bd, nalezeno %3.")
                              .arg(progress.Address)
                              .arg(progress.Baud)
                              .arg(progress.Found));
@@ -238,9 +236,9 @@ void TBusSearch::AddFound(const TBusScanFound &found)
     found_.push_back(found);
     auto [model, version] = ModelAndVersion(found.ModuleName);
     if (IdentificationUnanswered(found))
-        model = QStringLiteral("(odpovídá, neodpověděl na identifikaci: chyba %1)").arg(found.ErrorCode);
+        model = tr("(odpovídá, neodpověděl na identifikaci: chyba %1)").arg(found.ErrorCode);
     else if (found.ErrorCode != 0)
-        model = QStringLiteral("(odpovídá, identifikaci odmítl: chyba %1)").arg(found.ErrorCode);
+        model = tr("(odpovídá, identifikaci odmítl: chyba %1)").arg(found.ErrorCode);
     new QTreeWidgetItem(
         FoundList, {QString::number(found.Address), QStringLiteral("%1 Bd").arg(found.Baud), model, version});
     if (FoundList->currentItem() == nullptr)
@@ -253,17 +251,16 @@ void TBusSearch::Finish(const TBusScanResult &result, std::int32_t openCode, con
         worker_.join();
     if (openCode != 0) {
         const QString hint = OpenFailureHint(openCode, Link.Device);
-        StatusLabel->setText(QStringLiteral("Rozhraní nelze otevřít: %1").arg(Plain(openText)) +
+        StatusLabel->setText(tr("Rozhraní nelze otevřít: %1").arg(Plain(openText)) +
                              (hint.isEmpty() ? QString() : QStringLiteral("\n") + hint));
     } else if (result.Outcome == TBusScanOutcome::LinkError) {
-        StatusLabel->setText(
-            QStringLiteral("Hledání přerušila chyba rozhraní: %1").arg(Plain(result.ErrorText)));
+        StatusLabel->setText(tr("Hledání přerušila chyba rozhraní: %1").arg(Plain(result.ErrorText)));
     } else {
-        QString text = result.Outcome == TBusScanOutcome::Stopped ? QStringLiteral("Hledání zastaveno.")
-                                                                  : QStringLiteral("Hledání dokončeno.");
-        text += QStringLiteral(" Nalezeno modulů: %1.").arg(found_.size());
+        QString text =
+            result.Outcome == TBusScanOutcome::Stopped ? tr("Hledání zastaveno.") : tr("Hledání dokončeno.");
+        text += tr(" Nalezeno modulů: %1.").arg(found_.size());
         for (const TSkippedSpeed &skipped : result.SkippedSpeeds)
-            text += QStringLiteral(" %1 Bd vynechána: %2.").arg(skipped.Baud).arg(Plain(skipped.Text));
+            text += tr(" %1 Bd vynechána: %2.").arg(skipped.Baud).arg(Plain(skipped.Text));
         if (result.Outcome != TBusScanOutcome::Stopped)
             Progress->setValue(Progress->maximum());
         StatusLabel->setText(text);
@@ -287,7 +284,7 @@ void TBusSearch::EnableControls()
 void TBusSearch::StopButtonClick()
 {
     stop_ = true;
-    StatusLabel->setText(QStringLiteral("Zastavuji…"));
+    StatusLabel->setText(tr("Zastavuji…"));
 }
 
 void TBusSearch::ConnectButtonClick()

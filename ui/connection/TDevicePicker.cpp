@@ -5,6 +5,7 @@
 #include "ui/common/WidgetNaming.h"
 #include "ui/connection/DeviceAccessText.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,31 +32,40 @@ QString BindFailureText(TBindResult result, const TSerialDevice &device, const s
     // Quoted, so that a blank at either end shows.
     const QString name = QStringLiteral("„%1“").arg(Text(device.Path));
     const QString byNode =
-        QStringLiteral(" Zapište do něj ručně místo názvu uzel zařízení %1.").arg(Text(device.Device));
+        QCoreApplication::translate("TDevicePicker", " Zapište do něj ručně místo názvu uzel zařízení %1.")
+            .arg(Text(device.Device));
     switch (result) {
     case TBindResult::PathEmpty:
-        return QStringLiteral("Zařízení nemá cestu, kterou by šlo zapsat do souboru %1.").arg(file);
+        return QCoreApplication::translate("TDevicePicker",
+                                           "Zařízení nemá cestu, kterou by šlo zapsat do souboru %1.")
+            .arg(file);
     case TBindResult::PathHasLineBreak:
-        return QStringLiteral("Název zařízení %1 obsahuje konec řádku, proto jej nelze zapsat do souboru %2, "
-                              "kde každý řádek nese jedno přiřazení.")
+        return QCoreApplication::translate(
+                   "TDevicePicker",
+                   "Název zařízení %1 obsahuje konec řádku, proto jej nelze zapsat do souboru %2, "
+                   "kde každý řádek nese jedno přiřazení.")
                    .arg(name, file) +
                byNode;
     case TBindResult::PathHasOuterBlanks:
-        return QStringLiteral("Název zařízení %1 začíná nebo končí mezerou či tabulátorem, které soubor %2 "
-                              "nezachová.")
+        return QCoreApplication::translate(
+                   "TDevicePicker",
+                   "Název zařízení %1 začíná nebo končí mezerou či tabulátorem, které soubor %2 "
+                   "nezachová.")
                    .arg(name, file) +
                byNode;
     case TBindResult::KeyNotWritable:
-        return QStringLiteral("Klíč %1 nelze zapsat do souboru %2.").arg(Text(key), file);
+        return QCoreApplication::translate("TDevicePicker", "Klíč %1 nelze zapsat do souboru %2.")
+            .arg(Text(key), file);
     case TBindResult::FileUnusable:
-        return QStringLiteral("%1 není obyčejný soubor do %2 KiB; přiřazení do něj nelze zapsat.")
+        return QCoreApplication::translate(
+                   "TDevicePicker", "%1 není obyčejný soubor do %2 KiB; přiřazení do něj nelze zapsat.")
             .arg(file)
             .arg(MaxDeviceMapSize / 1024);
     case TBindResult::FileNotWritable:
     case TBindResult::Bound:
         break;
     }
-    return QStringLiteral("Soubor %1 nelze zapsat.").arg(file);
+    return QCoreApplication::translate("TDevicePicker", "Soubor %1 nelze zapsat.").arg(file);
 }
 
 } // namespace
@@ -66,20 +76,19 @@ TDevicePicker::TDevicePicker(const std::string &key, const std::string &currentP
     : QDialog(parent), Key(key), MapFile(std::move(mapFile)), Tree(std::move(tree)), User(std::move(user))
 {
     setObjectName(QStringLiteral("DevicePicker"));
-    setWindowTitle(QStringLiteral(" Výběr sériového zařízení pro %1").arg(Text(Key)));
+    setWindowTitle(tr(" Výběr sériového zařízení pro %1").arg(Text(Key)));
 
     CurrentLabel = Named(new QLabel(this), "CurrentLabel");
     CurrentLabel->setTextFormat(Qt::PlainText);
-    CurrentLabel->setText(
-        QStringLiteral("%1 nyní používá: %2\nZápis do: %3")
-            .arg(Text(Key), currentPath.empty() ? QStringLiteral("(žádné zařízení)") : Text(currentPath),
-                 Text(MapFile.string())));
+    CurrentLabel->setText(tr("%1 nyní používá: %2\nZápis do: %3")
+                              .arg(Text(Key),
+                                   currentPath.empty() ? tr("(žádné zařízení)") : Text(currentPath),
+                                   Text(MapFile.string())));
 
-    auto *listLabel = new QLabel(QStringLiteral("Sériová zařízení v systému"), this);
+    auto *listLabel = new QLabel(tr("Sériová zařízení v systému"), this);
     DeviceList = Named(new QTreeWidget(this), "DeviceList");
-    DeviceList->setHeaderLabels({QStringLiteral("Zařízení"), QStringLiteral("Výrobce"),
-                                 QStringLiteral("Model"), QStringLiteral("Sériové číslo"),
-                                 QStringLiteral("Uzel"), QStringLiteral("Přístup")});
+    DeviceList->setHeaderLabels({tr("Zařízení"), tr("Výrobce"), QStringLiteral("Model"), tr("Sériové číslo"),
+                                 tr("Uzel"), tr("Přístup")});
     DeviceList->setRootIsDecorated(false);
     DeviceList->setAllColumnsShowFocus(true);
     DeviceList->setMinimumSize(900, 220);
@@ -95,9 +104,9 @@ TDevicePicker::TDevicePicker(const std::string &key, const std::string &currentP
     StatusLabel->setTextFormat(Qt::PlainText);
     StatusLabel->setWordWrap(true);
 
-    RefreshButton = Named(new QPushButton(QStringLiteral("Obnovit"), this), "RefreshButton");
-    BindButton = Named(new QPushButton(QStringLiteral("Přiřadit"), this), "BindButton");
-    CancelButton = Named(new QPushButton(QStringLiteral("Zrušit"), this), "CancelButton");
+    RefreshButton = Named(new QPushButton(tr("Obnovit"), this), "RefreshButton");
+    BindButton = Named(new QPushButton(tr("Přiřadit"), this), "BindButton");
+    CancelButton = Named(new QPushButton(tr("Zrušit"), this), "CancelButton");
     BindButton->setEnabled(false);
 
     auto *buttons = new QHBoxLayout;
@@ -158,7 +167,7 @@ void TDevicePicker::Refresh()
         const QString hint = PermissionHint(Text(device.Device), device.Access);
         item->setToolTip(AccessColumn, hint.isEmpty() ? item->text(AccessColumn) : hint);
     }
-    StatusLabel->setText(Devices_.empty() ? QStringLiteral("Žádné sériové zařízení nenalezeno.") : QString());
+    StatusLabel->setText(Devices_.empty() ? tr("Žádné sériové zařízení nenalezeno.") : QString());
     BindButton->setEnabled(false);
 }
 

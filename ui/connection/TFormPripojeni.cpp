@@ -15,6 +15,7 @@
 #include "ui/connection/TLinkDiagnostics.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,19 +31,21 @@
 
 namespace {
 
-const char *const ParityItems[] = {"sudá", "lichá", "žádná"};
+const char *const ParityItems[] = {QT_TRANSLATE_NOOP("TFormPripojeni", "sudá"),
+                                   QT_TRANSLATE_NOOP("TFormPripojeni", "lichá"),
+                                   QT_TRANSLATE_NOOP("TFormPripojeni", "žádná")};
 const char *const EuartItems[] = {"EUART1", "EUART2", "EUART3", "EUART4"};
 
-const char *const ComPortCaption = "Číslo portu COMx";
-const char *const IsaBaseCaption = "Bázová adresa ISX-310";
-const char *const IpAddressCaption = "IP adresa";
-const char *const UdpPortCaption = "UDP port";
-const char *const UdpTimeoutCaption = "UDP timeout";
-const char *const ParityCaption = "Parita";
-const char *const EuartCaption = "Řadič EUART";
+const char *const ComPortCaption = QT_TRANSLATE_NOOP("TFormPripojeni", "Číslo portu COMx");
+const char *const IsaBaseCaption = QT_TRANSLATE_NOOP("TFormPripojeni", "Bázová adresa ISX-310");
+const char *const IpAddressCaption = QT_TRANSLATE_NOOP("TFormPripojeni", "IP adresa");
+const char *const UdpPortCaption = QT_TRANSLATE_NOOP("TFormPripojeni", "UDP port");
+const char *const UdpTimeoutCaption = QT_TRANSLATE_NOOP("TFormPripojeni", "UDP timeout");
+const char *const ParityCaption = QT_TRANSLATE_NOOP("TFormPripojeni", "Parita");
+const char *const EuartCaption = QT_TRANSLATE_NOOP("TFormPripojeni", "Řadič EUART");
 
-const char *const InitFailedPrefix = "Chyba inicializace připojení - ";
-const char *const ConnectedStatusText = "V pořádku";
+const char *const InitFailedPrefix = QT_TRANSLATE_NOOP("TFormPripojeni", "Chyba inicializace připojení - ");
+const char *const ConnectedStatusText = QT_TRANSLATE_NOOP("TFormPripojeni", "V pořádku");
 
 constexpr std::int32_t DefaultComPort = 1;
 constexpr std::int32_t DefaultIsaBase = 0x300;
@@ -53,7 +56,7 @@ template <std::size_t N> QStringList ItemList(const char *const (&items)[N])
 {
     QStringList list;
     for (const char *item : items) {
-        list << QString::fromUtf8(item);
+        list << TFormPripojeni::tr(item);
     }
     return list;
 }
@@ -99,30 +102,31 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
 {
     WaitForLinkInEventLoop();
     setObjectName(QStringLiteral("FormPripojeni"));
-    setWindowTitle(QStringLiteral(" Připojení modulu"));
+    setWindowTitle(tr(" Připojení modulu"));
 
-    Label5 = Named(new QLabel(QStringLiteral("Komunikační rozhraní"), this), "Label5");
+    Label5 = Named(new QLabel(tr("Komunikační rozhraní"), this), "Label5");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
     for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
-        ComboBox2->addItem(QString::fromUtf8(InterfaceKindDescription(kind)->ListText));
+        ComboBox2->addItem(
+            QCoreApplication::translate("InterfaceKinds", InterfaceKindDescription(kind)->ListText.data()));
     }
 
-    Label3 = Named(new QLabel(QString::fromUtf8(ComPortCaption), this), "Label3");
+    Label3 = Named(new QLabel(tr(ComPortCaption), this), "Label3");
     Edit2 = Named(new QLineEdit(this), "Edit2");
     ComboBox4 = Named(new QComboBox(this), "ComboBox4");
     ComboBox4->addItems(ItemList(EuartItems));
-    Label6 = Named(new QLabel(QString::fromUtf8(UdpPortCaption), this), "Label6");
+    Label6 = Named(new QLabel(tr(UdpPortCaption), this), "Label6");
     Edit3 = Named(new QLineEdit(this), "Edit3");
     ComboBox3 = Named(new QComboBox(this), "ComboBox3");
     ComboBox3->addItems(ItemList(ParityItems));
-    Label7 = Named(new QLabel(QString::fromUtf8(UdpTimeoutCaption), this), "Label7");
+    Label7 = Named(new QLabel(tr(UdpTimeoutCaption), this), "Label7");
     Edit4 = Named(new QLineEdit(this), "Edit4");
     // A control that shares its row with another gets its name from the row's current caption.
-    Edit2->setAccessibleName(QString::fromUtf8(ComPortCaption));
-    ComboBox4->setAccessibleName(QString::fromUtf8(EuartCaption));
-    Edit3->setAccessibleName(QString::fromUtf8(UdpPortCaption));
-    ComboBox3->setAccessibleName(QString::fromUtf8(ParityCaption));
-    Edit4->setAccessibleName(QString::fromUtf8(UdpTimeoutCaption));
+    Edit2->setAccessibleName(tr(ComPortCaption));
+    ComboBox4->setAccessibleName(tr(EuartCaption));
+    Edit3->setAccessibleName(tr(UdpPortCaption));
+    ComboBox3->setAccessibleName(tr(ParityCaption));
+    Edit4->setAccessibleName(tr(UdpTimeoutCaption));
     Label3->setBuddy(Edit2);
     Label6->setBuddy(Edit3);
     Label7->setBuddy(Edit4);
@@ -133,14 +137,14 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     RadioButton1->hide();
     RadioButton2->hide();
 
-    Label1 = Named(new QLabel(QStringLiteral("Adresa připojeného modulu"), this), "Label1");
+    Label1 = Named(new QLabel(tr("Adresa připojeného modulu"), this), "Label1");
     Edit1 = Named(new QLineEdit(this), "Edit1");
-    Label2 = Named(new QLabel(QStringLiteral("Komunikační rychlost"), this), "Label2");
+    Label2 = Named(new QLabel(tr("Komunikační rychlost"), this), "Label2");
     ComboBox1 = Named(new QComboBox(this), "ComboBox1");
     for (int code = 0; code < ConnectionSpeedCount; ++code) {
         ComboBox1->addItem(QStringLiteral("%1 Bd").arg(SpeedListBaud[static_cast<std::size_t>(code)]));
     }
-    Label4 = Named(new QLabel(QStringLiteral("Status připojení"), this), "Label4");
+    Label4 = Named(new QLabel(tr("Status připojení"), this), "Label4");
     Panel1 = Named(new QLabel(this), "Panel1");
     Panel1->setTextFormat(Qt::PlainText);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -155,11 +159,11 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     Label2->setBuddy(ComboBox1);
     Label4->setBuddy(Panel1);
 
-    Button1 = Named(new QPushButton(QStringLiteral("Inicializace připojení"), this), "Button1");
+    Button1 = Named(new QPushButton(tr("Inicializace připojení"), this), "Button1");
     Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
 
-    DeviceButton = Named(new QPushButton(QStringLiteral("Zařízení…"), this), "DeviceButton");
-    DeviceButton->setToolTip(QStringLiteral("Vybrat sériové zařízení pro toto rozhraní"));
+    DeviceButton = Named(new QPushButton(tr("Zařízení…"), this), "DeviceButton");
+    DeviceButton->setToolTip(tr("Vybrat sériové zařízení pro toto rozhraní"));
     DeviceButton->setAutoDefault(false);
     DeviceHint = Named(new QLabel(this), "DeviceHint");
     DeviceHint->setTextFormat(Qt::PlainText);
@@ -167,10 +171,9 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     DeviceHint->setMaximumWidth(Panel1->minimumWidth() + 120);
     DeviceHint->setStyleSheet(QStringLiteral("color: #a00000;"));
     DeviceHint->hide();
-    DiagnosticsButton =
-        Named(new QPushButton(QStringLiteral("Diagnostika linky…"), this), "DiagnosticsButton");
+    DiagnosticsButton = Named(new QPushButton(tr("Diagnostika linky…"), this), "DiagnosticsButton");
     DiagnosticsButton->setAutoDefault(false);
-    SearchButton = Named(new QPushButton(QStringLiteral("Vyhledat moduly…"), this), "SearchButton");
+    SearchButton = Named(new QPushButton(tr("Vyhledat moduly…"), this), "SearchButton");
     SearchButton->setAutoDefault(false);
 
     auto *grid = new QGridLayout;
@@ -238,7 +241,7 @@ void TFormPripojeni::FormShow()
     Select(ComboBox4, Data->EuartIndex);
     RadioButton1->setChecked(true);
     ShowKindRows(Data->InterfaceKind);
-    SetPanel(QString::fromStdString(Data->StatusText));
+    SetPanel(tr(Data->StatusText.c_str()));
 }
 
 void TFormPripojeni::ComboBox2Change()
@@ -249,7 +252,7 @@ void TFormPripojeni::ComboBox2Change()
     const int kind = ComboBox2->currentIndex();
     ShowKindRows(kind);
     if (kind < 0) {
-        SetPanel(QStringLiteral("Neznámý typ rozhraní"));
+        SetPanel(tr("Neznámý typ rozhraní"));
     }
 }
 
@@ -275,7 +278,7 @@ void TFormPripojeni::ShowKindRows(int kind)
 void TFormPripojeni::ShowRow(TKindParameter parameter)
 {
     const auto showRow = [](QLabel *label, const char *caption, QWidget *control) {
-        label->setText(QString::fromUtf8(caption));
+        label->setText(tr(caption));
         label->setBuddy(control);
         control->setAccessibleName(label->text());
         label->show();
@@ -333,7 +336,7 @@ void TFormPripojeni::Button1Click()
     Data->Connected = false;
     ShowDeviceHint({});
 
-    SetPanel(QStringLiteral("Probíhá inicializace připojení"));
+    SetPanel(tr("Probíhá inicializace připojení"));
     Panel1->repaint();
 
     const auto address = static_cast<std::uint8_t>(EditValue(Edit1).value_or(0));
@@ -355,8 +358,7 @@ void TFormPripojeni::Button1Click()
                    ParityCodeToDriver(parity), address});
     if (started.Code != 0) {
         const bool linkStage = started.Step != TStartStep::Identify;
-        SetPanel((linkStage ? QString::fromUtf8(InitFailedPrefix) : QString()) +
-                 QString::fromStdString(started.Text));
+        SetPanel((linkStage ? tr(InitFailedPrefix) : QString()) + QString::fromStdString(started.Text));
         if (started.Step != TStartStep::Open) {
             Data->LinkHandle = started.Handle;
         }
@@ -368,7 +370,7 @@ void TFormPripojeni::Button1Click()
     }
     Data->Connected = true;
     Data->ModuleName = started.ModuleName;
-    SetPanel(QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   ") +
+    SetPanel(tr("Připojení úspěšně inicializováno. Připojen modul   ") +
              QString::fromStdString(Data->ModuleName));
     Panel1->repaint();
 
@@ -383,7 +385,7 @@ bool TFormPripojeni::ReadKindParameters(int kind, int channel)
 {
     const auto *description = DescriptionOfItem(kind);
     if (description == nullptr) {
-        SetPanel(QStringLiteral("Neznámý typ rozhraní"));
+        SetPanel(tr("Neznámý typ rozhraní"));
         return false;
     }
     TInterfaceParameters parameters;
@@ -416,7 +418,7 @@ bool TFormPripojeni::ReadRow(TKindParameter parameter, const TInterfaceKindDescr
     }
     case TKindParameter::IpAddress:
         if (Edit2->text().isEmpty()) {
-            SetPanel(QStringLiteral("Neplatná IP adresa"));
+            SetPanel(tr("Neplatná IP adresa"));
             return false;
         }
         Data->IpAddress = Edit2->text().toStdString();
@@ -426,7 +428,7 @@ bool TFormPripojeni::ReadRow(TKindParameter parameter, const TInterfaceKindDescr
     case TKindParameter::UdpPort: {
         const auto port = EditValue(Edit3);
         if (!port || *port < 0 || *port > MaxUdpValue) {
-            SetPanel(QStringLiteral("Neplatný UDP port"));
+            SetPanel(tr("Neplatný UDP port"));
             return false;
         }
         Data->UdpPort = *port;
@@ -436,7 +438,7 @@ bool TFormPripojeni::ReadRow(TKindParameter parameter, const TInterfaceKindDescr
     case TKindParameter::UdpTimeout: {
         const auto timeout = EditValue(Edit4);
         if (!timeout || *timeout < 0 || *timeout > MaxUdpValue) {
-            SetPanel(QStringLiteral("Neplatný UDP timeout"));
+            SetPanel(tr("Neplatný UDP timeout"));
             return false;
         }
         Data->UdpTimeout = static_cast<std::uint32_t>(

@@ -23,11 +23,12 @@ namespace {
 
 constexpr int RefreshMs = 200;
 
-const char *const FrameExplanation =
+const char *const FrameExplanation = QT_TRANSLATE_NOOP(
+    "TLinkDiagnostics",
     "Rámec je zde jedna zpráva tak, jak ji program předává ovladači rozhraní (→ dotaz: adresa, příkaz, "
     "parametr, status, D1–D4) a jak ji od něj dostává (← odpověď: status, D1–D4). Bajty na vedení "
     "(Vexlink-2, Modbus RTU, UDP) i opakované pokusy skládá ovladač. Počty platí od posledního "
-    "připojení.";
+    "připojení.");
 
 QString Milliseconds(std::chrono::microseconds time)
 {
@@ -54,7 +55,7 @@ QString FrameLine(const TJournalFrame &frame, std::uint8_t kind)
         QStringLiteral("%1  ←  %2").arg(time, frame.ByteCount > 0 ? Hex(frame) : QStringLiteral("—"));
     line += QStringLiteral("   (%1").arg(Milliseconds(frame.ReplyTime));
     if (frame.ErrorCode != 0)
-        line += QStringLiteral(", chyba %1: %2")
+        line += QCoreApplication::translate("TLinkDiagnostics", ", chyba %1: %2")
                     .arg(frame.ErrorCode)
                     .arg(QString::fromStdString(LinkErrorString(kind, frame.ErrorCode)));
     return line + QLatin1Char(')');
@@ -72,10 +73,10 @@ QLabel *ValueLabel(QWidget *parent, const char *name)
 TLinkDiagnostics::TLinkDiagnostics(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("LinkDiagnostics"));
-    setWindowTitle(QStringLiteral(" Diagnostika linky"));
+    setWindowTitle(tr(" Diagnostika linky"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto *explanation = new QLabel(QString::fromUtf8(FrameExplanation), this);
+    auto *explanation = new QLabel(tr(FrameExplanation), this);
     explanation->setWordWrap(true);
 
     ExchangesValue = ValueLabel(this, "ExchangesValue");
@@ -86,15 +87,15 @@ TLinkDiagnostics::TLinkDiagnostics(QWidget *parent) : QWidget(parent, Qt::Window
     MeanReplyValue = ValueLabel(this, "MeanReplyValue");
     WorstReplyValue = ValueLabel(this, "WorstReplyValue");
     auto *counters = new QFormLayout;
-    counters->addRow(QStringLiteral("Výměny (dotaz a odpověď)"), ExchangesValue);
-    counters->addRow(QStringLiteral("Modul neodpověděl (timeout)"), TimeoutsValue);
-    counters->addRow(QStringLiteral("Chyby kontrolního součtu"), ChecksumErrorsValue);
-    counters->addRow(QStringLiteral("Odmítnuté dotazy"), RefusalsValue);
-    counters->addRow(QStringLiteral("Jiné chyby"), OtherErrorsValue);
-    counters->addRow(QStringLiteral("Průměrná doba odpovědi"), MeanReplyValue);
-    counters->addRow(QStringLiteral("Nejdelší doba odpovědi"), WorstReplyValue);
+    counters->addRow(tr("Výměny (dotaz a odpověď)"), ExchangesValue);
+    counters->addRow(tr("Modul neodpověděl (timeout)"), TimeoutsValue);
+    counters->addRow(tr("Chyby kontrolního součtu"), ChecksumErrorsValue);
+    counters->addRow(tr("Odmítnuté dotazy"), RefusalsValue);
+    counters->addRow(tr("Jiné chyby"), OtherErrorsValue);
+    counters->addRow(tr("Průměrná doba odpovědi"), MeanReplyValue);
+    counters->addRow(tr("Nejdelší doba odpovědi"), WorstReplyValue);
 
-    auto *logLabel = new QLabel(QStringLiteral("Posledních %1 rámců").arg(JournalFrameCapacity), this);
+    auto *logLabel = new QLabel(tr("Posledních %1 rámců").arg(JournalFrameCapacity), this);
     FrameLog = Named(new QPlainTextEdit(this), "FrameLog");
     FrameLog->setReadOnly(true);
     FrameLog->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -102,8 +103,8 @@ TLinkDiagnostics::TLinkDiagnostics(QWidget *parent) : QWidget(parent, Qt::Window
     FrameLog->setMinimumSize(620, 260);
     logLabel->setBuddy(FrameLog);
 
-    CopyButton = Named(new QPushButton(QStringLiteral("Kopírovat"), this), "CopyButton");
-    CloseButton = Named(new QPushButton(QStringLiteral("Zavřít"), this), "CloseButton");
+    CopyButton = Named(new QPushButton(tr("Kopírovat"), this), "CopyButton");
+    CloseButton = Named(new QPushButton(tr("Zavřít"), this), "CloseButton");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(CopyButton);
     buttons->addStretch();
@@ -162,13 +163,12 @@ void TLinkDiagnostics::Refresh()
     FrameLog->setPlainText(lines.join(QLatin1Char('\n')));
     FrameLog->verticalScrollBar()->setValue(FrameLog->verticalScrollBar()->maximum());
 
-    ShowStatusText(StatusPanel,
-                   counters.TimeoutsPileUp()
-                       ? QStringLiteral(" Modul opakovaně neodpovídá (%1 z posledních %2 výměn): "
-                                        "zkontrolujte adresu, rychlost a vedení.")
-                             .arg(counters.RecentTimeouts)
-                             .arg(RecentWindow)
-                       : QStringLiteral(" "));
+    ShowStatusText(StatusPanel, counters.TimeoutsPileUp()
+                                    ? tr(" Modul opakovaně neodpovídá (%1 z posledních %2 výměn): "
+                                         "zkontrolujte adresu, rychlost a vedení.")
+                                          .arg(counters.RecentTimeouts)
+                                          .arg(RecentWindow)
+                                    : QStringLiteral(" "));
 }
 
 QString TLinkDiagnostics::ReportText() const
@@ -177,13 +177,13 @@ QString TLinkDiagnostics::ReportText() const
     const auto row = [&text](const QString &name, const QLabel *value) {
         text += name + QStringLiteral(": ") + value->text() + QLatin1Char('\n');
     };
-    row(QStringLiteral("Výměny"), ExchangesValue);
-    row(QStringLiteral("Timeouty"), TimeoutsValue);
-    row(QStringLiteral("Chyby kontrolního součtu"), ChecksumErrorsValue);
-    row(QStringLiteral("Odmítnuté dotazy"), RefusalsValue);
-    row(QStringLiteral("Jiné chyby"), OtherErrorsValue);
-    row(QStringLiteral("Průměrná doba odpovědi"), MeanReplyValue);
-    row(QStringLiteral("Nejdelší doba odpovědi"), WorstReplyValue);
+    row(tr("Výměny"), ExchangesValue);
+    row(tr("Timeouty"), TimeoutsValue);
+    row(tr("Chyby kontrolního součtu"), ChecksumErrorsValue);
+    row(tr("Odmítnuté dotazy"), RefusalsValue);
+    row(tr("Jiné chyby"), OtherErrorsValue);
+    row(tr("Průměrná doba odpovědi"), MeanReplyValue);
+    row(tr("Nejdelší doba odpovědi"), WorstReplyValue);
     return text + QLatin1Char('\n') + FrameLog->toPlainText() + QLatin1Char('\n');
 }
 

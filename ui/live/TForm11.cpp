@@ -23,8 +23,7 @@ std::array<QString, BitWordBits> InputNames()
 
 } // namespace
 
-TForm11::TForm11(QWidget *parent)
-    : TModuleWindow(QStringLiteral("Okamžité hodnoty digitálních vstupů"), parent)
+TForm11::TForm11(QWidget *parent) : TModuleWindow(tr("Okamžité hodnoty digitálních vstupů"), parent)
 {
     setObjectName(QStringLiteral("Form11"));
     Grid = new TBitLabelGrid(InputNames(), this);

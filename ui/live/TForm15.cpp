@@ -23,12 +23,12 @@ std::array<QString, BitWordBits> StatusBitNames()
 
 } // namespace
 
-TForm15::TForm15(QWidget *parent) : TModuleWindow(QStringLiteral("Status registr"), parent)
+TForm15::TForm15(QWidget *parent) : TModuleWindow(tr("Status registr"), parent)
 {
     setObjectName(QStringLiteral("Form15"));
     Grid = new TBitLabelGrid(StatusBitNames(), this);
     Button1 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button1");
-    Button2 = Named(new QPushButton(QStringLiteral("Vynulovat"), this), "Button2");
+    Button2 = Named(new QPushButton(tr("Vynulovat"), this), "Button2");
     // Neither Enter nor the first focus may clear the register by accident.
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);

@@ -65,7 +65,7 @@ TColumn BuildColumn(QWidget *owner, const char *panelName, const std::array<QLab
 
 } // namespace
 
-TForm3::TForm3(QWidget *parent) : TModuleWindow(QStringLiteral("Okamžité hodnoty analogových vstupů"), parent)
+TForm3::TForm3(QWidget *parent) : TModuleWindow(tr("Okamžité hodnoty analogových vstupů"), parent)
 {
     setObjectName(QStringLiteral("Form3"));
     const auto label = [this](const char *name, const QString &text = {}) {
@@ -83,8 +83,8 @@ TForm3::TForm3(QWidget *parent) : TModuleWindow(QStringLiteral("Okamžité hodno
     Label7 = caption("Label7", 5);
     Label8 = caption("Label8", 6);
     Label10 = caption("Label10", 7);
-    Label9 = label("Label9", QStringLiteral("Hodnota"));
-    Label5 = label("Label5", QStringLiteral("Hodnota"));
+    Label9 = label("Label9", tr("Hodnota"));
+    Label5 = label("Label5", tr("Hodnota"));
     Label18 = label("Label18");
     Label19 = label("Label19");
     Label20 = label("Label20");
@@ -94,7 +94,7 @@ TForm3::TForm3(QWidget *parent) : TModuleWindow(QStringLiteral("Okamžité hodno
     Label13 = label("Label13");
     Label14 = label("Label14");
     Button1 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button1");
-    TrendButton = Named(new QPushButton(QStringLiteral("Trend…"), this), "TrendButton");
+    TrendButton = Named(new QPushButton(tr("Trend…"), this), "TrendButton");
 
     const TColumn low =
         BuildColumn(this, "Panel1", {Label1, Label2, Label3, Label4}, {Label18, Label19, Label20, Label21});

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm9::TForm9(QWidget *parent) : TModuleWindow(QStringLiteral("Zápis na digitální výstupy"), parent)
+TForm9::TForm9(QWidget *parent) : TModuleWindow(tr("Zápis na digitální výstupy"), parent)
 {
     setObjectName(QStringLiteral("Form9"));
     auto *boxes = new QGridLayout;
@@ -23,7 +23,7 @@ TForm9::TForm9(QWidget *parent) : TModuleWindow(QStringLiteral("Zápis na digit�
         CheckBoxes[static_cast<std::size_t>(k)] = box;
     }
 
-    Button1 = Named(new QPushButton(QStringLiteral("Zapsat"), this), "Button1");
+    Button1 = Named(new QPushButton(tr("Zapsat"), this), "Button1");
     Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
     // Only a press of "Zapsat" writes, never Enter on a check box.
     Button1->setAutoDefault(false);

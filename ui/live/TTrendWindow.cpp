@@ -32,10 +32,10 @@ namespace {
 constexpr qint64 MsPerMinute = 60 * 1000;
 constexpr int DefaultSpanIndex = 1; // 10 minutes: long enough to see a drift
 constexpr double ValueMargin = 0.05;
-const QString PauseText = QStringLiteral("Pozastavit");
-const QString ResumeText = QStringLiteral("Pokračovat");
-const QString StartLogText = QStringLiteral("Záznam do CSV…");
-const QString StopLogText = QStringLiteral("Ukončit záznam");
+const char *const PauseText = QT_TRANSLATE_NOOP("TTrendWindow", "Pozastavit");
+const char *const ResumeText = QT_TRANSLATE_NOOP("TTrendWindow", "Pokračovat");
+const char *const StartLogText = QT_TRANSLATE_NOOP("TTrendWindow", "Záznam do CSV…");
+const char *const StopLogText = QT_TRANSLATE_NOOP("TTrendWindow", "Ukončit záznam");
 // Eight colours told apart at a glance; the chart's own theme repeats after five.
 constexpr std::array<QRgb, AnalogInputCount> InputColours = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728,
                                                              0x9467bd, 0x8c564b, 0xe377c2, 0x17becf};
@@ -68,9 +68,9 @@ TTrendWindow::TTrendWindow(const TTrendBuffer &buffer, QWidget *parent)
       Buffer(buffer)
 {
     setObjectName(QStringLiteral("TrendWindow"));
-    setWindowTitle(QStringLiteral("Trend analogových vstupů"));
+    setWindowTitle(tr("Trend analogových vstupů"));
     ChooseLogFile = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Záznam do CSV"), DefaultLogFile(),
+        return QFileDialog::getSaveFileName(this, tr("Záznam do CSV"), DefaultLogFile(),
                                             QStringLiteral("CSV (*.csv)"));
     };
 
@@ -85,23 +85,23 @@ TTrendWindow::TTrendWindow(const TTrendBuffer &buffer, QWidget *parent)
     }
     inputs->addStretch();
 
-    SpanLabel = Named(new QLabel(QStringLiteral("Časová osa"), this), "SpanLabel");
+    SpanLabel = Named(new QLabel(tr("Časová osa"), this), "SpanLabel");
     SpanBox = Named(new QComboBox(this), "SpanBox");
     for (const int minutes : SpanMinutes)
         SpanBox->addItem(QStringLiteral("%1 min").arg(minutes));
     SpanBox->setCurrentIndex(DefaultSpanIndex);
     SpanLabel->setBuddy(SpanBox);
     connect(SpanBox, &QComboBox::currentIndexChanged, this, &TTrendWindow::Replot);
-    PauseButton = Named(new QPushButton(PauseText, this), "PauseButton");
+    PauseButton = Named(new QPushButton(tr(PauseText), this), "PauseButton");
     PauseButton->setCheckable(true);
     connect(PauseButton, &QPushButton::toggled, this, [this](bool paused) {
-        PauseButton->setText(paused ? ResumeText : PauseText);
+        PauseButton->setText(tr(paused ? ResumeText : PauseText));
         if (paused)
             PausedAtMs =
                 Buffer.Size() > 0 ? Buffer.At(Buffer.Size() - 1).TimeMs : QDateTime::currentMSecsSinceEpoch();
         Replot();
     });
-    LogButton = Named(new QPushButton(StartLogText, this), "LogButton");
+    LogButton = Named(new QPushButton(tr(StartLogText), this), "LogButton");
     connect(LogButton, &QPushButton::clicked, this, &TTrendWindow::LogButtonClick);
     auto *controls = new QHBoxLayout;
     controls->addWidget(SpanLabel);
@@ -117,7 +117,7 @@ TTrendWindow::TTrendWindow(const TTrendBuffer &buffer, QWidget *parent)
     Chart->setLocalizeNumbers(true);
     TimeAxis = new QDateTimeAxis;
     TimeAxis->setFormat(QStringLiteral("HH:mm:ss"));
-    TimeAxis->setTitleText(QStringLiteral("Čas"));
+    TimeAxis->setTitleText(tr("Čas"));
     ValueAxis = new QValueAxis;
     Chart->addAxis(TimeAxis, Qt::AlignBottom);
     Chart->addAxis(ValueAxis, Qt::AlignLeft);
@@ -138,7 +138,7 @@ TTrendWindow::TTrendWindow(const TTrendBuffer &buffer, QWidget *parent)
 
     LogState = Named(new QLabel(this), "LogState");
     LogState->setTextFormat(Qt::PlainText);
-    CloseButton = Named(new QPushButton(QStringLiteral("Zavřít"), this), "CloseButton");
+    CloseButton = Named(new QPushButton(tr("Zavřít"), this), "CloseButton");
     CloseButton->setAutoDefault(false);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
     auto *bottom = new QHBoxLayout;
@@ -185,7 +185,7 @@ void TTrendWindow::LogWritten(bool written)
     if (!written) {
         LogError = QString::fromStdString(CsvLog.ErrorText());
         CsvLog.Close();
-        LogButton->setText(StartLogText);
+        LogButton->setText(tr(StartLogText));
     }
     ShowLogState();
 }
@@ -204,7 +204,7 @@ bool TTrendWindow::StartLog(const QString &path)
     const bool opened = CsvLog.Open(path.toStdString());
     if (!opened)
         LogError = QString::fromStdString(CsvLog.ErrorText());
-    LogButton->setText(opened ? StopLogText : StartLogText);
+    LogButton->setText(tr(opened ? StopLogText : StartLogText));
     ShowLogState();
     return opened;
 }
@@ -212,7 +212,7 @@ bool TTrendWindow::StartLog(const QString &path)
 void TTrendWindow::StopLog()
 {
     CsvLog.Close();
-    LogButton->setText(StartLogText);
+    LogButton->setText(tr(StartLogText));
     ShowLogState();
 }
 
@@ -237,13 +237,13 @@ void TTrendWindow::ShowLogState()
 {
     const auto lines = static_cast<qulonglong>(CsvLog.LinesWritten());
     if (!LogError.isEmpty())
-        LogState->setText(QStringLiteral("Zápis do %1 selhal: %2").arg(LogPath, LogError));
+        LogState->setText(tr("Zápis do %1 selhal: %2").arg(LogPath, LogError));
     else if (CsvLog.IsOpen())
-        LogState->setText(QStringLiteral("Záznam do %1: %2 řádků").arg(LogPath).arg(lines));
+        LogState->setText(tr("Záznam do %1: %2 řádků").arg(LogPath).arg(lines));
     else if (!LogPath.isEmpty())
-        LogState->setText(QStringLiteral("Záznam do %1 ukončen: %2 řádků").arg(LogPath).arg(lines));
+        LogState->setText(tr("Záznam do %1 ukončen: %2 řádků").arg(LogPath).arg(lines));
     else
-        LogState->setText(QStringLiteral("Záznam do CSV neběží."));
+        LogState->setText(tr("Záznam do CSV neběží."));
 }
 
 void TTrendWindow::ShowInputs()

@@ -1,0 +1,197 @@
+// Takes a picture of every window in use against kvsim, for the user guides: the main window
+// drives the dialogs through its own menu handlers, as a user would, over the LAN converter's
+// driver to a kvsim that serves UDP on loopback (scripts/make-screenshots.sh starts it). The
+// language follows the locale.
+// Usage: kv_screenshots FOLDER UDP-PORT
+
+#include "app/TForm1.h"
+#include "core/TData.h"
+#include "platform/QtTranslation.h"
+#include "ui/calibration/TForm6.h"
+#include "ui/config/TConfigDialog.h"
+#include "ui/connection/TBusSearch.h"
+#include "ui/connection/TDevicePicker.h"
+#include "ui/connection/TFormPripojeni.h"
+#include "ui/connection/TLinkDiagnostics.h"
+#include "ui/live/TForm15.h"
+#include "ui/live/TForm3.h"
+#include "ui/live/TForm9.h"
+#include "ui/live/TTrendWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr std::uint8_t ModuleAddress = 1;
+constexpr int LiveMs = 1500;
+
+QString Folder;
+
+void Save(QWidget *window, const char *name)
+{
+    const QString file = QDir(Folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!window->grab().save(file))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+}
+
+// Runs `use` on the modal dialog of class T that the next call opens, then closes it.
+template <class T> void WhenOpened(std::function<void(T &)> use)
+{
+    QTimer::singleShot(100, [use] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            std::fprintf(stderr, "%s did not open\n", T::staticMetaObject.className());
+            if (QWidget *other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        use(*dialog);
+        dialog->close();
+    });
+}
+
+void Connect(TFormPripojeni &dialog, std::uint16_t udpPort)
+{
+    dialog.ComboBox2->setCurrentIndex(ikLanConverter);
+    dialog.ComboBox2Change();
+    dialog.Edit2->setText(QStringLiteral("127.0.0.1"));
+    dialog.Edit3->setText(QString::number(udpPort));
+    dialog.Edit4->setText(QStringLiteral("1000"));
+    dialog.Edit1->setText(QString::number(ModuleAddress));
+    dialog.ComboBox1->setCurrentIndex(4);
+    dialog.Button1Click();
+}
+
+void ConfigDialog(const char *name)
+{
+    WhenOpened<TConfigDialog>([name](TConfigDialog &dialog) {
+        dialog.Button2Click();
+        QTest::qWait(200);
+        Save(&dialog, name);
+    });
+}
+
+void LiveDialog(const char *name)
+{
+    WhenOpened<TModuleWindow>([name](TModuleWindow &dialog) {
+        QTest::qWait(LiveMs);
+        Save(&dialog, name);
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    UseLanguage(ChooseLanguage(""));
+    bool portGiven = false;
+    const std::uint16_t port = argc == 3 ? QString::fromLocal8Bit(argv[2]).toUShort(&portGiven) : 0;
+    if (!portGiven) {
+        std::fprintf(stderr, "usage: kv_screenshots FOLDER UDP-PORT\n");
+        return 2;
+    }
+    Folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(Folder);
+
+    QTemporaryDir settings;
+    const std::filesystem::path file = std::filesystem::path(settings.path().toStdString()) / "Ostracfg.ini";
+    TForm1 main({file, file});
+    main.show();
+
+    WhenOpened<TFormPripojeni>([port](TFormPripojeni &dialog) {
+        Connect(dialog, port);
+        Save(&dialog, "pripojeni");
+        dialog.DiagnosticsButtonClick();
+        QTest::qWait(300);
+        if (auto *diagnostics = dialog.findChild<TLinkDiagnostics *>())
+            Save(diagnostics, "diagnostika-linky");
+        else if (auto *owned = dialog.parentWidget()->findChild<TLinkDiagnostics *>()) {
+            Save(owned, "diagnostika-linky");
+            owned->close();
+        }
+    });
+    main.Pipojen1Click();
+    QTest::qWait(100); // the status bar lays out the connection panels
+    Save(&main, "hlavni-okno");
+
+    ConfigDialog("adresa-rychlost");
+    main.AdresaRychlost1Click();
+    ConfigDialog("analogove-vstupy");
+    main.NastavAIN1Click();
+    ConfigDialog("digitalni-vstupy-vystupy");
+    main.NastavDIO1Click();
+
+    WhenOpened<TForm3>([](TForm3 &dialog) {
+        QTest::qWait(LiveMs);
+        Save(&dialog, "okamzite-analogove");
+        dialog.TrendButtonClick();
+        QTest::qWait(3 * LiveMs);
+        if (TTrendWindow *trend = dialog.TrendWindow())
+            Save(trend, "trend");
+    });
+    main.OkamAIN2Click();
+    LiveDialog("okamzite-digitalni");
+    main.OkamDIN2Click();
+    WhenOpened<TForm9>([](TForm9 &dialog) {
+        for (int number : {1, 2, 5, 9, 17})
+            dialog.CheckBox(number)->setChecked(true);
+        dialog.Button1Click();
+        QTest::qWait(200);
+        Save(&dialog, "digitalni-vystupy");
+    });
+    main.OkamDOUT1Click();
+    LiveDialog("status-registr");
+    main.Statusregistr1Click();
+
+    WhenOpened<TForm6>([](TForm6 &dialog) {
+        dialog.ComboBox2->setCurrentIndex(0);
+        dialog.ComboBox2Change();
+        dialog.Button1Click();
+        QTest::qWait(LiveMs);
+        Save(&dialog, "kalibrace");
+    });
+    main.Kalibracevstup1Click();
+
+    WhenOpened<QDialog>([](QDialog &dialog) { Save(&dialog, "o-programu"); });
+    main.Oprogramu1Click();
+
+    // The search needs the link to itself: the connection dialog closes it first, as here.
+    WhenOpened<TFormPripojeni>([port](TFormPripojeni &dialog) {
+        dialog.ComboBox2->setCurrentIndex(ikLanConverter);
+        dialog.ComboBox2Change();
+        dialog.Edit2->setText(QStringLiteral("127.0.0.1"));
+        dialog.Edit3->setText(QString::number(port));
+        WhenOpened<TBusSearch>([](TBusSearch &search) {
+            search.FirstAddress->setValue(0);
+            search.LastAddress->setValue(3);
+            search.SearchButton->click();
+            QTest::qWait(3000);
+            Save(&search, "vyhledat-moduly");
+        });
+        dialog.SearchButtonClick();
+    });
+    main.Pipojen1Click();
+
+    QTemporaryDir devices;
+    const std::filesystem::path tree(devices.path().toStdString());
+    TDevicePicker picker("COM1", "/dev/ttyUSB0", tree / "kvdevices.conf", TDeviceTree{tree, tree});
+    picker.show();
+    QTest::qWait(100);
+    Save(&picker, "vyber-zarizeni");
+
+    main.close();
+    return 0;
+}
