@@ -1,12 +1,18 @@
 // Takes a picture of every window in use against kvsim, for the user guides: the main window
 // drives the dialogs through its own menu handlers, as a user would, over the LAN converter's
 // driver to a kvsim that serves UDP on loopback (scripts/make-screenshots.sh starts it). The
-// language follows the locale.
+// language follows the locale. The certificate window needs a calibration whose input changes
+// between the zero and the span, which the kvsim process cannot be told: a simulated bus of this
+// program's own serves that one.
 // Usage: kv_screenshots FOLDER UDP-PORT
 
 #include "app/TForm1.h"
 #include "core/TData.h"
+#include "platform/DecimalSeparator.h"
 #include "platform/QtTranslation.h"
+#include "sim/SimulatedBus.h"
+#include "sim/UdpServer.h"
+#include "ui/calibration/TCertificateWindow.h"
 #include "ui/calibration/TForm6.h"
 #include "ui/config/TConfigDialog.h"
 #include "ui/connection/TBusSearch.h"
@@ -30,7 +36,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -88,6 +96,59 @@ void LiveDialog(const char *name)
     WhenOpened<TModuleWindow>([name](TModuleWindow &dialog) {
         QTest::qWait(LiveMs);
         Save(&dialog, name);
+    });
+}
+
+// The applied value on the simulated input, as the technician switches the source.
+void ApplySource(kvsim::SimulatedBus &bus, int input, double value)
+{
+    bus.WithModule(0, [input, value](kvsim::SimulatedModule &module) {
+        kvsim::AnalogChannel channel = module.Channel(input);
+        channel.Source = value;
+        module.SetChannel(input, channel);
+    });
+}
+
+QString Decimal(const char *text)
+{
+    return QString::fromLatin1(text).replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
+}
+
+// A calibration of AIN0 in "0 - 10V" at 9.5 V, then its certificate window filled in and after
+// the check measurement. The journal, the counter and the tag go to the temporary folder.
+void Certificate(kvsim::SimulatedBus &bus, const std::filesystem::path &records)
+{
+    WhenOpened<TForm6>([&bus, records](TForm6 &dialog) {
+        dialog.SetJournalFile(records / "Ostracfg-kalibrace.csv");
+        dialog.ComboBox2->setCurrentIndex(0);
+        dialog.ComboBox2Change();
+        dialog.ComboBox1->setCurrentIndex(0);
+        dialog.Button1Click();
+        ApplySource(bus, 0, 0.0);
+        QTest::qWait(LiveMs); // the live reading before the zero is the as-found one
+        dialog.Button2Click();
+        ApplySource(bus, 0, 9.5);
+        dialog.Edit2->setText(Decimal("9.5"));
+        QTest::qWait(LiveMs);
+        dialog.Button2Click();
+        dialog.SetCertificateWindowRunner([records](TCertificateWindow &window) {
+            const std::filesystem::path settings = records / "Ostracfg.ini";
+            window.SetSettingsFiles({settings, settings});
+            window.SetCertificate(window.Certificate(), records);
+            window.show();
+            window.TechnicianEdit->setText(QStringLiteral("Jana Dvořáková"));
+            window.ReferenceNameEdit->setText(QStringLiteral("VC-820"));
+            window.ReferenceSerialEdit->setText(QStringLiteral("24-10377"));
+            window.ReferenceDueEdit->setText(QStringLiteral("2027-09-30"));
+            window.UncertaintyEdit->setText(Decimal("0.01 % + 0.2 mV (k = 2)"));
+            window.TagEdit->setText(QStringLiteral("RIO-17"));
+            window.AmbientEdit->setText(Decimal("22.5"));
+            window.CheckButton->click();
+            QTest::qWait(100);
+            Save(&window, "kalibracni-protokol");
+            window.close();
+        });
+        dialog.ReportButtonClick();
     });
 }
 
@@ -184,6 +245,19 @@ int main(int argc, char **argv)
         dialog.SearchButtonClick();
     });
     main.Pipojen1Click();
+
+    kvsim::SimulatedBus bus;
+    bus.Add(std::make_unique<kvsim::SimulatedModule>(kvsim::ModuleModel::KV430, ModuleAddress));
+    std::string error;
+    const std::unique_ptr<kvsim::UdpServer> served = kvsim::UdpServer::Open(bus, {}, error);
+    if (!served) {
+        std::fprintf(stderr, "cannot serve the simulated bus: %s\n", error.c_str());
+        return 1;
+    }
+    WhenOpened<TFormPripojeni>([&served](TFormPripojeni &dialog) { Connect(dialog, served->Port()); });
+    main.Pipojen1Click();
+    Certificate(bus, std::filesystem::path(settings.path().toStdString()));
+    main.Kalibracevstup1Click();
 
     QTemporaryDir devices;
     const std::filesystem::path tree(devices.path().toStdString());
