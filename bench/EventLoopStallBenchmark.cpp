@@ -4,9 +4,10 @@
 // timeout for that speed. With --answering kvsim answers, and the rate of exchanges and the CPU
 // per exchange are shown beside the stalls.
 //
-//   kv_event_loop_stall_benchmark [--seconds N] [--answering]
+//   kv_event_loop_stall_benchmark [--seconds N] [--answering] [--window TFormN]
 
 #include "bench/KvsimProcess.h"
+#include "bench/ProcessCpu.h"
 #include "link/LinkBinding.h"
 #include "link/LinkJournal.h"
 #include "module/ConnectionConversions.h"
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -33,14 +33,6 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr int SpeedCode9600 = 4;
 constexpr int ProbePeriodMs = 10;
-
-double CpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // A timer that notes how late each of its events comes.
 class StallProbe {
@@ -72,9 +64,14 @@ private:
     Clock::time_point Last{};
 };
 
+// The one window to measure (its class name), or every window when empty.
+std::string OnlyWindow;
+
 template <typename Window>
 void Measure(const char *name, TData &data, double seconds, const std::function<void(Window &)> &drive = {})
 {
+    if (!OnlyWindow.empty() && std::string(name).rfind(OnlyWindow + ' ', 0) != 0)
+        return;
     Window window;
     window.Data = &data;
     QTimer driver;
@@ -82,14 +79,17 @@ void Measure(const char *name, TData &data, double seconds, const std::function<
         QObject::connect(&driver, &QTimer::timeout, [&] { drive(window); });
         driver.start(100);
     }
-    QTimer::singleShot(int(seconds * 1000), &window, &QDialog::accept);
+    // Asked again until it takes: a configuration dialog ignores a close between its exchanges.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &window, &QDialog::accept);
+    QTimer::singleShot(int(seconds * 1000), &closer, [&closer] { closer.start(50); });
     const std::uint64_t exchangesBefore = JournalCounters().Exchanges;
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = ProcessCpuSeconds().Total();
     const Clock::time_point start = Clock::now();
     StallProbe probe;
     window.exec();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = ProcessCpuSeconds().Total() - cpuBefore;
     const auto exchanges = double(JournalCounters().Exchanges - exchangesBefore);
     std::printf("| %s | %.0f | %.0f | %.1f | %.1f | %.1f | %.1f | %.3f |\n", name, wall, exchanges,
                 exchanges / wall, probe.Percentile(0.5), probe.Percentile(0.99), probe.Percentile(1.0),
@@ -112,6 +112,8 @@ int main(int argc, char **argv)
             seconds = std::stod(argv[++i]);
         else if (option == "--answering")
             answering = true;
+        else if (option == "--window" && i + 1 < argc)
+            OnlyWindow = argv[++i];
     }
     std::vector<std::string> arguments{"--module", "KV-430:1", "--transport", "vexlink2"};
     if (!answering)

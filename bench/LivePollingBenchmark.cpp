@@ -9,6 +9,7 @@
 // system time (getrusage); kvsim runs in a process of its own and is not counted.
 
 #include "bench/KvsimProcess.h"
+#include "bench/ProcessCpu.h"
 #include "link/LinkBinding.h"
 #include "module/WordExchange.h"
 #include "ui/live/TForm11.h"
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <poll.h>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,19 +36,6 @@ constexpr std::int32_t Baud = 115200;
 constexpr std::int32_t TimeoutMs = 500;
 constexpr int ExchangesMeasured = 1000;
 constexpr double PollingPeriodMs = 10.0;
-
-struct CpuTime {
-    double User = 0;
-    double System = 0;
-};
-
-CpuTime CpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
-}
 
 // How long a bare 10 ms sleep of this thread takes on the machine as loaded now: the floor of
 // the wait between two ticks.
@@ -136,11 +123,11 @@ void PollFor(const char *name, const char *transport, TData &data, double second
     CountedWindow<Window> window;
     window.Data = &data;
     QTimer::singleShot(int(seconds * 1000), &window, &QDialog::accept);
-    const CpuTime cpuBefore = CpuSeconds();
+    const TProcessCpu cpuBefore = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     window.exec();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const CpuTime cpuAfter = CpuSeconds();
+    const TProcessCpu cpuAfter = ProcessCpuSeconds();
     const double user = cpuAfter.User - cpuBefore.User;
     const double system = cpuAfter.System - cpuBefore.System;
 

@@ -1,8 +1,14 @@
 #include "link/LinkWorker.h"
 
+#include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <thread>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,28 +22,31 @@ thread_local int ThisThreadWaits = 0;
 
 } // namespace
 
-bool TLinkCall::Done() const
-{
-    const std::lock_guard lock(Mutex);
-    return Completed;
-}
-
 void TLinkCall::WaitBlocking()
 {
-    std::unique_lock lock(Mutex);
-    Finished.wait(lock, [this] { return Completed; });
+    while (!WaitBlockingFor(std::chrono::seconds(1))) {
+    }
 }
 
+// A futex on the state: the worker wakes the caller only when it sleeps, and touches nothing of
+// the call once it is completed, so the caller may drop it as soon as it sees that.
 bool TLinkCall::WaitBlockingFor(std::chrono::microseconds limit)
 {
-    std::unique_lock lock(Mutex);
-    return Finished.wait_for(lock, limit, [this] { return Completed; });
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+    const timespec relative{static_cast<time_t>(seconds.count()),
+                            static_cast<long>(std::chrono::nanoseconds(limit - seconds).count())};
+    std::uint32_t expected = Running;
+    if (!State.compare_exchange_strong(expected, CallerAsleep, std::memory_order_acquire) &&
+        expected == Completed)
+        return true;
+    ::syscall(SYS_futex, &State, FUTEX_WAIT_PRIVATE, CallerAsleep, &relative, nullptr, 0);
+    return Done();
 }
 
 bool TLinkCall::WakeWhenDone(std::function<void()> wake)
 {
-    const std::lock_guard lock(Mutex);
-    if (Completed)
+    const std::lock_guard lock(WakeMutex);
+    if (WakeTaken)
         return false;
     Wake = std::move(wake);
     return true;
@@ -46,12 +55,14 @@ bool TLinkCall::WakeWhenDone(std::function<void()> wake)
 void TLinkCall::Run()
 {
     Work();
-    const std::lock_guard lock(Mutex);
-    Completed = true;
-    // Under the lock, so that a waiter that sees Done may drop what Wake refers to.
-    if (Wake)
-        Wake();
-    Finished.notify_all();
+    {
+        const std::lock_guard lock(WakeMutex);
+        WakeTaken = true;
+        if (Wake)
+            Wake();
+    }
+    if (State.exchange(Completed, std::memory_order_release) == CallerAsleep)
+        ::syscall(SYS_futex, &State, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 // The thread and its queue of calls.

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -10,28 +11,35 @@
 // driver call to the worker and waits for it; calls run one after the other in the order they
 // were handed over.
 
-// One call handed to the worker, as its caller sees it while it waits.
+// One call handed to the worker, as its caller sees it while it waits. The caller keeps work
+// alive until the call has run.
+//
+// An answering module replies well within a millisecond, so the common path costs one wake-up
+// each way and no lock is held while the caller is woken.
 class TLinkCall {
 public:
-    explicit TLinkCall(std::function<void()> work) : Work(std::move(work)) {}
+    explicit TLinkCall(const std::function<void()> &work) : Work(work) {}
 
-    bool Done() const;
+    bool Done() const { return State.load(std::memory_order_acquire) == Completed; }
     // Blocks the calling thread until the call has run.
     void WaitBlocking();
     // The same for at most the given time; true when the call has run.
     bool WaitBlockingFor(std::chrono::microseconds limit);
-    // Runs wake on the worker once the call has run, or returns false when it has run already.
-    // wake must be quick and safe from any thread; once Done is true it has returned.
+    // Runs wake on the worker as the call ends, or returns false when it is ending already; either
+    // way Done follows at once. wake must be quick and safe from any thread; once Done is true it
+    // has returned.
     bool WakeWhenDone(std::function<void()> wake);
 
 private:
     friend class TLinkWorker;
     void Run();
 
-    std::function<void()> Work;
-    mutable std::mutex Mutex;
-    std::condition_variable Finished;
-    bool Completed = false;
+    enum : std::uint32_t { Running, Completed, CallerAsleep };
+
+    const std::function<void()> &Work;
+    std::atomic<std::uint32_t> State = Running;
+    std::mutex WakeMutex;
+    bool WakeTaken = false; // the worker has called Wake, if any, or is past that
     std::function<void()> Wake;
 };
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -38,3 +43,18 @@ private:
     std::function<bool()> Step;
     QTimer Poll;
 };
+
+// The sign of a long wait.
+inline bool BusyCursorShown()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+}
+
+// A press as the window system delivers it: to the window, at the control's place.
+inline void PressAsTheUser(QWidget *control)
+{
+    QWidget *window = control->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      control->mapTo(window, control->rect().center()));
+}

@@ -6,27 +6,20 @@
 #include "tests/ui/HeldExchange.h"
 
 #include "ui/config/TForm12.h"
+#include "ui/connection/TFormPripojeni.h"
 #include "ui/live/TForm3.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int WaitMs = 10000;
-
-// The sign of a long wait.
-bool BusyCursorShown()
-{
-    const QCursor *cursor = QGuiApplication::overrideCursor();
-    return cursor != nullptr && cursor->shape() == Qt::BusyCursor;
-}
 
 class AnalogMonitorWait : public FakeLinkTest {
 protected:
@@ -141,6 +134,56 @@ TEST_F(ConfigDialogWait, ACloseDuringALongWaitEndsTheTransferAfterThatExchange)
     EXPECT_FALSE(Dialog.isVisible());
     EXPECT_FALSE(Dialog.TransferRunning());
     EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(FakeLinkTest, TheConnectionDialogMovesAndRepaintsWhileASilentModuleIsIdentified)
+{
+    FakeDriver::Reset();
+    HeldExchange held;
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &request) {
+        if (request[1] == 200)
+            held.Hold();
+        FakeDriver::Reply silent;
+        silent.Error = 9;
+        return silent;
+    });
+    TFormPripojeni dialog;
+    dialog.Data = &Data;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint to = dialog.geometry().topLeft() + QPoint(40, 30);
+    PaintCounter painted(&dialog);
+    bool moveAsked = false;
+    bool movedAndPainted = false;
+    held.WhileHeld([&] {
+        if (!moveAsked) {
+            dialog.windowHandle()->setPosition(to);
+            dialog.update();
+            moveAsked = true;
+            painted.Paints = 0;
+            return false;
+        }
+        movedAndPainted = dialog.geometry().topLeft() == to && painted.Paints > 0;
+        return movedAndPainted;
+    });
+    dialog.Button1Click();
+
+    EXPECT_TRUE(movedAndPainted);
+    EXPECT_EQ(FakeDriver::CallsOf("Send").size(), 1u) << "a silent module ends the identification";
 }
 
 } // namespace

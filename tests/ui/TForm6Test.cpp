@@ -1,4 +1,5 @@
 #include "tests/fakes/FakeModule.h"
+#include "tests/ui/HeldExchange.h"
 
 #include "platform/DecimalSeparator.h"
 #include "tests/platform/TemporaryFolder.h"
@@ -11,12 +12,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <regex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -653,6 +658,101 @@ TEST_F(TForm6Test, ClosingInTheSpanStepWritesNothingAndTheRangeStays)
     EXPECT_FALSE(Dialog.isVisible());
     EXPECT_EQ(Module.Sends, 0);
     EXPECT_EQ(Module.Memory[0], 2) << "the range written by Kalibrace stays in the module";
+}
+
+// The window waits for the module in a local event loop; here the module holds the span reading
+// back, as a silent module holds a request until its timeout.
+class TForm6WaitTest : public TForm6Test {
+protected:
+    static constexpr int WaitMs = 10000;
+
+    // A calibration of AIN0 in 0 - 10V at its span step, whose span reading the module holds.
+    void ToHeldSpanReading()
+    {
+        Open();
+        FakeDriver::SetResponder([this](const std::array<std::uint8_t, 8> &request) {
+            if (Holding && request[1] == 0 && request[2] == 16)
+                Held.Hold();
+            return Module.Answer(request);
+        });
+        Module.Trace = &Trace;
+        ToSpanStep();
+        Module.SetReading(16, 30010);
+        Dialog.Edit2->setText(QStringLiteral("9,5"));
+        Trace.clear();
+        Holding = true;
+    }
+
+    bool Logged(const QString &line) const { return Dialog.Memo1->toPlainText().contains(line); }
+
+    // The requests after the held span reading, leaving out the live readings of the timer.
+    std::vector<std::string> RequestsAfterTheSpanReading() const
+    {
+        std::vector<std::string> after;
+        bool spanSeen = false;
+        for (const std::string &request : Trace) {
+            if (spanSeen && request != "value 0")
+                after.push_back(request);
+            spanSeen = spanSeen || request == "value 16";
+        }
+        return after;
+    }
+
+    HeldExchange Held;
+    std::atomic<bool> Holding = false;
+    std::vector<std::string> Trace;
+};
+
+const QString CancelledLine = QStringLiteral("Kalibrace vstupu zrušena !");
+
+TEST_F(TForm6WaitTest, ZrusitPressedDuringALongWaitStopsTheStepAndCancelsOnceTheExchangeReturns)
+{
+    ToHeldSpanReading();
+    Dialog.Edit2->setFocus();
+    bool cancelledInside = true;
+    Held.WhileHeld([&] {
+        if (!BusyCursorShown())
+            return false;
+        QTest::keyClick(Dialog.windowHandle(), Qt::Key_1);
+        PressAsTheUser(Dialog.Button4);
+        cancelledInside = Logged(CancelledLine) || Dialog.Edit2->text() != QStringLiteral("9,5");
+        return true;
+    });
+    Dialog.Button2->click();
+    EXPECT_FALSE(Logged(CancelledLine)) << "the press waits until the running handler has returned";
+    EXPECT_EQ(Dialog.Step(), TStep::VoltageSpan);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logged(CancelledLine); }, WaitMs));
+    EXPECT_FALSE(cancelledInside);
+    EXPECT_EQ(Dialog.Edit2->text(), QStringLiteral("9,51")) << "the key typed meanwhile is kept";
+    EXPECT_EQ(Dialog.Step(), TStep::Idle);
+    EXPECT_TRUE(Dialog.isVisible());
+    EXPECT_TRUE(RequestsAfterTheSpanReading().empty()) << "no record written after the stop";
+    EXPECT_FALSE(Dialog.Certificate().has_value());
+
+    // The stop was spent on that step: the next calibration runs to its end.
+    Holding = false;
+    Dialog.Edit2->setText(QStringLiteral("9,5"));
+    ToSpanStep();
+    Confirm(30010);
+    EXPECT_TRUE(Logged(QStringLiteral("Vstup zkalibrován.")));
+}
+
+TEST_F(TForm6WaitTest, CancelPressedDuringALongWaitStopsTheStepAndClosesOnceTheExchangeReturns)
+{
+    ToHeldSpanReading();
+    Held.WhileHeld([&] {
+        if (!BusyCursorShown())
+            return false;
+        PressAsTheUser(Dialog.Button3);
+        return true;
+    });
+    Dialog.Button2->click();
+    EXPECT_TRUE(Dialog.isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, WaitMs));
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(RequestsAfterTheSpanReading().empty());
 }
 
 } // namespace

@@ -112,6 +112,8 @@ TForm6::TForm6(QWidget *parent)
     connect(Button4, &QPushButton::clicked, this, &TForm6::Button4Click);
     connect(Button3, &QPushButton::clicked, this, &TForm6::Button3Click);
     connect(ReportButton, &QPushButton::clicked, this, &TForm6::ReportButtonClick);
+    StopOnPress(Button4);
+    StopOnPress(Button3);
     RunCertificateWindow = [](TCertificateWindow &window) { window.exec(); };
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm6::ComboBox2Change);
 
@@ -171,6 +173,7 @@ void TForm6::Button1Click()
 
 void TForm6::Button2Click()
 {
+    ForgetStopRequest();
     if (ReportMissingLink())
         return;
     const bool zeroStep = Procedure.Step() == TStep::VoltageZero || Procedure.Step() == TStep::CurrentZero;

@@ -1,6 +1,7 @@
 #include "ui/common/EventLoopLinkWait.h"
 
 #include "link/LinkWorker.h"
+#include "ui/common/HeldInput.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -9,35 +10,46 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 
 int LongWaits = 0;
 
-// Shows the busy cursor once the wait has lasted BusyCursorDelay, and its usual cursor again
-// when the wait ends.
-class TBusyCursorAfterDelay {
+// After BusyCursorDelay: the busy cursor until the wait ends, and the user's input taken and held
+// (HeldInput.h), so that the close box and the stop controls work meanwhile.
+class TLongWaitSign {
 public:
-    TBusyCursorAfterDelay()
+    explicit TLongWaitSign(QEventLoop &loop)
     {
         Delay.setSingleShot(true);
-        QObject::connect(&Delay, &QTimer::timeout, [this] {
+        QObject::connect(&Delay, &QTimer::timeout, [this, &loop] {
             QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+            StartHoldingInput();
             Shown = true;
             ++LongWaits;
+            // Runs again, now taking the input.
+            loop.quit();
         });
         Delay.start(BusyCursorDelay);
     }
 
-    ~TBusyCursorAfterDelay()
+    ~TLongWaitSign()
     {
         if (!Shown)
             return;
         QGuiApplication::restoreOverrideCursor();
+        EndOfLongWait();
         --LongWaits;
     }
 
-    TBusyCursorAfterDelay(const TBusyCursorAfterDelay &) = delete;
-    TBusyCursorAfterDelay &operator=(const TBusyCursorAfterDelay &) = delete;
+    TLongWaitSign(const TLongWaitSign &) = delete;
+    TLongWaitSign &operator=(const TLongWaitSign &) = delete;
+
+    QEventLoop::ProcessEventsFlags Flags() const
+    {
+        return Shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+    }
 
 private:
     QTimer Delay;
@@ -52,15 +64,24 @@ void WaitInEventLoop(TLinkCall &call)
 {
     if (call.WaitBlockingFor(BlockedWaitFirst))
         return;
-    QEventLoop loop;
-    const bool pending = call.WakeWhenDone(
-        [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-    if (!pending)
-        return;
-    const TBusyCursorAfterDelay cursor;
-    // The loop may also end because the application quits; the call is waited for all the same.
-    while (!call.Done())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    EnterHeldInputWait();
+    {
+        QEventLoop loop;
+        std::atomic<bool> woken = false;
+        const bool pending = call.WakeWhenDone([&loop, &woken] {
+            woken = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        if (pending) {
+            TLongWaitSign sign(loop);
+            // The loop may also end because the application quits; the call is waited for all the
+            // same.
+            while (!woken)
+                loop.exec(sign.Flags());
+        }
+        call.WaitBlocking();
+    }
+    LeaveHeldInputWait();
 }
 
 } // namespace
@@ -78,7 +99,11 @@ void WaitForLinkInEventLoop()
 
 void PauseInEventLoop(std::chrono::milliseconds duration)
 {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    EnterHeldInputWait();
+    {
+        QEventLoop loop;
+        QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    LeaveHeldInputWait();
 }

@@ -6,10 +6,11 @@
 // event loop: its windows repaint, move, answer assistive technology and run their timers
 // meanwhile. Keyboard and mouse input waits until the exchange returns, as it did when the
 // exchange blocked the thread, so no handler starts in the middle of another; the windows that
-// let pending events run between their exchanges still take it there.
+// let pending events run between their exchanges still take it there (HeldInput.h).
 //
 // After BusyCursorDelay of one wait the busy cursor shows until the wait ends: from then on it is
-// a long wait, and a window closed during it issues no further request.
+// a long wait, and a window closed during it, or whose stop control is pressed, issues no further
+// request.
 inline constexpr std::chrono::milliseconds BusyCursorDelay{300};
 
 bool LongLinkWaitRunning();

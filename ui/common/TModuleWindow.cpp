@@ -3,6 +3,7 @@
 #include "link/LinkWorker.h"
 #include "module/LinkReady.h"
 #include "ui/common/EventLoopLinkWait.h"
+#include "ui/common/HeldInput.h"
 #include "ui/common/InitialFocus.h"
 #include "ui/common/StatusPanel.h"
 
@@ -70,6 +71,11 @@ void TModuleWindow::StartPolling(int intervalMs)
     Timer1->start(intervalMs);
 }
 
+void TModuleWindow::StopOnPress(QWidget *control)
+{
+    StopOnPressDuringLongWait(control, [this] { StopAsked = true; });
+}
+
 void TModuleWindow::PausePolling()
 {
     Timer1->stop();
@@ -86,6 +92,7 @@ void TModuleWindow::RunTick()
     if (InTick || LinkCallWaiting())
         return;
     PollingResumed = false;
+    ForgetStopRequest();
     QElapsedTimer took;
     took.start();
     InTick = true;
@@ -114,7 +121,7 @@ void TModuleWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    ClosedDuringWait = false;
+    ForgetStopRequest();
     if (const QScreen *shownOn = screen())
         move(shownOn->availableGeometry().center() - rect().center());
     FormShow();
@@ -124,7 +131,7 @@ void TModuleWindow::showEvent(QShowEvent *event)
 void TModuleWindow::done(int result)
 {
     if (LongLinkWaitRunning())
-        ClosedDuringWait = true;
+        StopAsked = true;
     if (InTick) {
         CloseAfterTick = result;
         return;

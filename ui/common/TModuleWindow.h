@@ -21,9 +21,9 @@ class QVBoxLayout;
 // The timer Timer1 calls Timer1Timer. It never fires inside a running tick, even when the tick
 // lets pending events run, nor while an exchange is waited for, and it stops before the window
 // closes. A close asked for during a tick takes effect when the tick returns, so the window is
-// never destroyed inside a tick. A close asked for during a long wait for an exchange also means
-// that the running handler issues no further request (StopRequested); any other lets the tick
-// finish.
+// never destroyed inside a tick. A close asked for during a long wait for an exchange, or a press
+// on a stop control then, also means that the running handler issues no further request
+// (StopRequested); any other lets the tick finish.
 class TModuleWindow : public QDialog {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ public:
 
     QString StatusPanelText() const;
     bool TickRunning() const { return InTick; }
-    bool StopRequested() const { return ClosedDuringWait; }
+    bool StopRequested() const { return StopAsked; }
 
 protected:
     TModuleWindow(const QString &caption, QWidget *parent);
@@ -52,6 +52,12 @@ protected:
     void PausePolling();
     void ResumePolling();
 
+    // A press on control during a long wait asks the running handler to stop; the control's own
+    // handler runs once the wait is over, after the running one.
+    void StopOnPress(QWidget *control);
+    // For a handler that asks StopRequested: a stop asked for during an earlier one is spent.
+    void ForgetStopRequest() { StopAsked = false; }
+
     // Runs each time the window is shown, once its controls are in place.
     virtual void FormShow() {}
     virtual void Timer1Timer() {}
@@ -66,7 +72,7 @@ private:
     QLabel *StatusPanel;
     bool InTick = false;
     std::optional<int> CloseAfterTick;
-    bool ClosedDuringWait = false;
+    bool StopAsked = false;
     std::uint64_t TicksRun = 0;
     bool PollingResumed = false; // during the running tick
 };

@@ -125,6 +125,7 @@ TForm3::TForm3(QWidget *parent) : TModuleWindow(tr("Okamžité hodnoty analogov�
     BodyLayout()->addLayout(buttonRow);
 
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    StopOnPress(Button1);
     connect(TrendButton, &QPushButton::clicked, this, &TForm3::TrendButtonClick);
     FormCreate();
     StartPolling(PollingIntervalMs);
