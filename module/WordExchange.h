@@ -20,7 +20,8 @@ struct TWordRead {
 TWordRead ReadDigitalInputs(const TModuleTarget &target);
 TWordRead ReadStatusRegister(const TModuleTarget &target);
 
-// " Data zapsána", or one blank and the error text.
+// OutputsWrittenText, or one blank and the error text.
+inline constexpr const char *OutputsWrittenText = " Data zapsána";
 std::string WriteDigitalOutputs(const TModuleTarget &target, const TBitWord &outputs);
 
 // Nothing on success: the window's next reading shows the cleared bits. Otherwise one blank

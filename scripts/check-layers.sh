@@ -16,6 +16,7 @@ module: abi platform core link
 records: abi platform core link module
 calibration: abi platform core link module records
 cli: abi platform core link module records calibration
+gate: abi platform core link module records
 ui/common: abi platform core link module
 ui/connection: abi platform core link module calibration ui/common devices
 ui/config: abi platform core link module calibration ui/common

@@ -10,6 +10,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           qt6-charts-dev libqt6opengl6-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-pymodbus xvfb xauth poppler-utils locales dpkg-dev)
+# kvgate's MQTT client, and the broker and clients its tests start.
+packages+=(libpaho-mqtt-dev mosquitto mosquitto-clients)
 # Fuzzing (scripts/fuzz.sh) needs clang and its libFuzzer runtime; the default build does not.
 if [ "${1:-}" = --fuzz ]; then
   packages+=(clang libclang-rt-dev)
