@@ -52,7 +52,10 @@ protected:
 
     void StartBroker()
     {
-        std::ofstream(File("mosquitto.conf")) << "listener " << BrokerPort << " 127.0.0.1\nallow_anonymous true\n";
+        // Persistent, so that a subscriber's session outlives a restart of the broker.
+        std::ofstream(File("mosquitto.conf")) << "listener " << BrokerPort << " 127.0.0.1\nallow_anonymous true\n"
+                                              << "persistence true\npersistence_location " << Folder.Path().string()
+                                              << "/\n";
         Broker = std::make_unique<ChildProcess>(
             std::vector<std::string>{"/usr/sbin/mosquitto", "-c", File("mosquitto.conf")});
         for (int i = 0; i < 100 && !Accepts(BrokerPort); ++i)
@@ -73,15 +76,16 @@ protected:
     void Subscribe()
     {
         Subscriber = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(BrokerPort), "-q", "1", "-v", "-t",
-            "kv/#"});
+            "/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(BrokerPort), "-q", "1", "-c", "-i",
+            "kvgate-test-subscriber", "-v", "-t", "kv/#"});
         std::this_thread::sleep_for(300ms);
     }
 
-    std::string WriteConfig(const std::string &busKeys, const std::string &brokerKeys = "")
+    std::string WriteConfig(const std::string &busKeys, const std::string &brokerKeys = "",
+                            const std::string &gatewayKeys = "")
     {
         const std::string file = File("kvgate.conf");
-        std::ofstream(file) << "[Gateway]\nname = t\nfailed ticks = 2\nlink period = 1\n"
+        std::ofstream(file) << "[Gateway]\nname = t\nfailed ticks = 2\nlink period = 1\n" << gatewayKeys
                             << "[Broker]\n" << brokerKeys << "host = 127.0.0.1\ntls = off\nport = " << BrokerPort
                             << "\n[Bus lan]\nkind = lan\nip = 127.0.0.1\ntimeout = 100\nudp port = " << ModulesPort
                             << "\n"
@@ -216,29 +220,78 @@ TEST_F(KvgateTest, KillNineLeavesTheLastWill)
     EXPECT_TRUE(Await("kv/t/status", 5s, "offline"));
 }
 
-TEST_F(KvgateTest, ChangesWhileTheBrokerIsAwayArriveWhenItReturns)
+// The values of a ramp that steps once a tick, as they arrived, and the dropped count the
+// gateway published after the broker was away for a few seconds.
+struct TOutage {
+    std::vector<double> Values;
+    long Dropped = -1;
+
+    // Steps of the ramp that never arrived; a value sent twice (QoS 1 may) is no step.
+    int MissingSteps(double first, double last) const
+    {
+        int missing = 0;
+        for (std::size_t i = 1; i < Values.size(); ++i) {
+            const double expected = Values[i - 1] >= last ? first : Values[i - 1] + 1;
+            if (Values[i] != Values[i - 1])
+                missing += static_cast<int>(Values[i] >= expected ? Values[i] - expected
+                                                                  : Values[i] + (last - expected) + 1 - first);
+        }
+        return missing;
+    }
+};
+
+class KvgateOutageTest : public KvgateTest {
+protected:
+    TOutage Run(int bufferSize)
+    {
+        TOutage outage;
+        StartBroker();
+        StartModules({"--module", "KV-432:1", "--ain-ramp", "0=1,20,1", "--ain-error", "0=1,0"});
+        Subscribe();
+        const std::string config =
+            WriteConfig("modules = 1\nain period = 200\n", "", "buffer size = " + std::to_string(bufferSize) + "\n");
+        Gateway = std::make_unique<ChildProcess>(std::vector<std::string>{KVGATE_PATH, "--config", config});
+        const auto value = [](const std::string &payload) { return std::stod(payload.substr(6)); };
+        const auto take = [&](std::chrono::milliseconds bound) {
+            if (const auto payload = Await("kv/t/lan/1/ain/0", bound))
+                outage.Values.push_back(value(*payload));
+        };
+        for (int i = 0; i < 3; ++i)
+            take(10s);
+        Broker->Signal(SIGTERM);
+        Broker->Wait(5s);
+        std::this_thread::sleep_for(3s);
+        StartBroker();
+        // What was read meanwhile comes in one rush, then the ramp goes on.
+        const auto end = std::chrono::steady_clock::now() + 8s;
+        while (std::chrono::steady_clock::now() < end) {
+            take(500ms);
+            if (const auto link = Await("kv/t/lan/link", 0ms, "\"broker_connects\": 2")) {
+                outage.Dropped = std::stol(link->substr(link->find("\"dropped\": ") + 11));
+                break;
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            take(2s);
+        return outage;
+    }
+};
+
+TEST_F(KvgateOutageTest, EveryChangeWhileTheBrokerIsAwayArrivesWhenItReturns)
 {
-    StartBroker();
-    StartModules({"--module", "KV-432:1", "--ain-ramp", "0=1,20,1"});
-    Subscribe();
-    StartGateway("modules = 1\nain period = 200\n");
-    ASSERT_TRUE(Await("kv/t/lan/1/ain/0", 10s));
-    Broker->Signal(SIGTERM);
-    Broker->Wait(5s);
-    Subscriber->Wait(5s);
-    std::this_thread::sleep_for(3s);
-    StartBroker();
-    Subscribe();
-    // The values of the outage come in one rush, each with the time it was read.
-    int during = 0;
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end && during < 12)
-        if (Await("kv/t/lan/1/ain/0", 1s))
-            ++during;
-    EXPECT_GE(during, 12);
-    const auto link = Await("kv/t/lan/link", 5s);
-    ASSERT_TRUE(link);
-    EXPECT_NE(link->find("\"dropped\": 0,"), std::string::npos) << *link;
+    const TOutage outage = Run(10000);
+    EXPECT_GT(outage.Values.size(), 20u); // the outage's changes came
+    EXPECT_EQ(outage.MissingSteps(1, 20), 0);
+    EXPECT_EQ(outage.Dropped, 0);
+}
+
+TEST_F(KvgateOutageTest, ASmallBufferKeepsTheNewestAndCountsWhatItDropped)
+{
+    const TOutage outage = Run(4);
+    const int missing = outage.MissingSteps(1, 20);
+    EXPECT_GT(missing, 0);
+    // The buffer also held the link counters, so it may have dropped more than ramp values.
+    EXPECT_GE(outage.Dropped, missing);
 }
 
 TEST_F(KvgateTest, APasswordFileOthersCanReadIsRefused)
