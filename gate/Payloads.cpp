@@ -92,7 +92,13 @@ std::string InfoPayload(const TModuleInfo &info, TGateClock::time_point time)
                       ", \"range\": " + (known ? JsonString(RangeCode::Names[code]) : "null") +
                       ", \"unit\": " + (code == RangeCode::MilliAmps20 ? "\"mA\"" : "\"V\"") + "}";
         }
-        const auto mask = [](const std::array<std::uint8_t, 4> &bytes) { return "\"" + Hex(WordValue(bytes)) + "\""; };
+        // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict) on "\"" + text.
+        const auto mask = [](const std::array<std::uint8_t, 4> &bytes) {
+            std::string text(1, '"');
+            text += Hex(WordValue(bytes));
+            text += '"';
+            return text;
+        };
         json += ", \"config\": {\"address\": " + std::to_string(config.Address) +
                 ", \"baud_code\": " + std::to_string(config.BaudCode) + ", \"ranges\": [" + ranges +
                 "], \"din_negation\": " + mask(config.DinNegation) + ", \"dout_negation\": " +

@@ -9,12 +9,17 @@ scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DKV_BUILD_TESTS=OFF >/dev/null
 cmake --build build --target kvgate kvsim kv_driver_libraries
 
+# The drivers find COM port 1 through the device map beside them; a map of the user's is kept.
+map=build/bin/kvdevices.conf
+marker="# Written by scripts/run-gateway.sh for the simulated modules; removed when it ends."
+ours() { [ -f "$map" ] && [ "$(head -n 1 "$map")" = "$marker" ]; }
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -f build/bin/kvdevices.conf.run-gateway
+    if ours; then rm -f "$map"; fi
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -33,10 +38,11 @@ coproc UDPSIM { exec build/bin/kvsim --transport udp --module KV-432:1 --ain-ram
 pids+=("$UDPSIM_PID")
 read -r -t 10 udp_port <&"${UDPSIM[0]}"
 
-# The drivers find COM port 1 through the device map beside them; an existing map is kept.
-devices=build/bin/kvdevices.conf
-[ -e "$devices" ] || { echo "COM1 = $work/com1" >"$devices"; touch "$devices.run-gateway"; }
-[ -e "$devices.run-gateway" ] && trap 'rm -f build/bin/kvdevices.conf; cleanup' EXIT INT TERM
+if [ -f "$map" ] && ! ours; then
+    echo "$map is your own device mapping: left as it is, so COM1 may not reach the simulated modules." >&2
+else
+    printf '%s\nCOM1 = %s\n' "$marker" "$work/com1" >"$map"
+fi
 
 cat >"$work/kvgate.conf" <<CONF
 [Gateway]
