@@ -111,13 +111,7 @@ void TBusGateway::Wake()
 int TBusGateway::Run(TMqttSession &session, const std::atomic<bool> &stop)
 {
     const std::string root = Root();
-    TData busData = BusData(Bus);
-    const TLinkStart start{Bus.Kind,
-                           DriverInitBlockOf(Bus.Kind, InterfaceParametersOf(busData)),
-                           Bus.Baud,
-                           ReplyTimeoutMs(Bus),
-                           ParityCodeToDriver(Bus.Parity),
-                           0};
+    const TData busData = BusData(Bus);
     const auto waitFor = [&](Steady::time_point until) {
         std::unique_lock lock(Mutex);
         Waiting.wait_until(lock, until, [&] { return stop.load() || !Writes.empty(); });
@@ -129,25 +123,29 @@ int TBusGateway::Run(TMqttSession &session, const std::atomic<bool> &stop)
             waitFor(std::min(until, Steady::now() + std::chrono::milliseconds(100)));
         }
     };
-
-    // The link is retried until it opens: a converter may come up after the gateway.
-    std::int32_t handle = 0;
-    std::string lastFailure;
-    while (!stop) {
-        session.Service(Steady::now());
-        const TLinkStartResult opened = OpenLink(start);
-        if (opened.Code == 0) {
-            handle = opened.Handle;
-            break;
+    // Retried until it opens, as a converter may come up after the gateway; 0 once stopped.
+    const auto openLink = [&](const TData &data) {
+        const TLinkStart start{Bus.Kind,
+                               DriverInitBlockOf(Bus.Kind, InterfaceParametersOf(data)),
+                               Bus.Baud,
+                               ReplyTimeoutMs(Bus),
+                               ParityCodeToDriver(Bus.Parity),
+                               0};
+        std::string lastFailure;
+        while (!stop) {
+            session.Service(Steady::now());
+            const TLinkStartResult opened = OpenLink(start);
+            if (opened.Code == 0)
+                return opened.Handle;
+            const std::string failure =
+                "the link does not open: " + std::to_string(opened.Code) + ": " + opened.Text;
+            if (failure != lastFailure)
+                Log(Bus.Name, failure);
+            lastFailure = failure;
+            serviceFor(LinkRetryPause);
         }
-        const std::string failure = "the link does not open: " + std::to_string(opened.Code) + ": " + opened.Text;
-        if (failure != lastFailure)
-            Log(Bus.Name, failure);
-        lastFailure = failure;
-        serviceFor(LinkRetryPause);
-    }
-    if (stop)
         return 0;
+    };
 
     std::vector<std::uint8_t> addresses = Bus.Addresses;
     if (Bus.Scan) {
@@ -156,17 +154,28 @@ int TBusGateway::Run(TMqttSession &session, const std::atomic<bool> &stop)
             plan.Addresses.push_back(static_cast<std::uint8_t>(address));
         plan.Speeds = {Bus.Baud};
         plan.DriverParity = ParityCodeToDriver(Bus.Parity);
+        // The LAN driver takes its wait from the Init block: the search opens a link of its own
+        // with the search's short wait, as kvctl scan does.
+        TData scanData = busData;
+        if (TakesTimeoutFromInitBlock(Bus.Kind))
+            scanData.UdpTimeout = static_cast<std::uint32_t>(ScanTimeoutMs(Bus.Kind, Bus.Baud, plan.AnswerTime));
+        std::int32_t scanHandle = openLink(scanData);
+        if (scanHandle == 0)
+            return 0;
         TBusScanHooks hooks;
         hooks.StopRequested = [&] {
             session.Service(Steady::now());
             return stop.load();
         };
-        const TBusScanResult scanned = ScanBus(Bus.Kind, handle, plan, hooks);
+        const TBusScanResult scanned = ScanBus(Bus.Kind, scanHandle, plan, hooks);
         for (const TBusScanFound &found : scanned.Found)
             addresses.push_back(found.Address);
         Log(Bus.Name, "the scan found " + std::to_string(addresses.size()) + " modules");
-        LinkSetConfig(Bus.Kind, handle, Bus.Baud, ReplyTimeoutMs(Bus), 2, ParityCodeToDriver(Bus.Parity));
+        LinkClose(Bus.Kind, scanHandle);
     }
+    std::int32_t handle = openLink(busData);
+    if (handle == 0)
+        return 0;
 
     const auto now = Steady::now();
     std::vector<std::unique_ptr<TGateModule>> modules;
