@@ -34,8 +34,8 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -53,8 +53,8 @@ struct TRunOptions {
     int Modules = 8;
     int Seconds = 20;
     int AwaySeconds = 20;
-    int PeriodMs = 10;  // of every module's analog tick, on both sides
-    int WireBaud = 0;   // kvsim answers as a serial bus behind the converter would; 0: at once
+    int PeriodMs = 10; // of every module's analog tick, on both sides
+    int WireBaud = 0;  // kvsim answers as a serial bus behind the converter would; 0: at once
 };
 
 int FreeLoopbackPort(int type)
@@ -78,8 +78,10 @@ pid_t Spawn(std::vector<std::string> words, const std::string &output = "/dev/nu
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
     pid_t pid = 0;
     posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -102,7 +104,8 @@ std::vector<std::string> KvsimArguments(int modules, int wireBaud)
     for (int m = 1; m <= modules; ++m) {
         arguments.insert(arguments.end(), {"--module", "KV-430:" + std::to_string(m)});
         for (int n = 0; n < 8; ++n)
-            arguments.insert(arguments.end(), {"--ain-noise", std::to_string(n) + "=" + std::to_string(n + 1) + ",0.5"});
+            arguments.insert(arguments.end(),
+                             {"--ain-noise", std::to_string(n) + "=" + std::to_string(n + 1) + ",0.5"});
     }
     return arguments;
 }
@@ -146,7 +149,8 @@ std::optional<long long> EpochMs(const std::string &text)
     int ms = 0, offsetHours = 0, offsetMinutes = 0;
     char sign = '+';
     if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%d%c%d:%d", &time.tm_year, &time.tm_mon, &time.tm_mday,
-                    &time.tm_hour, &time.tm_min, &time.tm_sec, &ms, &sign, &offsetHours, &offsetMinutes) != 10)
+                    &time.tm_hour, &time.tm_min, &time.tm_sec, &ms, &sign, &offsetHours,
+                    &offsetMinutes) != 10)
         return std::nullopt;
     time.tm_year -= 1900;
     time.tm_mon -= 1;
@@ -232,7 +236,8 @@ TUsage UsageOf(pid_t gateway)
 pid_t StartBroker(const std::string &folder, int port)
 {
     std::ofstream(folder + "/mosquitto.conf") << "listener " << port << " 127.0.0.1\nallow_anonymous true\n";
-    const pid_t pid = Spawn({"/usr/sbin/mosquitto", "-c", folder + "/mosquitto.conf"}, folder + "/mosquitto.log");
+    const pid_t pid =
+        Spawn({"/usr/sbin/mosquitto", "-c", folder + "/mosquitto.conf"}, folder + "/mosquitto.log");
     std::this_thread::sleep_for(500ms);
     return pid;
 }
@@ -292,7 +297,8 @@ int main(int argc, char **argv)
         const pid_t pid = fork();
         if (pid == 0) {
             close(pipeFds[0]);
-            const long long values = PollBare(port, options.Modules, length, std::chrono::milliseconds(options.PeriodMs));
+            const long long values =
+                PollBare(port, options.Modules, length, std::chrono::milliseconds(options.PeriodMs));
             if (write(pipeFds[1], &values, sizeof values) != sizeof values)
                 _exit(1);
             _exit(0);
@@ -321,7 +327,8 @@ int main(int argc, char **argv)
         config << "[Gateway]\nname = bench\nmax age = 60\nlink period = 10\nbuffer size = 10000\n"
                << "[Broker]\nhost = 127.0.0.1\ntls = off\nport = " << brokerPort << "\n";
         for (int b = 0; b < options.Buses; ++b)
-            config << "[Bus b" << b << "]\nkind = lan\nip = 127.0.0.1\ntimeout = 1000\nudp port = " << ports[b]
+            config << "[Bus b" << b
+                   << "]\nkind = lan\nip = 127.0.0.1\ntimeout = 1000\nudp port = " << ports[b]
                    << "\nmodules = 1-" << options.Modules << "\nain period = " << options.PeriodMs << "\n";
     }
     TSubscriber subscriber;
@@ -335,7 +342,8 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(100ms);
     MQTTAsync_subscribe(client, "kv/bench/#", 1, nullptr);
 
-    const pid_t gateway = Spawn({bin + "/kvgate", "--config", folder + "/kvgate.conf"}, folder + "/kvgate.log");
+    const pid_t gateway =
+        Spawn({bin + "/kvgate", "--config", folder + "/kvgate.conf"}, folder + "/kvgate.log");
     std::this_thread::sleep_for(3s); // the modules identified, their settings and ranges read
     const TUsage before = UsageOf(gateway);
     subscriber.Measuring = true;
@@ -355,15 +363,18 @@ int main(int argc, char **argv)
         latencies = subscriber.LatenciesMs;
     }
 
-    std::printf("buses %d x modules %d, period %d ms, wire %d Bd, %d s per side\n", options.Buses, options.Modules,
-                options.PeriodMs, options.WireBaud, options.Seconds);
+    std::printf("buses %d x modules %d, period %d ms, wire %d Bd, %d s per side\n", options.Buses,
+                options.Modules, options.PeriodMs, options.WireBaud, options.Seconds);
     std::printf("bare polling: %.0f values/s\nkvgate to subscriber: %.0f values/s\nratio: %.3f\n", bareRate,
                 gateRate, gateRate / bareRate);
-    std::printf("read-to-subscriber latency: p50 %lld ms, p99 %lld ms (%zu values)\n", Percentile(latencies, 0.5),
-                Percentile(latencies, 0.99), latencies.size());
-    std::printf("bare polling CPU: %.3f s per 1000 values\n", bareCpu * 1000.0 / static_cast<double>(std::max(bareValues, 1LL)));
-    std::printf("kvgate CPU: %.3f s per 1000 values; RSS %ld KiB at the start, %ld KiB at the end (min %ld, max %ld)\n",
-                (after.CpuSeconds - before.CpuSeconds) * 1000.0 / static_cast<double>(std::max(gateValues, 1LL)),
+    std::printf("read-to-subscriber latency: p50 %lld ms, p99 %lld ms (%zu values)\n",
+                Percentile(latencies, 0.5), Percentile(latencies, 0.99), latencies.size());
+    std::printf("bare polling CPU: %.3f s per 1000 values\n",
+                bareCpu * 1000.0 / static_cast<double>(std::max(bareValues, 1LL)));
+    std::printf("kvgate CPU: %.3f s per 1000 values; RSS %ld KiB at the start, %ld KiB at the end (min %ld, "
+                "max %ld)\n",
+                (after.CpuSeconds - before.CpuSeconds) * 1000.0 /
+                    static_cast<double>(std::max(gateValues, 1LL)),
                 rss.empty() ? 0 : rss.front(), rss.empty() ? 0 : rss.back(),
                 rss.empty() ? 0 : *std::min_element(rss.begin(), rss.end()),
                 rss.empty() ? 0 : *std::max_element(rss.begin(), rss.end()));
@@ -377,8 +388,8 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(1s);
         away.push_back(UsageOf(gateway).RssKiB);
     }
-    std::printf("broker away %d s: RSS %ld KiB after 1 s, %ld KiB at the end, max %ld KiB\n", options.AwaySeconds,
-                away.empty() ? 0 : away.front(), away.empty() ? 0 : away.back(),
+    std::printf("broker away %d s: RSS %ld KiB after 1 s, %ld KiB at the end, max %ld KiB\n",
+                options.AwaySeconds, away.empty() ? 0 : away.front(), away.empty() ? 0 : away.back(),
                 away.empty() ? 0 : *std::max_element(away.begin(), away.end()));
 
     Stop(gateway);

@@ -4,6 +4,7 @@
 #include "gate/MqttSession.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,15 +23,17 @@ public:
     int Run(TMqttSession &session, const std::atomic<bool> &stop);
     // A message of a subscription, from the client library's thread.
     void Arrived(const std::string &topic, const std::string &payload);
-    // Wakes Run from its wait, for stop.
-    void Wake();
 
-private:
     struct TWriteRequest {
         std::string Topic;
         std::string Payload;
     };
+    // The writes asked for since the last call, oldest first.
+    std::deque<TWriteRequest> TakeWrites();
+    // Until the time, a write asked for, or stop.
+    void WaitUntil(std::chrono::steady_clock::time_point until, const std::atomic<bool> &stop);
 
+private:
     const TGateConfig &Gate;
     const TBusConfig &Bus;
     std::mutex Mutex;

@@ -7,7 +7,10 @@
 // last value published, a change of quality, or when the last message is max age old.
 class TChangeFilter {
 public:
-    TChangeFilter(double deadband, std::chrono::steady_clock::duration maxAge) : Deadband(deadband), MaxAge(maxAge) {}
+    TChangeFilter(double deadband, std::chrono::steady_clock::duration maxAge)
+        : Deadband(deadband), MaxAge(maxAge)
+    {
+    }
 
     // True, and the value taken as the one published, when it is to be published now.
     bool Take(double value, bool good, std::chrono::steady_clock::time_point now);

@@ -341,7 +341,8 @@ bool ApplySection(const TSection &section, const TKeyTable &keys, std::string &e
         if (found == section.Entries.end())
             continue;
         if (const auto failure = reader(found->second.Value)) {
-            error = AtLine(found->second.Line) + found->second.Key + " = " + found->second.Value + ": " + *failure;
+            error = AtLine(found->second.Line) + found->second.Key + " = " + found->second.Value + ": " +
+                    *failure;
             return false;
         }
     }
@@ -361,7 +362,8 @@ bool CheckBus(const TSection &section, const TBusConfig &bus, std::string &error
     if (!Require(section, "kind", error) || !Require(section, "modules", error))
         return false;
     for (const std::uint8_t address : bus.DoutWritable) {
-        if (!bus.Scan && std::find(bus.Addresses.begin(), bus.Addresses.end(), address) == bus.Addresses.end()) {
+        if (!bus.Scan &&
+            std::find(bus.Addresses.begin(), bus.Addresses.end(), address) == bus.Addresses.end()) {
             error = AtLine(section.Entries.at("dout writes").Line) + "dout writes names module " +
                     std::to_string(address) + ", which modules does not list";
             return false;
@@ -409,8 +411,9 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
                 return std::nullopt;
             config.Buses.push_back(std::move(bus));
         } else {
-            error = AtLine(section.Line) + "[" + section.Name + "] is not a section of this file: use [Gateway], "
-                                                                 "[Broker] or [Bus NAME]";
+            error = AtLine(section.Line) + "[" + section.Name +
+                    "] is not a section of this file: use [Gateway], "
+                    "[Broker] or [Bus NAME]";
             return std::nullopt;
         }
     }

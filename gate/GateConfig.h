@@ -42,7 +42,7 @@ struct TBusConfig {
     std::int32_t UdpPort = 5000;
     std::int32_t Channel = 0;
     std::int32_t Baud = 9600;
-    std::uint8_t Parity = 0; // the selection: 0 even, 1 odd, 2 none
+    std::uint8_t Parity = 0;    // the selection: 0 even, 1 odd, 2 none
     std::int32_t TimeoutMs = 0; // 0: the connection dialog's timeout for the speed
     bool Scan = false;
     std::vector<std::uint8_t> Addresses;

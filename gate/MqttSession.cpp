@@ -66,8 +66,8 @@ struct TPahoCallbacks {
     static int Arrived(void *context, char *topic, int topicLength, MQTTAsync_message *message)
     {
         auto &session = *static_cast<TMqttSession *>(context);
-        const std::string name = topicLength > 0 ? std::string(topic, static_cast<std::size_t>(topicLength))
-                                                 : std::string(topic);
+        const std::string name =
+            topicLength > 0 ? std::string(topic, static_cast<std::size_t>(topicLength)) : std::string(topic);
         const std::string payload(static_cast<const char *>(message->payload),
                                   static_cast<std::size_t>(std::max(message->payloadlen, 0)));
         MQTTAsync_freeMessage(&message);
@@ -92,14 +92,15 @@ TMqttSession::TMqttSession(TMqttSettings settings, TMessageHandler onMessage)
     options.maxBufferedMessages = Settings.BufferSize;
     options.deleteOldestMessages = 1; // the newest values matter most
     MQTTAsync client = nullptr;
-    const int created = MQTTAsync_createWithOptions(&client, ServerUri(Settings.Broker).c_str(),
-                                                    Settings.ClientId.c_str(), MQTTCLIENT_PERSISTENCE_NONE,
-                                                    nullptr, &options);
+    const int created =
+        MQTTAsync_createWithOptions(&client, ServerUri(Settings.Broker).c_str(), Settings.ClientId.c_str(),
+                                    MQTTCLIENT_PERSISTENCE_NONE, nullptr, &options);
     if (created != MQTTASYNC_SUCCESS) {
         Error = std::string("the MQTT client cannot be made: ") + MQTTAsync_strerror(created);
         return;
     }
-    MQTTAsync_setCallbacks(client, this, TPahoCallbacks::Lost, TPahoCallbacks::Arrived, TPahoCallbacks::Delivered);
+    MQTTAsync_setCallbacks(client, this, TPahoCallbacks::Lost, TPahoCallbacks::Arrived,
+                           TPahoCallbacks::Delivered);
     Client = client;
 }
 

@@ -60,7 +60,8 @@ std::string AnalogPayload(float value, int decimals, const std::string &unit, TG
 std::string DigitalInputsPayload(const TBitWord &word, TGateClock::time_point time, bool good)
 {
     const std::uint32_t value = WordValue(word);
-    return "{\"v\": " + std::to_string(value) + ", \"hex\": \"" + Hex(value) + "\", " + Stamp(time, good) + "}";
+    return "{\"v\": " + std::to_string(value) + ", \"hex\": \"" + Hex(value) + "\", " + Stamp(time, good) +
+           "}";
 }
 
 std::string StatusRegisterPayload(const TBitWord &word, TGateClock::time_point time, bool good)
@@ -68,19 +69,21 @@ std::string StatusRegisterPayload(const TBitWord &word, TGateClock::time_point t
     const std::uint32_t value = WordValue(word);
     std::string bits;
     for (const int k : NamedStatusBits)
-        bits += (bits.empty() ? "" : ", ") + JsonString(StatusBitName(k)) + ": " + (WordBit(word, k) ? "1" : "0");
-    return "{\"v\": " + std::to_string(value) + ", \"hex\": \"" + Hex(value) + "\", \"bits\": {" + bits + "}, " +
-           Stamp(time, good) + "}";
+        bits +=
+            (bits.empty() ? "" : ", ") + JsonString(StatusBitName(k)) + ": " + (WordBit(word, k) ? "1" : "0");
+    return "{\"v\": " + std::to_string(value) + ", \"hex\": \"" + Hex(value) + "\", \"bits\": {" + bits +
+           "}, " + Stamp(time, good) + "}";
 }
 
 std::string InfoPayload(const TModuleInfo &info, TGateClock::time_point time)
 {
     const TModuleIdentity identity = IdentityOf(info.ModuleName);
-    std::string json = "{\"bus\": " + JsonString(info.Bus) + ", \"address\": " + std::to_string(info.Address) +
-                       ", \"module\": " + JsonString(info.ModuleName) + ", \"type\": " +
-                       JsonString(identity.TypeName) + ", \"version\": " + JsonString(identity.Version) +
-                       ", \"inputs\": " + std::to_string(info.InputCount) +
-                       ", \"dout_writes\": " + (info.DoutWritable ? "true" : "false");
+    std::string json =
+        "{\"bus\": " + JsonString(info.Bus) + ", \"address\": " + std::to_string(info.Address) +
+        ", \"module\": " + JsonString(info.ModuleName) + ", \"type\": " + JsonString(identity.TypeName) +
+        ", \"version\": " + JsonString(identity.Version) +
+        ", \"inputs\": " + std::to_string(info.InputCount) +
+        ", \"dout_writes\": " + (info.DoutWritable ? "true" : "false");
     if (info.Config) {
         const TModuleConfig &config = *info.Config;
         std::string ranges;
@@ -101,8 +104,9 @@ std::string InfoPayload(const TModuleInfo &info, TGateClock::time_point time)
         };
         json += ", \"config\": {\"address\": " + std::to_string(config.Address) +
                 ", \"baud_code\": " + std::to_string(config.BaudCode) + ", \"ranges\": [" + ranges +
-                "], \"din_negation\": " + mask(config.DinNegation) + ", \"dout_negation\": " +
-                mask(config.DoutNegation) + ", \"dout_initial\": " + mask(config.DoutInitial) + "}";
+                "], \"din_negation\": " + mask(config.DinNegation) +
+                ", \"dout_negation\": " + mask(config.DoutNegation) +
+                ", \"dout_initial\": " + mask(config.DoutInitial) + "}";
     }
     return json + ", \"t\": " + JsonString(IsoLocalTime(time)) + "}";
 }
@@ -122,14 +126,18 @@ std::string LinkPayload(const TLinkCounters &link, const TGateCounters &gate, TG
         std::snprintf(text, sizeof text, "%.3f", static_cast<double>(value.count()) / 1000.0);
         return std::string(text);
     };
-    return "{\"exchanges\": " + std::to_string(link.Exchanges) + ", \"replies\": " + std::to_string(link.Replies) +
+    return "{\"exchanges\": " + std::to_string(link.Exchanges) +
+           ", \"replies\": " + std::to_string(link.Replies) +
            ", \"timeouts\": " + std::to_string(link.Timeouts) +
            ", \"checksum_errors\": " + std::to_string(link.ChecksumErrors) +
-           ", \"refusals\": " + std::to_string(link.Refusals) + ", \"other_errors\": " + std::to_string(link.OtherErrors) +
-           ", \"mean_reply_ms\": " + (link.MeanReplyTime() ? ms(*link.MeanReplyTime()) : std::string("null")) +
-           ", \"worst_reply_ms\": " + ms(link.WorstReplyTime) + ", \"published\": " + std::to_string(gate.Published) +
-           ", \"dropped\": " + std::to_string(gate.Dropped) + ", \"broker_connects\": " +
-           std::to_string(gate.Connects) + ", \"t\": " + JsonString(IsoLocalTime(time)) + "}";
+           ", \"refusals\": " + std::to_string(link.Refusals) +
+           ", \"other_errors\": " + std::to_string(link.OtherErrors) + ", \"mean_reply_ms\": " +
+           (link.MeanReplyTime() ? ms(*link.MeanReplyTime()) : std::string("null")) +
+           ", \"worst_reply_ms\": " + ms(link.WorstReplyTime) +
+           ", \"published\": " + std::to_string(gate.Published) +
+           ", \"dropped\": " + std::to_string(gate.Dropped) +
+           ", \"broker_connects\": " + std::to_string(gate.Connects) +
+           ", \"t\": " + JsonString(IsoLocalTime(time)) + "}";
 }
 
 std::optional<std::uint32_t> ParseDoutRequest(const std::string &payload)

@@ -61,7 +61,9 @@ void PrintHelp()
     std::cout << "Usage: kvgate [--config FILE] [--check]\n"
                  "Publishes the modules' live values, status and link health to an MQTT broker.\n"
                  "\n"
-                 "  --config FILE  the configuration (default " << DefaultConfigFile << ")\n"
+                 "  --config FILE  the configuration (default "
+              << DefaultConfigFile
+              << ")\n"
                  "  --check        reads the configuration and the password file, then exits\n"
                  "  --version      the program's version\n"
                  "\n"
@@ -72,7 +74,7 @@ void PrintHelp()
 struct TOptions {
     std::string ConfigFile = DefaultConfigFile;
     bool Check = false;
-    std::string Bus;   // set in a bus process
+    std::string Bus;  // set in a bus process
     pid_t Parent = 0; // the gateway process that started the bus process
 };
 
@@ -262,8 +264,8 @@ int main(int argc, char **argv)
     }
     if (options->Check) {
         std::cout << "kvgate: " << options->ConfigFile << ": gateway " << config->Name << ", "
-                  << config->Buses.size() << " buses, broker " << config->Broker.Host << ":" << config->Broker.Port
-                  << (config->Broker.UsesTls() ? " with TLS" : " without TLS") << "\n";
+                  << config->Buses.size() << " buses, broker " << config->Broker.Host << ":"
+                  << config->Broker.Port << (config->Broker.UsesTls() ? " with TLS" : " without TLS") << "\n";
         return Exit::Success;
     }
     HandleStopSignals();

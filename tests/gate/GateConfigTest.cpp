@@ -1,5 +1,5 @@
-#include "core/InterfaceKinds.h"
 #include "gate/GateConfig.h"
+#include "core/InterfaceKinds.h"
 #include "gate/ChangeFilter.h"
 #include "gate/Payloads.h"
 
@@ -12,14 +12,15 @@ const std::string Minimal = "[Gateway]\nname = plant1\n[Bus line1]\nkind = lan\n
 TEST(GateConfigTest, ReadsEveryGroupOfKeys)
 {
     std::string error;
-    const auto config = ParseGateConfig("[Gateway]\nname = plant1\nmax age = 30\nbuffer size = 50\n"
-                                        "[Broker]\nhost = broker.example\nport = 8883\nusername = gw\n"
-                                        "password file = /etc/ostracfg/kvgate.password\n"
-                                        "[Bus line1]\nkind = modbus\nport = 2\nspeed = 19200\nparity = none\n"
-                                        "modules = 1,3-4\nain period = 400\ndeadband = 0.05\n"
-                                        "Deadband  AIN3 = 0.5\ndout writes = 3\n"
-                                        "[Bus line2]\nkind = lan\nip = 10.0.0.7\nudp port = 5001\nmodules = scan\n",
-                                        error);
+    const auto config =
+        ParseGateConfig("[Gateway]\nname = plant1\nmax age = 30\nbuffer size = 50\n"
+                        "[Broker]\nhost = broker.example\nport = 8883\nusername = gw\n"
+                        "password file = /etc/ostracfg/kvgate.password\n"
+                        "[Bus line1]\nkind = modbus\nport = 2\nspeed = 19200\nparity = none\n"
+                        "modules = 1,3-4\nain period = 400\ndeadband = 0.05\n"
+                        "Deadband  AIN3 = 0.5\ndout writes = 3\n"
+                        "[Bus line2]\nkind = lan\nip = 10.0.0.7\nudp port = 5001\nmodules = scan\n",
+                        error);
     ASSERT_TRUE(config) << error;
     EXPECT_EQ(config->Broker.ClientId, "kvgate-plant1");
     EXPECT_TRUE(config->Broker.UsesTls()); // a port other than 1883
@@ -69,11 +70,11 @@ TEST(ChangeFilterTest, PublishesBeyondTheDeadbandAndAtMaxAge)
     using namespace std::chrono_literals;
     TChangeFilter filter(0.1, 10s);
     const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
-    EXPECT_TRUE(filter.Take(1.0, true, t0));         // the first reading
-    EXPECT_FALSE(filter.Take(1.05, true, t0 + 1s));  // within the deadband
-    EXPECT_TRUE(filter.Take(1.15, true, t0 + 2s));   // beyond it
-    EXPECT_FALSE(filter.Take(1.06, true, t0 + 3s));  // within it of the last published
-    EXPECT_TRUE(filter.Take(1.06, false, t0 + 4s));  // quality changed
+    EXPECT_TRUE(filter.Take(1.0, true, t0));        // the first reading
+    EXPECT_FALSE(filter.Take(1.05, true, t0 + 1s)); // within the deadband
+    EXPECT_TRUE(filter.Take(1.15, true, t0 + 2s));  // beyond it
+    EXPECT_FALSE(filter.Take(1.06, true, t0 + 3s)); // within it of the last published
+    EXPECT_TRUE(filter.Take(1.06, false, t0 + 4s)); // quality changed
     EXPECT_FALSE(filter.Take(1.06, false, t0 + 13s));
     EXPECT_TRUE(filter.Take(1.06, false, t0 + 14s)); // max age
 }
@@ -99,9 +100,15 @@ TEST(PayloadsTest, DoutRequestsTakeAWholeWordOnly)
         std::string Payload;
         std::optional<std::uint32_t> Word;
     } cases[] = {
-        {"513", 513},           {"0x201", 0x201},     {" {\"v\": 4294967295} ", 0xFFFFFFFFu},
-        {"0xFFFFFFFF", 0xFFFFFFFFu}, {"4294967296", std::nullopt}, {"-1", std::nullopt},
-        {"", std::nullopt},     {"on", std::nullopt}, {"{\"w\": 1}", std::nullopt},
+        {"513", 513},
+        {"0x201", 0x201},
+        {" {\"v\": 4294967295} ", 0xFFFFFFFFu},
+        {"0xFFFFFFFF", 0xFFFFFFFFu},
+        {"4294967296", std::nullopt},
+        {"-1", std::nullopt},
+        {"", std::nullopt},
+        {"on", std::nullopt},
+        {"{\"w\": 1}", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ParseDoutRequest(c.Payload), c.Word) << c.Payload;

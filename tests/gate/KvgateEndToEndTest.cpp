@@ -53,9 +53,9 @@ protected:
     void StartBroker()
     {
         // Persistent, so that a subscriber's session outlives a restart of the broker.
-        std::ofstream(File("mosquitto.conf")) << "listener " << BrokerPort << " 127.0.0.1\nallow_anonymous true\n"
-                                              << "persistence true\npersistence_location " << Folder.Path().string()
-                                              << "/\n";
+        std::ofstream(File("mosquitto.conf"))
+            << "listener " << BrokerPort << " 127.0.0.1\nallow_anonymous true\n"
+            << "persistence true\npersistence_location " << Folder.Path().string() << "/\n";
         Broker = std::make_unique<ChildProcess>(
             std::vector<std::string>{"/usr/sbin/mosquitto", "-c", File("mosquitto.conf")});
         for (int i = 0; i < 100 && !Accepts(BrokerPort); ++i)
@@ -76,8 +76,8 @@ protected:
     void Subscribe()
     {
         Subscriber = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(BrokerPort), "-q", "1", "-c", "-i",
-            "kvgate-test-subscriber", "-v", "-t", "kv/#"});
+            "/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(BrokerPort), "-q", "1", "-c",
+            "-i", "kvgate-test-subscriber", "-v", "-t", "kv/#"});
         std::this_thread::sleep_for(300ms);
     }
 
@@ -85,10 +85,11 @@ protected:
                             const std::string &gatewayKeys = "")
     {
         const std::string file = File("kvgate.conf");
-        std::ofstream(file) << "[Gateway]\nname = t\nfailed ticks = 2\nlink period = 1\n" << gatewayKeys
-                            << "[Broker]\n" << brokerKeys << "host = 127.0.0.1\ntls = off\nport = " << BrokerPort
-                            << "\n[Bus lan]\nkind = lan\nip = 127.0.0.1\ntimeout = 100\nudp port = " << ModulesPort
-                            << "\n"
+        std::ofstream(file) << "[Gateway]\nname = t\nfailed ticks = 2\nlink period = 1\n"
+                            << gatewayKeys << "[Broker]\n"
+                            << brokerKeys << "host = 127.0.0.1\ntls = off\nport = " << BrokerPort
+                            << "\n[Bus lan]\nkind = lan\nip = 127.0.0.1\ntimeout = 100\nudp port = "
+                            << ModulesPort << "\n"
                             << busKeys;
         return file;
     }
@@ -116,8 +117,8 @@ protected:
         }
         const auto end = std::chrono::steady_clock::now() + bound;
         while (std::chrono::steady_clock::now() < end) {
-            const auto line = Subscriber->ReadLine(
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+            const auto line = Subscriber->ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now()));
             if (!line)
                 break;
             if (matches(*line))
@@ -171,7 +172,8 @@ TEST_F(KvgateTest, PublishesValuesAsTheMonitorShowsThemAndWritesOnlyWhereAllowed
 
     const auto publish = [&](const std::string &topic, const std::string &payload) {
         ChildProcess(std::vector<std::string>{"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p",
-                                              std::to_string(BrokerPort), "-q", "1", "-t", topic, "-m", payload})
+                                              std::to_string(BrokerPort), "-q", "1", "-t", topic, "-m",
+                                              payload})
             .Wait(5s);
     };
     publish("kv/t/lan/1/dout/set", "0x5");
@@ -199,7 +201,8 @@ TEST_F(KvgateTest, ASilentModuleGoesOfflineAndComesBackOnline)
 {
     StartBroker();
     // Module 2 answers its first 60 requests, then 8 more stay unanswered (two attempts each).
-    StartModules({"--module", "KV-430:1", "--module", "KV-230:2", "--fault", "no-reply:address=2,skip=60,count=8"});
+    StartModules(
+        {"--module", "KV-430:1", "--module", "KV-230:2", "--fault", "no-reply:address=2,skip=60,count=8"});
     Subscribe();
     StartGateway("modules = 1,2\nain period = 100\n");
     EXPECT_TRUE(Await("kv/t/lan/2/status", 10s, "online"));
@@ -233,8 +236,8 @@ struct TOutage {
         for (std::size_t i = 1; i < Values.size(); ++i) {
             const double expected = Values[i - 1] >= last ? first : Values[i - 1] + 1;
             if (Values[i] != Values[i - 1])
-                missing += static_cast<int>(Values[i] >= expected ? Values[i] - expected
-                                                                  : Values[i] + (last - expected) + 1 - first);
+                missing += static_cast<int>(
+                    Values[i] >= expected ? Values[i] - expected : Values[i] + (last - expected) + 1 - first);
         }
         return missing;
     }
@@ -248,8 +251,8 @@ protected:
         StartBroker();
         StartModules({"--module", "KV-432:1", "--ain-ramp", "0=1,20,1", "--ain-error", "0=1,0"});
         Subscribe();
-        const std::string config =
-            WriteConfig("modules = 1\nain period = 200\n", "", "buffer size = " + std::to_string(bufferSize) + "\n");
+        const std::string config = WriteConfig("modules = 1\nain period = 200\n", "",
+                                               "buffer size = " + std::to_string(bufferSize) + "\n");
         Gateway = std::make_unique<ChildProcess>(std::vector<std::string>{KVGATE_PATH, "--config", config});
         const auto value = [](const std::string &payload) { return std::stod(payload.substr(6)); };
         const auto take = [&](std::chrono::milliseconds bound) {
@@ -300,7 +303,8 @@ TEST_F(KvgateTest, APasswordFileOthersCanReadIsRefused)
     const std::string password = File("password");
     std::ofstream(password) << "secret\n";
     ::chmod(password.c_str(), 0644);
-    const std::string config = WriteConfig("modules = 1\n", "username = gw\npassword file = " + password + "\n");
+    const std::string config =
+        WriteConfig("modules = 1\n", "username = gw\npassword file = " + password + "\n");
 
     ChildProcess refused(std::vector<std::string>{KVGATE_PATH, "--config", config, "--check"});
     EXPECT_EQ(refused.Wait(5s), 2);
