@@ -235,7 +235,9 @@ TUsage UsageOf(pid_t gateway)
 
 pid_t StartBroker(const std::string &folder, int port)
 {
-    std::ofstream(folder + "/mosquitto.conf") << "listener " << port << " 127.0.0.1\nallow_anonymous true\n";
+    // The broker's queue for the subscriber must not be what limits the run.
+    std::ofstream(folder + "/mosquitto.conf") << "listener " << port << " 127.0.0.1\nallow_anonymous true\n"
+                                              << "max_queued_messages 0\nmax_inflight_messages 0\n";
     const pid_t pid =
         Spawn({"/usr/sbin/mosquitto", "-c", folder + "/mosquitto.conf"}, folder + "/mosquitto.log");
     std::this_thread::sleep_for(500ms);
@@ -248,6 +250,17 @@ long long Percentile(std::vector<long long> values, double fraction)
         return -1;
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+// Samples taken once a second: ten of them, evenly spread, first and last included.
+void PrintSamples(const char *what, const std::vector<long> &samples)
+{
+    std::printf("%s (KiB, at s):", what);
+    for (int k = 0; k <= 10 && !samples.empty(); ++k) {
+        const std::size_t at = (samples.size() - 1) * static_cast<std::size_t>(k) / 10;
+        std::printf(" %ld@%zu", samples[at], at + 1);
+    }
+    std::printf("\n");
 }
 
 } // namespace
@@ -340,7 +353,8 @@ int main(int argc, char **argv)
     MQTTAsync_connect(client, &connect);
     for (int i = 0; i < 50 && !MQTTAsync_isConnected(client); ++i)
         std::this_thread::sleep_for(100ms);
-    MQTTAsync_subscribe(client, "kv/bench/#", 1, nullptr);
+    // QoS 0 to the subscriber: it counts what the broker got, without acknowledging each.
+    MQTTAsync_subscribe(client, "kv/bench/#", 0, nullptr);
 
     const pid_t gateway =
         Spawn({bin + "/kvgate", "--config", folder + "/kvgate.conf"}, folder + "/kvgate.log");
@@ -371,13 +385,9 @@ int main(int argc, char **argv)
                 Percentile(latencies, 0.5), Percentile(latencies, 0.99), latencies.size());
     std::printf("bare polling CPU: %.3f s per 1000 values\n",
                 bareCpu * 1000.0 / static_cast<double>(std::max(bareValues, 1LL)));
-    std::printf("kvgate CPU: %.3f s per 1000 values; RSS %ld KiB at the start, %ld KiB at the end (min %ld, "
-                "max %ld)\n",
-                (after.CpuSeconds - before.CpuSeconds) * 1000.0 /
-                    static_cast<double>(std::max(gateValues, 1LL)),
-                rss.empty() ? 0 : rss.front(), rss.empty() ? 0 : rss.back(),
-                rss.empty() ? 0 : *std::min_element(rss.begin(), rss.end()),
-                rss.empty() ? 0 : *std::max_element(rss.begin(), rss.end()));
+    std::printf("kvgate CPU: %.3f s per 1000 values\n", (after.CpuSeconds - before.CpuSeconds) * 1000.0 /
+                                                            static_cast<double>(std::max(gateValues, 1LL)));
+    PrintSamples("kvgate RSS over the run", rss);
 
     // The broker away: the gateway buffers at most its buffer size per bus.
     MQTTAsync_disconnectOptions disconnect = MQTTAsync_disconnectOptions_initializer;
@@ -388,9 +398,7 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(1s);
         away.push_back(UsageOf(gateway).RssKiB);
     }
-    std::printf("broker away %d s: RSS %ld KiB after 1 s, %ld KiB at the end, max %ld KiB\n",
-                options.AwaySeconds, away.empty() ? 0 : away.front(), away.empty() ? 0 : away.back(),
-                away.empty() ? 0 : *std::max_element(away.begin(), away.end()));
+    PrintSamples("kvgate RSS with the broker away", away);
 
     Stop(gateway);
     MQTTAsync_destroy(&client);
