@@ -265,8 +265,9 @@ protected:
         Broker->Wait(5s);
         std::this_thread::sleep_for(3s);
         StartBroker();
-        // What was read meanwhile comes in one rush, then the ramp goes on.
-        const auto end = std::chrono::steady_clock::now() + 8s;
+        // What was read meanwhile comes in one rush once the gateway is back (it tries 0.5, 1.5,
+        // 3.5 and 7.5 s after the loss), then the ramp goes on.
+        const auto end = std::chrono::steady_clock::now() + 12s;
         while (std::chrono::steady_clock::now() < end) {
             take(500ms);
             if (const auto link = Await("kv/t/lan/link", 0ms, "\"broker_connects\": 2")) {
