@@ -76,35 +76,3 @@ std::optional<std::string> OptionNotTaken(const TArguments &arguments, const std
     }
     return std::nullopt;
 }
-
-std::optional<std::int64_t> ParseNumber(const std::string &text, std::int64_t minimum, std::int64_t maximum)
-{
-    if (text.empty() || text.front() == ' ')
-        return std::nullopt;
-    const auto value = ParseInteger(text);
-    if (!value || *value < minimum || *value > maximum)
-        return std::nullopt;
-    return *value;
-}
-
-std::optional<std::vector<int>> ParseNumberList(const std::string &text, int minimum, int maximum)
-{
-    std::vector<int> numbers;
-    std::stringstream items(text);
-    std::string item;
-    while (std::getline(items, item, ',')) {
-        const auto dash = item.find('-', 1);
-        const auto first = ParseNumber(item.substr(0, dash), minimum, maximum);
-        const auto last =
-            dash == std::string::npos ? first : ParseNumber(item.substr(dash + 1), minimum, maximum);
-        if (!first || !last || *last < *first)
-            return std::nullopt;
-        for (auto number = *first; number <= *last; ++number) {
-            if (std::find(numbers.begin(), numbers.end(), number) == numbers.end())
-                numbers.push_back(static_cast<int>(number));
-        }
-    }
-    if (numbers.empty() || text.back() == ',')
-        return std::nullopt;
-    return numbers;
-}

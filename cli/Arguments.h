@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/IntegerText.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,8 +24,3 @@ std::optional<TArguments> ParseArguments(const std::vector<std::string> &words, 
 
 // The first option given that the command does not take, if any.
 std::optional<std::string> OptionNotTaken(const TArguments &arguments, const std::set<std::string> &taken);
-
-// A whole number within the bounds, decimal or hexadecimal after "0x".
-std::optional<std::int64_t> ParseNumber(const std::string &text, std::int64_t minimum, std::int64_t maximum);
-// "1,2,5-9": numbers and ranges within the bounds, in the order given, each once.
-std::optional<std::vector<int>> ParseNumberList(const std::string &text, int minimum, int maximum);

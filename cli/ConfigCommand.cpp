@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "Connection.h"
 #include "ExitCode.h"
-#include "JsonText.h"
+#include "platform/JsonText.h"
 
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"

@@ -11,45 +11,7 @@
 #include "module/SpeedList.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
-
-namespace {
-
-std::string Folded(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::optional<std::uint8_t> KindOfText(const std::string &text)
-{
-    const std::string folded = Folded(text);
-    for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
-        for (const std::string_view alias : InterfaceKindDescription(kind)->Aliases)
-            if (!alias.empty() && folded == alias)
-                return kind;
-    }
-    for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
-        if (folded == Folded(std::string(InterfaceKindText(kind))) || text == std::to_string(kind))
-            return kind;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::uint8_t> ParityOfText(const std::string &text)
-{
-    const std::string folded = Folded(text);
-    if (folded == "even" || folded == "sudá" || folded == "0")
-        return 0;
-    if (folded == "odd" || folded == "lichá" || folded == "1")
-        return 1;
-    if (folded == "none" || folded == "žádná" || folded == "2")
-        return 2;
-    return std::nullopt;
-}
-
-} // namespace
 
 std::string KindNames(TKindParameter parameter)
 {
@@ -68,7 +30,7 @@ bool ConnectionFromArguments(const TArguments &arguments, TConnection &connectio
     SetDataDefaults(&data);
     LoadSettings(&data);
     if (const auto kind = arguments.Value("kind")) {
-        const auto parsed = KindOfText(*kind);
+        const auto parsed = InterfaceKindOfName(*kind);
         if (!parsed) {
             error = "--kind " + *kind + ": use " + KindNames(TKindParameter::None) + " or 0.." +
                     std::to_string(InterfaceKindCount - 1);
@@ -96,7 +58,7 @@ bool ConnectionFromArguments(const TArguments &arguments, TConnection &connectio
         data.BaudRate = static_cast<std::uint32_t>(*parsed);
     }
     if (const auto parity = arguments.Value("parity")) {
-        const auto parsed = ParityOfText(*parity);
+        const auto parsed = ParitySelectionOfName(*parity);
         if (!parsed) {
             error = "--parity " + *parity + ": even, odd or none";
             return false;

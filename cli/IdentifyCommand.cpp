@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "Connection.h"
 #include "ExitCode.h"
-#include "JsonText.h"
+#include "platform/JsonText.h"
 
 #include "core/Settings.h"
 #include "module/ModelRules.h"

@@ -3,7 +3,7 @@
 #include "ExitCode.h"
 #include "Interrupt.h"
 
-#include "JsonText.h"
+#include "platform/JsonText.h"
 
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"

@@ -2,7 +2,7 @@
 #include "Connection.h"
 #include "ExitCode.h"
 #include "Interrupt.h"
-#include "JsonText.h"
+#include "platform/JsonText.h"
 
 #include "core/InterfaceKinds.h"
 #include "module/BusScan.h"

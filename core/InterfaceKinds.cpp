@@ -3,6 +3,7 @@
 #include "abi/TranslationMark.h"
 #include "core/TData.h"
 #include "devices/KindDevice.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 
@@ -138,4 +139,19 @@ TInterfaceParameters InterfaceParametersOf(const TData &data)
 {
     return {data.ComPortNumber,     data.IsaBaseAddress, data.IpAddress.c_str(), data.UdpPort,
             data.UdpTimeout,        data.IpVersion,      data.EuartIndex};
+}
+
+std::optional<std::uint8_t> InterfaceKindOfName(const std::string &text)
+{
+    const std::string folded = FoldCaseUtf8(text);
+    for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
+        for (const std::string_view alias : InterfaceKindDescription(kind)->Aliases)
+            if (!alias.empty() && folded == alias)
+                return kind;
+    }
+    for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
+        if (folded == FoldCaseUtf8(InterfaceKindDescription(kind)->SettingsText) || text == std::to_string(kind))
+            return kind;
+    }
+    return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 struct DeviceChoice;
@@ -89,3 +91,6 @@ bool UsesModbusFraming(std::uint8_t kind);
 
 // The record's parameters (its COM port in 8 bits); the block points to data.IpAddress.
 TInterfaceParameters InterfaceParametersOf(const TData &data);
+
+// The kind a user names: a kvctl alias ("com", "lan"), the settings text or its number.
+std::optional<std::uint8_t> InterfaceKindOfName(const std::string &name);

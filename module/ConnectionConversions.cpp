@@ -1,6 +1,7 @@
 #include "module/ConnectionConversions.h"
 
 #include "module/SpeedList.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 constexpr int DefaultSpeedCode = 4;
@@ -42,4 +43,16 @@ std::int32_t ParityCodeToDriver(int paritySelection)
     default:
         return 1;
     }
+}
+
+std::optional<std::uint8_t> ParitySelectionOfName(const std::string &text)
+{
+    const std::string folded = FoldCaseUtf8(text);
+    if (folded == "even" || folded == "sudá" || folded == "0")
+        return 0;
+    if (folded == "odd" || folded == "lichá" || folded == "1")
+        return 1;
+    if (folded == "none" || folded == "žádná" || folded == "2")
+        return 2;
+    return std::nullopt;
 }

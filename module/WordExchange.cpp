@@ -38,7 +38,7 @@ std::string WriteDigitalOutputs(const TModuleTarget &target, const TBitWord &out
     const TModuleReply reply =
         RequestModule(target, Command::WriteValue, ValueParameter::DigitalWord, outputs);
     std::string text = StatusTextOf(target, reply.ErrorCode);
-    return reply.ErrorCode == 0 ? Translate("WordExchange", " Data zapsána") : text;
+    return reply.ErrorCode == 0 ? Translate("WordExchange", OutputsWrittenText) : text;
 }
 
 std::optional<std::string> ClearStatusRegister(const TModuleTarget &target)

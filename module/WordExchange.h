@@ -1,5 +1,6 @@
 #pragma once
 
+#include "abi/TranslationMark.h"
 #include "module/BitWord.h"
 #include "module/ModuleExchange.h"
 
@@ -20,7 +21,8 @@ struct TWordRead {
 TWordRead ReadDigitalInputs(const TModuleTarget &target);
 TWordRead ReadStatusRegister(const TModuleTarget &target);
 
-// " Data zapsána", or one blank and the error text.
+// OutputsWrittenText in the user's language, or one blank and the error text.
+inline constexpr const char *OutputsWrittenText = KV_TRANSLATE_NOOP("WordExchange", " Data zapsána");
 std::string WriteDigitalOutputs(const TModuleTarget &target, const TBitWord &outputs);
 
 // Nothing on success: the window's next reading shows the cleared bits. Otherwise one blank

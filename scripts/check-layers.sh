@@ -17,6 +17,7 @@ records: abi platform core link module
 calibration: abi platform core link module records
 printout: abi platform core link module records calibration
 cli: abi platform core link module records calibration printout
+gate: abi platform core link module records
 ui/common: abi platform core link module
 ui/connection: abi platform core link module calibration ui/common devices
 ui/config: abi platform core link module calibration ui/common

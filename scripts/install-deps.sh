@@ -12,6 +12,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           qt6-charts-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-pymodbus xvfb xauth poppler-utils locales dpkg-dev fonts-dejavu-core)
+# kvgate's MQTT client, and the broker and clients its tests start.
+packages+=(libpaho-mqtt-dev mosquitto mosquitto-clients)
 # Fuzzing (scripts/fuzz.sh) needs clang and its libFuzzer runtime; the default build does not.
 if [ "${1:-}" = --fuzz ]; then
   packages+=(clang libclang-rt-dev)

@@ -1,4 +1,4 @@
-#include "JsonText.h"
+#include "platform/JsonText.h"
 
 #include "platform/TextEncoding.h"
 

@@ -1,4 +1,4 @@
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 
 #include <gtest/gtest.h>
 

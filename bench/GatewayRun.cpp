@@ -1,0 +1,408 @@
+// kvgate against the same links polled bare, side by side in one run: B kvsim processes over
+// UDP with M modules each, every analog input noisy so that every value read is a change;
+// first each bus polled bare by the analog monitor's tick (one process per bus, as kvgate runs
+// them) at the period, then kvgate with the same period and no deadband into a mosquitto broker on
+// loopback, counted by a subscriber in this program. Then the broker is stopped for a while
+// and kvgate's memory watched. Every phase is bounded in time.
+//
+//   kv_gateway_run [--buses B] [--modules M] [--seconds S] [--away S] [--period MS] [--wire-baud BD]
+//
+// Run outside the test suite: it takes as long as it is told to.
+
+#include "bench/KvsimProcess.h"
+#include "link/LinkBinding.h"
+#include "module/AnalogMonitorTick.h"
+#include "module/DriverInitBlock.h"
+
+#include <MQTTAsync.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct TRunOptions {
+    int Buses = 4;
+    int Modules = 8;
+    int Seconds = 20;
+    int AwaySeconds = 20;
+    int PeriodMs = 10; // of every module's analog tick, on both sides
+    int WireBaud = 0;  // kvsim answers as a serial bus behind the converter would; 0: at once
+};
+
+int FreeLoopbackPort(int type)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+pid_t Spawn(std::vector<std::string> words, const std::string &output = "/dev/null")
+{
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    pid_t pid = 0;
+    posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void Stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+std::vector<std::string> KvsimArguments(int modules, int wireBaud)
+{
+    std::vector<std::string> arguments{"--transport", "udp"};
+    if (wireBaud != 0)
+        arguments.insert(arguments.end(), {"--wire-time", "--wire-baud", std::to_string(wireBaud)});
+    for (int m = 1; m <= modules; ++m) {
+        arguments.insert(arguments.end(), {"--module", "KV-430:" + std::to_string(m)});
+        for (int n = 0; n < 8; ++n)
+            arguments.insert(arguments.end(),
+                             {"--ain-noise", std::to_string(n) + "=" + std::to_string(n + 1) + ",0.5"});
+    }
+    return arguments;
+}
+
+// One bus polled bare in a process of its own: every module's tick in turn, a round every
+// period or back to back when a round takes longer, as kvgate polls.
+long long PollBare(int udpPort, int modules, std::chrono::seconds length, std::chrono::milliseconds period)
+{
+    TData data;
+    SetDataDefaults(&data);
+    data.InterfaceKind = ikLanConverter;
+    if (LinkOpen(ikLanConverter, data.LinkHandle, LanInitBlock("127.0.0.1", udpPort, 1000, 4)) != 0)
+        return -1;
+    data.Connected = true;
+    data.ModuleName = "KV-430   v.1.05";
+    std::vector<TAnalogMonitorState> states(static_cast<std::size_t>(modules));
+    for (int m = 0; m < modules; ++m)
+        states[m].ModuleAddress = static_cast<std::uint8_t>(m + 1);
+    for (auto &state : states) // the ranges, as kvgate reads them before it counts
+        AnalogMonitorTick(&data, state, '.', {});
+    long long values = 0;
+    const auto end = Clock::now() + length;
+    auto due = Clock::now();
+    while (Clock::now() < end) {
+        std::this_thread::sleep_until(due);
+        for (auto &state : states) {
+            const TAnalogTickResult result = AnalogMonitorTick(&data, state, '.', {});
+            if (result.Outcome == TAnalogTickOutcome::Completed)
+                values += result.InputCount;
+        }
+        due = std::max(due + period, Clock::now());
+    }
+    LinkClose(ikLanConverter, data.LinkHandle);
+    return values;
+}
+
+// Milliseconds since the epoch of "2027-01-02T21:22:41.216+01:00".
+std::optional<long long> EpochMs(const std::string &text)
+{
+    std::tm time{};
+    int ms = 0, offsetHours = 0, offsetMinutes = 0;
+    char sign = '+';
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%d%c%d:%d", &time.tm_year, &time.tm_mon, &time.tm_mday,
+                    &time.tm_hour, &time.tm_min, &time.tm_sec, &ms, &sign, &offsetHours,
+                    &offsetMinutes) != 10)
+        return std::nullopt;
+    time.tm_year -= 1900;
+    time.tm_mon -= 1;
+    const long long offset = (offsetHours * 60 + offsetMinutes) * 60 * (sign == '-' ? -1 : 1);
+    return (static_cast<long long>(timegm(&time)) - offset) * 1000 + ms;
+}
+
+long long NowEpochMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Counts the analog values the broker hands out, with the time from reading to arrival.
+struct TSubscriber {
+    std::atomic<long long> Values{0};
+    std::atomic<bool> Measuring{false};
+    std::mutex Mutex;
+    std::vector<long long> LatenciesMs;
+
+    static int Arrived(void *context, char *topic, int, MQTTAsync_message *message)
+    {
+        auto &self = *static_cast<TSubscriber *>(context);
+        const std::string payload(static_cast<const char *>(message->payload),
+                                  static_cast<std::size_t>(message->payloadlen));
+        const long long arrived = NowEpochMs();
+        if (self.Measuring && std::strstr(topic, "/ain/") != nullptr) {
+            ++self.Values;
+            const auto at = payload.find("\"t\": \"");
+            if (at != std::string::npos)
+                if (const auto read = EpochMs(payload.substr(at + 6))) {
+                    const std::lock_guard lock(self.Mutex);
+                    self.LatenciesMs.push_back(arrived - *read);
+                }
+        }
+        MQTTAsync_freeMessage(&message);
+        MQTTAsync_free(topic);
+        return 1;
+    }
+};
+
+struct TUsage {
+    double CpuSeconds = 0;
+    long RssKiB = 0;
+};
+
+// The gateway process and its bus processes.
+TUsage UsageOf(pid_t gateway)
+{
+    TUsage usage;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    DIR *proc = opendir("/proc");
+    while (dirent *entry = readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat("/proc/" + name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string state;
+        long parent = 0, skip = 0, user = 0, system = 0;
+        fields >> state >> parent;
+        for (int i = 0; i < 9; ++i)
+            fields >> skip;
+        fields >> user >> system;
+        if (std::stol(name) != gateway && parent != gateway)
+            continue;
+        usage.CpuSeconds += static_cast<double>(user + system) / static_cast<double>(ticks);
+        std::ifstream status("/proc/" + name + "/status");
+        for (std::string item; std::getline(status, item);)
+            if (item.rfind("VmRSS:", 0) == 0)
+                usage.RssKiB += std::stol(item.substr(6));
+    }
+    closedir(proc);
+    return usage;
+}
+
+pid_t StartBroker(const std::string &folder, int port)
+{
+    // The broker's queue for the subscriber must not be what limits the run.
+    std::ofstream(folder + "/mosquitto.conf") << "listener " << port << " 127.0.0.1\nallow_anonymous true\n"
+                                              << "max_queued_messages 0\nmax_inflight_messages 0\n";
+    const pid_t pid =
+        Spawn({"/usr/sbin/mosquitto", "-c", folder + "/mosquitto.conf"}, folder + "/mosquitto.log");
+    std::this_thread::sleep_for(500ms);
+    return pid;
+}
+
+long long Percentile(std::vector<long long> values, double fraction)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+// Samples taken once a second: ten of them, evenly spread, first and last included.
+void PrintSamples(const char *what, const std::vector<long> &samples)
+{
+    std::printf("%s (KiB, at s):", what);
+    for (int k = 0; k <= 10 && !samples.empty(); ++k) {
+        const std::size_t at = (samples.size() - 1) * static_cast<std::size_t>(k) / 10;
+        std::printf(" %ld@%zu", samples[at], at + 1);
+    }
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TRunOptions options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (option == "--buses")
+            options.Buses = value;
+        else if (option == "--modules")
+            options.Modules = value;
+        else if (option == "--seconds")
+            options.Seconds = value;
+        else if (option == "--away")
+            options.AwaySeconds = value;
+        else if (option == "--period")
+            options.PeriodMs = value;
+        else if (option == "--wire-baud")
+            options.WireBaud = value;
+    }
+    char folderPattern[] = "/tmp/kvgate-run-XXXXXX";
+    const std::string folder = mkdtemp(folderPattern);
+    const std::string bin = std::filesystem::path(argv[0]).parent_path().string();
+
+    std::vector<std::unique_ptr<KvsimProcess>> buses;
+    std::vector<int> ports;
+    for (int b = 0; b < options.Buses; ++b) {
+        buses.push_back(std::make_unique<KvsimProcess>(KvsimArguments(options.Modules, options.WireBaud)));
+        const auto ready = buses.back()->ReadyLine();
+        if (!ready) {
+            std::fprintf(stderr, "kvsim did not start\n");
+            return 1;
+        }
+        ports.push_back(std::stoi(*ready));
+    }
+
+    // Bare: one process per bus, all at once, each writing its count into a pipe.
+    const auto length = std::chrono::seconds(options.Seconds);
+    std::vector<std::pair<pid_t, int>> bare;
+    for (const int port : ports) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return 1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFds[0]);
+            const long long values =
+                PollBare(port, options.Modules, length, std::chrono::milliseconds(options.PeriodMs));
+            if (write(pipeFds[1], &values, sizeof values) != sizeof values)
+                _exit(1);
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        bare.emplace_back(pid, pipeFds[0]);
+    }
+    long long bareValues = 0;
+    double bareCpu = 0;
+    for (const auto &[pid, fd] : bare) {
+        long long values = 0;
+        if (read(fd, &values, sizeof values) == sizeof values && values > 0)
+            bareValues += values;
+        close(fd);
+        rusage usage{};
+        wait4(pid, nullptr, 0, &usage);
+        bareCpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    const double bareRate = static_cast<double>(bareValues) / options.Seconds;
+
+    const int brokerPort = FreeLoopbackPort(SOCK_STREAM);
+    pid_t broker = StartBroker(folder, brokerPort);
+    {
+        std::ofstream config(folder + "/kvgate.conf");
+        config << "[Gateway]\nname = bench\nmax age = 60\nlink period = 10\nbuffer size = 10000\n"
+               << "[Broker]\nhost = 127.0.0.1\ntls = off\nport = " << brokerPort << "\n";
+        for (int b = 0; b < options.Buses; ++b)
+            config << "[Bus b" << b
+                   << "]\nkind = lan\nip = 127.0.0.1\ntimeout = 1000\nudp port = " << ports[b]
+                   << "\nmodules = 1-" << options.Modules << "\nain period = " << options.PeriodMs << "\n";
+    }
+    TSubscriber subscriber;
+    MQTTAsync client = nullptr;
+    MQTTAsync_create(&client, ("tcp://127.0.0.1:" + std::to_string(brokerPort)).c_str(), "kv-gateway-run",
+                     MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+    MQTTAsync_setCallbacks(client, &subscriber, nullptr, TSubscriber::Arrived, nullptr);
+    MQTTAsync_connectOptions connect = MQTTAsync_connectOptions_initializer;
+    MQTTAsync_connect(client, &connect);
+    for (int i = 0; i < 50 && !MQTTAsync_isConnected(client); ++i)
+        std::this_thread::sleep_for(100ms);
+    // QoS 0 to the subscriber: it counts what the broker got, without acknowledging each.
+    MQTTAsync_subscribe(client, "kv/bench/#", 0, nullptr);
+
+    const pid_t gateway =
+        Spawn({bin + "/kvgate", "--config", folder + "/kvgate.conf"}, folder + "/kvgate.log");
+    std::this_thread::sleep_for(3s); // the modules identified, their settings and ranges read
+    const TUsage before = UsageOf(gateway);
+    subscriber.Measuring = true;
+    std::vector<long> rss;
+    const auto end = Clock::now() + length;
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(1s);
+        rss.push_back(UsageOf(gateway).RssKiB);
+    }
+    subscriber.Measuring = false;
+    const TUsage after = UsageOf(gateway);
+    const long long gateValues = subscriber.Values;
+    const double gateRate = static_cast<double>(gateValues) / options.Seconds;
+    std::vector<long long> latencies;
+    {
+        const std::lock_guard lock(subscriber.Mutex);
+        latencies = subscriber.LatenciesMs;
+    }
+
+    std::printf("buses %d x modules %d, period %d ms, wire %d Bd, %d s per side\n", options.Buses,
+                options.Modules, options.PeriodMs, options.WireBaud, options.Seconds);
+    std::printf("bare polling: %.0f values/s\nkvgate to subscriber: %.0f values/s\nratio: %.3f\n", bareRate,
+                gateRate, gateRate / bareRate);
+    std::printf("read-to-subscriber latency: p50 %lld ms, p99 %lld ms (%zu values)\n",
+                Percentile(latencies, 0.5), Percentile(latencies, 0.99), latencies.size());
+    std::printf("bare polling CPU: %.3f s per 1000 values\n",
+                bareCpu * 1000.0 / static_cast<double>(std::max(bareValues, 1LL)));
+    std::printf("kvgate CPU: %.3f s per 1000 values\n", (after.CpuSeconds - before.CpuSeconds) * 1000.0 /
+                                                            static_cast<double>(std::max(gateValues, 1LL)));
+    PrintSamples("kvgate RSS over the run", rss);
+
+    // The broker away: the gateway buffers at most its buffer size per bus.
+    MQTTAsync_disconnectOptions disconnect = MQTTAsync_disconnectOptions_initializer;
+    MQTTAsync_disconnect(client, &disconnect);
+    Stop(broker);
+    std::vector<long> away;
+    for (int s = 0; s < options.AwaySeconds; ++s) {
+        std::this_thread::sleep_for(1s);
+        away.push_back(UsageOf(gateway).RssKiB);
+    }
+    PrintSamples("kvgate RSS with the broker away", away);
+
+    Stop(gateway);
+    MQTTAsync_destroy(&client);
+    buses.clear();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

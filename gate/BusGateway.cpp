@@ -1,0 +1,418 @@
+#include "gate/BusGateway.h"
+
+#include "gate/ChangeFilter.h"
+#include "gate/Payloads.h"
+#include "link/LinkBinding.h"
+#include "link/LinkJournal.h"
+#include "module/AnalogMonitorTick.h"
+#include "module/BusScan.h"
+#include "module/ConfigFile.h"
+#include "module/ConfigTransfer.h"
+#include "module/ConnectionConversions.h"
+#include "module/DriverInitBlock.h"
+#include "module/LinkStartUp.h"
+#include "module/WordExchange.h"
+#include "platform/Translate.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+constexpr std::chrono::seconds LinkRetryPause{5};
+constexpr std::chrono::milliseconds ServicePause{100};
+constexpr std::size_t WritesQueued = 64;
+
+enum class TGroup { Ain, Din, Register };
+
+struct TGroupPlan {
+    TGroup Group;
+    std::chrono::milliseconds Period;
+    Steady::time_point Due;
+};
+
+// What the gateway keeps of one module between ticks.
+struct TGateModule {
+    TGateModule(std::uint8_t address, const TData &bus, std::int32_t handle, const TBusConfig &config,
+                std::chrono::seconds maxAge)
+        : Address(address), Data(bus), DinFilter(0, maxAge), RegisterFilter(0, maxAge)
+    {
+        Data.LinkHandle = handle;
+        Data.Connected = true;
+        Data.ModuleAddress = address;
+        Ain.ModuleAddress = address;
+        for (int n = 0; n < AnalogInputCount; ++n)
+            AinFilters.emplace_back(config.Deadband[n], maxAge);
+    }
+
+    std::uint8_t Address;
+    TData Data;
+    bool Identified = false;
+    TAnalogMonitorState Ain;
+    std::vector<TChangeFilter> AinFilters;
+    TChangeFilter DinFilter;
+    TChangeFilter RegisterFilter;
+    TAnalogTickResult LastAin;
+    std::optional<TBitWord> LastDin;
+    std::optional<TBitWord> LastRegister;
+    int FailedTicks = 0;
+    std::optional<bool> PublishedOnline;
+};
+
+void Log(const std::string &bus, const std::string &text)
+{
+    std::cerr << "kvgate: bus " << bus << ": " << text << std::endl;
+}
+
+TData BusData(const TBusConfig &bus)
+{
+    TData data;
+    SetDataDefaults(&data);
+    data.InterfaceKind = bus.Kind;
+    data.ComPortNumber = static_cast<std::uint8_t>(bus.ComPort);
+    data.IsaBaseAddress = bus.IsaBase;
+    data.IpAddress = bus.IpAddress;
+    data.UdpPort = bus.UdpPort;
+    data.EuartIndex = bus.Channel;
+    data.BaudRate = static_cast<std::uint32_t>(bus.Baud);
+    data.Parity = bus.Parity;
+    if (bus.TimeoutMs != 0)
+        data.UdpTimeout = static_cast<std::uint32_t>(bus.TimeoutMs);
+    else if (const auto *description = InterfaceKindDescription(bus.Kind))
+        data.UdpTimeout = std::max(data.UdpTimeout, description->MinInitTimeoutMs);
+    return data;
+}
+
+std::int32_t ReplyTimeoutMs(const TBusConfig &bus)
+{
+    return bus.TimeoutMs != 0 ? bus.TimeoutMs
+                              : SpeedCodeToTimeout(BaudToSpeedCode(static_cast<std::uint32_t>(bus.Baud)));
+}
+
+// One run of a bus: its link, its modules and their groups.
+class TBusRun {
+public:
+    TBusRun(const TGateConfig &gate, const TBusConfig &bus, TBusGateway &gateway, TMqttSession &session,
+            const std::atomic<bool> &stop)
+        : Gate(gate), Bus(bus), Gateway(gateway), Session(session), Stop(stop), Root(gateway.Root()),
+          BusRecord(BusData(bus))
+    {
+    }
+
+    int Run()
+    {
+        std::vector<std::uint8_t> addresses = Bus.Scan ? ScanAddresses() : Bus.Addresses;
+        Handle = OpenLinkRetrying(BusRecord);
+        if (Handle == 0)
+            return 0;
+        const auto start = Steady::now();
+        for (const std::uint8_t address : addresses)
+            Modules.push_back(std::make_unique<TGateModule>(address, BusRecord, Handle, Bus, Gate.MaxAge));
+        for (const auto &[group, period] :
+             {std::pair{TGroup::Ain, Bus.AinPeriod}, std::pair{TGroup::Din, Bus.DinPeriod},
+              std::pair{TGroup::Register, Bus.StatusPeriod}})
+            if (period.count() != 0)
+                Groups.push_back({group, period, start});
+        auto linkDue = start;
+        while (!Stop) {
+            Session.Service(Steady::now());
+            ServeWrites();
+            for (TGroupPlan &plan : Groups) {
+                if (Steady::now() < plan.Due)
+                    continue;
+                for (auto &module : Modules) {
+                    if (Stop)
+                        break;
+                    Tick(*module, plan.Group);
+                    ServeWrites();
+                }
+                // A fixed rate; a bus slower than its period is not asked to catch up.
+                plan.Due = std::max(plan.Due + plan.Period, Steady::now());
+            }
+            if (Steady::now() >= linkDue) {
+                const TGateCounters counters{Session.Published(), Session.Dropped(), Session.Connects()};
+                Session.Publish(Root + "/link", LinkPayload(JournalCounters(), counters, TGateClock::now()),
+                                true);
+                linkDue = Steady::now() + Gate.LinkPeriod;
+            }
+            auto next = linkDue;
+            for (const TGroupPlan &plan : Groups)
+                next = std::min(next, plan.Due);
+            Gateway.WaitUntil(std::min(next, Steady::now() + ServicePause), Stop);
+        }
+        for (auto &module : Modules)
+            if (module->PublishedOnline.value_or(false))
+                Session.Publish(ModuleTopic(*module) + "/status", "offline", true);
+        LinkClose(Bus.Kind, Handle);
+        return 0;
+    }
+
+private:
+    void ServiceFor(Steady::duration pause)
+    {
+        const auto until = Steady::now() + pause;
+        while (!Stop && Steady::now() < until) {
+            Session.Service(Steady::now());
+            Gateway.WaitUntil(std::min(until, Steady::now() + ServicePause), Stop);
+        }
+    }
+
+    // Retried until it opens, as a converter may come up after the gateway; 0 once stopped.
+    std::int32_t OpenLinkRetrying(const TData &record)
+    {
+        const TLinkStart start{Bus.Kind,
+                               DriverInitBlockOf(Bus.Kind, InterfaceParametersOf(record)),
+                               Bus.Baud,
+                               ReplyTimeoutMs(Bus),
+                               ParityCodeToDriver(Bus.Parity),
+                               0};
+        std::string lastFailure;
+        while (!Stop) {
+            Session.Service(Steady::now());
+            const TLinkStartResult opened = OpenLink(start);
+            if (opened.Code == 0)
+                return opened.Handle;
+            const std::string failure =
+                "the link does not open: " + std::to_string(opened.Code) + ": " + opened.Text;
+            if (failure != lastFailure)
+                Log(Bus.Name, failure);
+            lastFailure = failure;
+            ServiceFor(LinkRetryPause);
+        }
+        return 0;
+    }
+
+    // Every address at the bus speed. The LAN driver takes its wait from the Init block, so the
+    // search runs on a link of its own with the search's short wait, as kvctl scan does.
+    std::vector<std::uint8_t> ScanAddresses()
+    {
+        TBusScanPlan plan;
+        for (int address = 0; address <= 255; ++address)
+            plan.Addresses.push_back(static_cast<std::uint8_t>(address));
+        plan.Speeds = {Bus.Baud};
+        plan.DriverParity = ParityCodeToDriver(Bus.Parity);
+        TData record = BusRecord;
+        if (TakesTimeoutFromInitBlock(Bus.Kind))
+            record.UdpTimeout =
+                static_cast<std::uint32_t>(ScanTimeoutMs(Bus.Kind, Bus.Baud, plan.AnswerTime));
+        std::int32_t handle = OpenLinkRetrying(record);
+        if (handle == 0)
+            return {};
+        TBusScanHooks hooks;
+        hooks.StopRequested = [this] {
+            Session.Service(Steady::now());
+            return Stop.load();
+        };
+        std::vector<std::uint8_t> addresses;
+        for (const TBusScanFound &found : ScanBus(Bus.Kind, handle, plan, hooks).Found)
+            addresses.push_back(found.Address);
+        Log(Bus.Name, "the scan found " + std::to_string(addresses.size()) + " modules");
+        LinkClose(Bus.Kind, handle);
+        return addresses;
+    }
+
+    bool Writable(std::uint8_t address) const
+    {
+        return std::find(Bus.DoutWritable.begin(), Bus.DoutWritable.end(), address) != Bus.DoutWritable.end();
+    }
+
+    std::string ModuleTopic(const TGateModule &module) const
+    {
+        return Root + "/" + std::to_string(module.Address);
+    }
+
+    // Identity and settings, retained, once the module has answered.
+    bool Identify(TGateModule &module)
+    {
+        const TIdentity identity = IdentifyModule(TargetOf(module.Data));
+        if (identity.ErrorCode != 0)
+            return false;
+        module.Data.ModuleName = identity.ModuleName;
+        module.Identified = true;
+        TModuleInfo info{Bus.Name,
+                         module.Address,
+                         identity.ModuleName,
+                         AnalogInputCountOf(identity.ModuleName),
+                         std::nullopt,
+                         Writable(module.Address)};
+        TModuleConfig config = DefaultModuleConfig();
+        const TTransferUi quiet{[](const std::string &) {}, [] {}, {}};
+        if (ReadConfiguration(&module.Data, KnownSettingsSteps(), config, quiet) ==
+            TTransferOutcome::Completed)
+            info.Config = config;
+        Session.Publish(ModuleTopic(module) + "/info", InfoPayload(info, TGateClock::now()), true);
+        return true;
+    }
+
+    void PublishAnalog(const TGateModule &module, int n, TGateClock::time_point time, bool good)
+    {
+        Session.Publish(ModuleTopic(module) + "/ain/" + std::to_string(n),
+                        AnalogPayload(module.LastAin.Values[n], module.LastAin.Decimals[n],
+                                      module.Ain.UnitTexts[n], time, good),
+                        false);
+    }
+
+    void PublishWord(const TGateModule &module, TGroup group, const TBitWord &word,
+                     TGateClock::time_point time, bool good)
+    {
+        if (group == TGroup::Din)
+            Session.Publish(ModuleTopic(module) + "/din", DigitalInputsPayload(word, time, good), false);
+        else
+            Session.Publish(ModuleTopic(module) + "/register", StatusRegisterPayload(word, time, good),
+                            false);
+    }
+
+    // Online after a good tick, offline after the failed ticks in a row; going offline marks
+    // the last values bad, so that nobody takes them for fresh.
+    void NoteTick(TGateModule &module, bool good)
+    {
+        module.FailedTicks = good ? 0 : module.FailedTicks + 1;
+        const bool online = module.FailedTicks < Gate.FailedTicks && module.Identified;
+        if (module.PublishedOnline == online)
+            return;
+        // A module never seen is reported offline only once its first ticks have failed.
+        if (!online && !module.PublishedOnline && module.FailedTicks < Gate.FailedTicks)
+            return;
+        if (!online && module.PublishedOnline) {
+            const auto time = TGateClock::now();
+            const auto steady = Steady::now();
+            for (int n = 0; n < module.LastAin.InputCount; ++n)
+                if (module.AinFilters[n].Take(module.LastAin.Values[n], false, steady))
+                    PublishAnalog(module, n, time, false);
+            if (module.LastDin && module.DinFilter.Take(WordValue(*module.LastDin), false, steady))
+                PublishWord(module, TGroup::Din, *module.LastDin, time, false);
+            if (module.LastRegister &&
+                module.RegisterFilter.Take(WordValue(*module.LastRegister), false, steady))
+                PublishWord(module, TGroup::Register, *module.LastRegister, time, false);
+        }
+        Session.Publish(ModuleTopic(module) + "/status", online ? "online" : "offline", true);
+        module.PublishedOnline = online;
+        Log(Bus.Name, "module " + std::to_string(module.Address) + (online ? " online" : " offline"));
+    }
+
+    void Tick(TGateModule &module, TGroup group)
+    {
+        if (!module.Identified && !Identify(module)) {
+            NoteTick(module, false);
+            return;
+        }
+        bool good = false;
+        if (group == TGroup::Ain) {
+            TAnalogTickResult result = AnalogMonitorTick(&module.Data, module.Ain, '.', {});
+            good = result.Outcome == TAnalogTickOutcome::Completed;
+            if (good) {
+                // Stamped when the tick has read its values.
+                const auto time = TGateClock::now();
+                const auto steady = Steady::now();
+                module.LastAin = std::move(result);
+                for (int n = 0; n < module.LastAin.InputCount; ++n)
+                    if (module.AinFilters[n].Take(module.LastAin.Values[n], true, steady))
+                        PublishAnalog(module, n, time, true);
+            }
+        } else {
+            const bool inputs = group == TGroup::Din;
+            const TWordRead read =
+                inputs ? ReadDigitalInputs(TargetOf(module.Data)) : ReadStatusRegister(TargetOf(module.Data));
+            good = read.Good;
+            if (good) {
+                TChangeFilter &filter = inputs ? module.DinFilter : module.RegisterFilter;
+                if (filter.Take(WordValue(read.Word), true, Steady::now()))
+                    PublishWord(module, group, read.Word, TGateClock::now(), true);
+                (inputs ? module.LastDin : module.LastRegister) = read.Word;
+            }
+        }
+        NoteTick(module, good);
+    }
+
+    // Each write asked for through …/<address>/dout/set, answered on …/<address>/dout/result.
+    void ServeWrites()
+    {
+        const std::string prefix = Root + "/";
+        const std::string suffix = "/dout/set";
+        for (const TBusGateway::TWriteRequest &write : Gateway.TakeWrites()) {
+            if (write.Topic.size() <= prefix.size() + suffix.size())
+                continue;
+            const std::string middle =
+                write.Topic.substr(prefix.size(), write.Topic.size() - prefix.size() - suffix.size());
+            const auto module = std::find_if(Modules.begin(), Modules.end(), [&](const auto &m) {
+                return std::to_string(m->Address) == middle;
+            });
+            const std::string resultTopic = prefix + middle + "/dout/result";
+            const auto word = ParseDoutRequest(write.Payload);
+            if (module == Modules.end() || !Writable((*module)->Address)) {
+                Log(Bus.Name, "refused a write of the outputs of module " + middle + ": not allowed");
+                Session.Publish(resultTopic,
+                                DoutResultPayload(word, false, "writes to this module are not allowed",
+                                                  TGateClock::now()),
+                                false);
+                continue;
+            }
+            if (!word) {
+                Session.Publish(resultTopic,
+                                DoutResultPayload(std::nullopt, false,
+                                                  "not a word: 513, 0x201 or {\"v\": 513}",
+                                                  TGateClock::now()),
+                                false);
+                continue;
+            }
+            const std::string text = WriteDigitalOutputs(TargetOf((*module)->Data), WordOfValue(*word));
+            const bool written = text == Translate("WordExchange", OutputsWrittenText);
+            Session.Publish(resultTopic, DoutResultPayload(word, written, text.substr(1), TGateClock::now()),
+                            false);
+        }
+    }
+
+    const TGateConfig &Gate;
+    const TBusConfig &Bus;
+    TBusGateway &Gateway;
+    TMqttSession &Session;
+    const std::atomic<bool> &Stop;
+    const std::string Root;
+    const TData BusRecord; // the Init block of its LAN kind points into it
+    std::int32_t Handle = 0;
+    std::vector<std::unique_ptr<TGateModule>> Modules;
+    std::vector<TGroupPlan> Groups;
+};
+
+} // namespace
+
+TBusGateway::TBusGateway(const TGateConfig &gate, const TBusConfig &bus) : Gate(gate), Bus(bus) {}
+
+std::string TBusGateway::Root() const
+{
+    return Gate.TopicRoot + "/" + Gate.Name + "/" + Bus.Name;
+}
+
+void TBusGateway::Arrived(const std::string &topic, const std::string &payload)
+{
+    {
+        const std::lock_guard lock(Mutex);
+        // A flood of requests must not pile up without end: the oldest are dropped.
+        if (Writes.size() >= WritesQueued)
+            Writes.pop_front();
+        Writes.push_back({topic, payload});
+    }
+    Waiting.notify_one();
+}
+
+std::deque<TBusGateway::TWriteRequest> TBusGateway::TakeWrites()
+{
+    std::deque<TWriteRequest> writes;
+    const std::lock_guard lock(Mutex);
+    writes.swap(Writes);
+    return writes;
+}
+
+void TBusGateway::WaitUntil(std::chrono::steady_clock::time_point until, const std::atomic<bool> &stop)
+{
+    std::unique_lock lock(Mutex);
+    Waiting.wait_until(lock, until, [&] { return stop.load() || !Writes.empty(); });
+}
+
+int TBusGateway::Run(TMqttSession &session, const std::atomic<bool> &stop)
+{
+    return TBusRun(Gate, Bus, *this, session, stop).Run();
+}

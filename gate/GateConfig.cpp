@@ -1,0 +1,455 @@
+#include "gate/GateConfig.h"
+
+#include "core/InterfaceKinds.h"
+#include "module/ConnectionConversions.h"
+#include "module/SpeedList.h"
+#include "platform/IntegerText.h"
+#include "platform/TextEncoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr std::string_view GatewaySection = "gateway";
+constexpr std::string_view BrokerSection = "broker";
+constexpr std::string_view BusPrefix = "bus ";
+constexpr std::int64_t LongestPeriodMs = 3'600'000;
+constexpr std::int64_t ShortestPeriodMs = 10;
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// A topic level: no wildcard, no separator, nothing a subscriber would have to escape.
+bool IsTopicName(std::string_view name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+    });
+}
+
+// Each key's reader sets its field or gives the reason the value is refused.
+using TKeyReader = std::function<std::optional<std::string>(const std::string &value)>;
+using TKeyTable = std::map<std::string, TKeyReader>;
+
+std::optional<std::string> Number(const std::string &value, std::int64_t low, std::int64_t high,
+                                  const std::function<void(std::int64_t)> &set)
+{
+    const auto parsed = ParseNumber(value, low, high);
+    if (!parsed)
+        return "a whole number " + std::to_string(low) + ".." + std::to_string(high);
+    set(*parsed);
+    return std::nullopt;
+}
+
+template <typename Field> TKeyReader NumberInto(Field &field, std::int64_t low, std::int64_t high)
+{
+    return [&field, low, high](const std::string &value) {
+        return Number(value, low, high, [&field](std::int64_t n) { field = static_cast<Field>(n); });
+    };
+}
+
+TKeyReader PeriodInto(std::chrono::milliseconds &field)
+{
+    return [&field](const std::string &value) -> std::optional<std::string> {
+        const auto parsed = ParseNumber(value, 0, LongestPeriodMs);
+        if (!parsed || (*parsed != 0 && *parsed < ShortestPeriodMs))
+            return "0 (off) or " + std::to_string(ShortestPeriodMs) + ".." + std::to_string(LongestPeriodMs) +
+                   " ms";
+        field = std::chrono::milliseconds(*parsed);
+        return std::nullopt;
+    };
+}
+
+TKeyReader SecondsInto(std::chrono::seconds &field, std::int64_t low, std::int64_t high)
+{
+    return [&field, low, high](const std::string &value) {
+        return Number(value, low, high, [&field](std::int64_t n) { field = std::chrono::seconds(n); });
+    };
+}
+
+TKeyReader TextInto(std::string &field)
+{
+    return [&field](const std::string &value) -> std::optional<std::string> {
+        if (value.empty())
+            return "a value";
+        field = value;
+        return std::nullopt;
+    };
+}
+
+TKeyReader PathInto(std::filesystem::path &field)
+{
+    return [&field](const std::string &value) -> std::optional<std::string> {
+        if (value.empty() || value.front() != '/')
+            return "an absolute path";
+        field = value;
+        return std::nullopt;
+    };
+}
+
+TKeyReader YesNoInto(bool &field)
+{
+    return [&field](const std::string &value) -> std::optional<std::string> {
+        const std::string folded = FoldCaseUtf8(value);
+        if (folded == "yes" || folded == "on" || folded == "true")
+            field = true;
+        else if (folded == "no" || folded == "off" || folded == "false")
+            field = false;
+        else
+            return "yes or no";
+        return std::nullopt;
+    };
+}
+
+std::optional<double> Decimal(const std::string &value)
+{
+    double number = 0;
+    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (failure != std::errc{} || end != value.data() + value.size() || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<std::vector<std::uint8_t>> AddressList(const std::string &value)
+{
+    const auto numbers = ParseNumberList(value, 0, 255);
+    if (!numbers)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(numbers->begin(), numbers->end());
+}
+
+TKeyTable GatewayKeys(TGateConfig &config)
+{
+    return {
+        {"name",
+         [&config](const std::string &value) -> std::optional<std::string> {
+             if (!IsTopicName(value))
+                 return "letters, digits, '-', '_' or '.' (it is a topic level)";
+             config.Name = value;
+             return std::nullopt;
+         }},
+        {"topic root",
+         [&config](const std::string &value) -> std::optional<std::string> {
+             if (!IsTopicName(value))
+                 return "letters, digits, '-', '_' or '.' (it is a topic level)";
+             config.TopicRoot = value;
+             return std::nullopt;
+         }},
+        {"failed ticks", NumberInto(config.FailedTicks, 1, 1000)},
+        {"max age", SecondsInto(config.MaxAge, 1, 86400)},
+        {"link period", SecondsInto(config.LinkPeriod, 1, 86400)},
+        {"buffer size", NumberInto(config.BufferSize, 1, 10'000'000)},
+    };
+}
+
+TKeyTable BrokerKeys(TBrokerConfig &broker)
+{
+    return {
+        {"host", TextInto(broker.Host)},
+        {"port", NumberInto(broker.Port, 1, 65535)},
+        {"client id", TextInto(broker.ClientId)},
+        {"username", TextInto(broker.Username)},
+        {"password file", PathInto(broker.PasswordFile)},
+        {"tls",
+         [&broker](const std::string &value) -> std::optional<std::string> {
+             const std::string folded = FoldCaseUtf8(value);
+             if (folded == "auto")
+                 broker.Tls = TTlsMode::Auto;
+             else if (folded == "on" || folded == "yes")
+                 broker.Tls = TTlsMode::On;
+             else if (folded == "off" || folded == "no")
+                 broker.Tls = TTlsMode::Off;
+             else
+                 return "auto, on or off";
+             return std::nullopt;
+         }},
+        {"ca file", PathInto(broker.CaFile)},
+        {"cert file", PathInto(broker.CertFile)},
+        {"key file", PathInto(broker.KeyFile)},
+        {"verify server", YesNoInto(broker.VerifyServer)},
+    };
+}
+
+TKeyTable BusKeys(TBusConfig &bus, bool &modulesGiven)
+{
+    TKeyTable keys{
+        {"kind",
+         [&bus](const std::string &value) -> std::optional<std::string> {
+             const auto kind = InterfaceKindOfName(value);
+             if (!kind)
+                 return "an interface kind such as com, lan or modbus";
+             bus.Kind = *kind;
+             return std::nullopt;
+         }},
+        {"port", NumberInto(bus.ComPort, 1, 255)},
+        {"isa base", NumberInto(bus.IsaBase, 0, 0xFFFF)},
+        {"ip", TextInto(bus.IpAddress)},
+        {"udp port", NumberInto(bus.UdpPort, 1, 65535)},
+        {"channel", NumberInto(bus.Channel, 0, 3)},
+        {"speed",
+         [&bus](const std::string &value) -> std::optional<std::string> {
+             const auto baud = ParseNumber(value, 1, 10'000'000);
+             if (!baud || std::find(SpeedListBaud.begin(), SpeedListBaud.end(), *baud) == SpeedListBaud.end())
+                 return "one of 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, "
+                        "691200";
+             bus.Baud = static_cast<std::int32_t>(*baud);
+             return std::nullopt;
+         }},
+        {"parity",
+         [&bus](const std::string &value) -> std::optional<std::string> {
+             const auto parity = ParitySelectionOfName(value);
+             if (!parity)
+                 return "even, odd or none";
+             bus.Parity = *parity;
+             return std::nullopt;
+         }},
+        {"timeout", NumberInto(bus.TimeoutMs, 1, 60000)},
+        {"modules",
+         [&bus, &modulesGiven](const std::string &value) -> std::optional<std::string> {
+             modulesGiven = true;
+             if (FoldCaseUtf8(value) == "scan") {
+                 bus.Scan = true;
+                 return std::nullopt;
+             }
+             const auto addresses = AddressList(value);
+             if (!addresses)
+                 return "scan, or bus addresses 0..255 such as 1,2,5-9";
+             bus.Addresses = *addresses;
+             return std::nullopt;
+         }},
+        {"ain period", PeriodInto(bus.AinPeriod)},
+        {"din period", PeriodInto(bus.DinPeriod)},
+        {"status period", PeriodInto(bus.StatusPeriod)},
+        {"dout writes",
+         [&bus](const std::string &value) -> std::optional<std::string> {
+             const auto addresses = AddressList(value);
+             if (!addresses)
+                 return "bus addresses 0..255 such as 1,2,5-9";
+             bus.DoutWritable = *addresses;
+             return std::nullopt;
+         }},
+    };
+    const auto deadband = [](double &field) {
+        return [&field](const std::string &value) -> std::optional<std::string> {
+            const auto number = Decimal(value);
+            if (!number || *number < 0)
+                return "a decimal number not below 0, with a point";
+            field = *number;
+            return std::nullopt;
+        };
+    };
+    // The bus-wide deadband is read first (keys are applied in table order), then each input's.
+    keys["deadband"] = [&bus, deadband](const std::string &value) {
+        double all = 0;
+        const auto failure = deadband(all)(value);
+        if (!failure)
+            bus.Deadband.fill(all);
+        return failure;
+    };
+    for (int n = 0; n < AnalogInputCount; ++n)
+        keys["deadband ain" + std::to_string(n)] = deadband(bus.Deadband[n]);
+    return keys;
+}
+
+std::string AtLine(int line)
+{
+    return "line " + std::to_string(line) + ": ";
+}
+
+struct TEntry {
+    std::string Key; // as written
+    std::string Value;
+    int Line = 0;
+};
+
+struct TSection {
+    std::string Name; // as written, without brackets
+    int Line = 0;
+    std::map<std::string, TEntry> Entries; // by folded key
+};
+
+std::optional<std::vector<TSection>> SplitSections(std::string_view text, std::string &error)
+{
+    std::vector<TSection> sections;
+    std::set<std::string> seen;
+    int number = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = Trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++number;
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') {
+                error = AtLine(number) + std::string(line) + " is not a section header";
+                return std::nullopt;
+            }
+            TSection section{std::string(Trimmed(line.substr(1, line.size() - 2))), number, {}};
+            if (!seen.insert(FoldCaseUtf8(section.Name)).second) {
+                error = AtLine(number) + "[" + section.Name + "] appears twice";
+                return std::nullopt;
+            }
+            sections.push_back(std::move(section));
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos || sections.empty()) {
+            error = AtLine(number) + "\"" + std::string(line) + "\" is not a key = value line of a section";
+            return std::nullopt;
+        }
+        const std::string key(Trimmed(line.substr(0, equals)));
+        // Blanks inside a key are kept but their number does not matter: "max  age" is "max age".
+        std::string folded;
+        for (const char c : FoldCaseUtf8(key))
+            if (c != ' ' || (!folded.empty() && folded.back() != ' '))
+                folded += c == '\t' ? ' ' : c;
+        TSection &section = sections.back();
+        if (section.Entries.count(folded) != 0) {
+            error = AtLine(number) + key + " appears twice in [" + section.Name + "]";
+            return std::nullopt;
+        }
+        section.Entries[folded] = {key, std::string(Trimmed(line.substr(equals + 1))), number};
+    }
+    return sections;
+}
+
+// Applies the section's keys through the table; an unknown key or a refused value is an error.
+bool ApplySection(const TSection &section, const TKeyTable &keys, std::string &error)
+{
+    for (const auto &[folded, entry] : section.Entries) {
+        if (keys.count(folded) == 0) {
+            error = AtLine(entry.Line) + "[" + section.Name + "] has no key " + entry.Key;
+            return false;
+        }
+    }
+    // In the table's order, so that the bus-wide deadband comes before each input's.
+    for (const auto &[folded, reader] : keys) {
+        const auto found = section.Entries.find(folded);
+        if (found == section.Entries.end())
+            continue;
+        if (const auto failure = reader(found->second.Value)) {
+            error = AtLine(found->second.Line) + found->second.Key + " = " + found->second.Value + ": " +
+                    *failure;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Require(const TSection &section, std::string_view key, std::string &error)
+{
+    if (section.Entries.count(std::string(key)) != 0)
+        return true;
+    error = AtLine(section.Line) + "[" + section.Name + "] needs " + std::string(key);
+    return false;
+}
+
+bool CheckBus(const TSection &section, const TBusConfig &bus, std::string &error)
+{
+    if (!Require(section, "kind", error) || !Require(section, "modules", error))
+        return false;
+    for (const std::uint8_t address : bus.DoutWritable) {
+        if (!bus.Scan &&
+            std::find(bus.Addresses.begin(), bus.Addresses.end(), address) == bus.Addresses.end()) {
+            error = AtLine(section.Entries.at("dout writes").Line) + "dout writes names module " +
+                    std::to_string(address) + ", which modules does not list";
+            return false;
+        }
+    }
+    if (bus.AinPeriod.count() == 0 && bus.DinPeriod.count() == 0 && bus.StatusPeriod.count() == 0) {
+        error = AtLine(section.Line) + "[" + section.Name + "] publishes nothing: every period is 0";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &error)
+{
+    if (!IsValidUtf8(std::string(text))) {
+        error = "the file is not UTF-8 text";
+        return std::nullopt;
+    }
+    const auto sections = SplitSections(text, error);
+    if (!sections)
+        return std::nullopt;
+    TGateConfig config;
+    bool gatewayGiven = false;
+    for (const TSection &section : *sections) {
+        const std::string folded = FoldCaseUtf8(section.Name);
+        if (folded == GatewaySection) {
+            if (!ApplySection(section, GatewayKeys(config), error) || !Require(section, "name", error))
+                return std::nullopt;
+            gatewayGiven = true;
+        } else if (folded == BrokerSection) {
+            if (!ApplySection(section, BrokerKeys(config.Broker), error))
+                return std::nullopt;
+        } else if (folded.rfind(BusPrefix, 0) == 0) {
+            TBusConfig bus;
+            bus.Name = std::string(Trimmed(std::string_view(section.Name).substr(BusPrefix.size())));
+            if (!IsTopicName(bus.Name)) {
+                error = AtLine(section.Line) + "the bus name \"" + bus.Name +
+                        "\" must be letters, digits, '-', '_' or '.' (it is a topic level)";
+                return std::nullopt;
+            }
+            bool modulesGiven = false;
+            if (!ApplySection(section, BusKeys(bus, modulesGiven), error) || !CheckBus(section, bus, error))
+                return std::nullopt;
+            config.Buses.push_back(std::move(bus));
+        } else {
+            error = AtLine(section.Line) + "[" + section.Name +
+                    "] is not a section of this file: use [Gateway], "
+                    "[Broker] or [Bus NAME]";
+            return std::nullopt;
+        }
+    }
+    if (!gatewayGiven) {
+        error = "the file has no [Gateway] section with the gateway's name";
+        return std::nullopt;
+    }
+    if (config.Buses.empty()) {
+        error = "the file has no [Bus NAME] section";
+        return std::nullopt;
+    }
+    if (!config.Broker.PasswordFile.empty() && config.Broker.Username.empty()) {
+        error = "[Broker] has a password file but no username";
+        return std::nullopt;
+    }
+    if (config.Broker.ClientId.empty())
+        config.Broker.ClientId = "kvgate-" + config.Name;
+    return config;
+}
+
+std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std::string &error)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    std::string text(GateConfigSizeLimit + 1, '\0');
+    stream.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(stream.gcount()));
+    if (text.size() > GateConfigSizeLimit) {
+        error = file.string() + ": larger than " + std::to_string(GateConfigSizeLimit / 1024) + " KiB";
+        return std::nullopt;
+    }
+    auto config = ParseGateConfig(text, error);
+    if (!config)
+        error = file.string() + ": " + error;
+    return config;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "link/ModuleCatalogue.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The gateway's configuration file: one [Gateway], one [Broker] and a [Bus NAME] per bus. It is
+// read strictly: an unknown section or key, a key twice or a value out of its range is refused
+// with its line, so that a typing error never runs a plant on a default.
+
+enum class TTlsMode : std::uint8_t { Auto, On, Off };
+
+struct TBrokerConfig {
+    std::string Host = "127.0.0.1";
+    int Port = 1883;
+    std::string ClientId; // the gateway's name when not given
+    std::string Username;
+    std::filesystem::path PasswordFile;
+    TTlsMode Tls = TTlsMode::Auto; // Auto: TLS on every port but 1883
+    std::filesystem::path CaFile;
+    std::filesystem::path CertFile;
+    std::filesystem::path KeyFile;
+    bool VerifyServer = true;
+
+    bool UsesTls() const { return Tls == TTlsMode::On || (Tls == TTlsMode::Auto && Port != 1883); }
+};
+
+struct TBusConfig {
+    std::string Name; // a topic level of its own
+    std::uint8_t Kind = 0;
+    std::int32_t ComPort = 1;
+    std::uint16_t IsaBase = 0x300;
+    std::string IpAddress = "127.0.0.1";
+    std::int32_t UdpPort = 5000;
+    std::int32_t Channel = 0;
+    std::int32_t Baud = 9600;
+    std::uint8_t Parity = 0;    // the selection: 0 even, 1 odd, 2 none
+    std::int32_t TimeoutMs = 0; // 0: the connection dialog's timeout for the speed
+    bool Scan = false;
+    std::vector<std::uint8_t> Addresses;
+    std::chrono::milliseconds AinPeriod{1000};
+    std::chrono::milliseconds DinPeriod{0}; // 0: the group is not published
+    std::chrono::milliseconds StatusPeriod{0};
+    // In the unit shown (V or mA): a change smaller than this is not published before max age.
+    std::array<double, AnalogInputCount> Deadband{};
+    std::vector<std::uint8_t> DoutWritable; // modules whose outputs the broker may set
+};
+
+struct TGateConfig {
+    std::string Name;
+    std::string TopicRoot = "kv";
+    int FailedTicks = 3; // a module is offline after this many failed ticks in a row
+    std::chrono::seconds MaxAge{60};
+    std::chrono::seconds LinkPeriod{10};
+    int BufferSize = 10000; // messages kept while the broker is away
+    TBrokerConfig Broker;
+    std::vector<TBusConfig> Buses;
+};
+
+// Far more than a configuration ever holds; a larger file is refused before it is parsed.
+inline constexpr std::size_t GateConfigSizeLimit = 256 * 1024;
+
+// Nothing, with "line N: ..." and the reason, unless the whole text is valid.
+std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &error);
+std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std::string &error);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "gate/GateConfig.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One connection to the broker through Eclipse Paho's asynchronous client: QoS 1 for every
+// message, a last will, and Paho's offline buffer, which keeps the newest BufferSize messages
+// while the broker is away and sends them when it returns. The session reconnects on its own
+// with a growing pause. Publish may be called from any thread.
+struct TMqttSettings {
+    TBrokerConfig Broker;
+    std::string ClientId;
+    std::string Password; // from the password file; never logged
+    int BufferSize = 10000;
+    std::string WillTopic; // retained: the will, and the online text after every connect
+    std::string WillPayload = "offline";
+    std::string OnlinePayload = "online";
+    std::vector<std::string> Subscriptions;
+};
+
+using TMessageHandler = std::function<void(const std::string &topic, const std::string &payload)>;
+
+class TMqttSession {
+public:
+    // Nothing is connected yet: Service starts the first attempt. A bad setting (such as a TLS
+    // file that cannot be read) is reported through error and leaves the session unusable.
+    TMqttSession(TMqttSettings settings, TMessageHandler onMessage);
+    ~TMqttSession();
+    TMqttSession(const TMqttSession &) = delete;
+    TMqttSession &operator=(const TMqttSession &) = delete;
+
+    bool Usable() const { return Client != nullptr; }
+    const std::string &CreateError() const { return Error; }
+
+    // QoS 1; buffered while the broker is away. False when the buffer refused it outright.
+    bool Publish(const std::string &topic, const std::string &payload, bool retained);
+    // Starts a connection attempt when none runs and the pause after the last has passed.
+    void Service(std::chrono::steady_clock::time_point now);
+    bool Connected() const { return IsConnected.load(); }
+    // Sends the final retained message, waits a bounded time for what is queued, disconnects.
+    void Close(const std::string &finalPayload, std::chrono::milliseconds bound);
+
+    std::uint64_t Published() const { return PublishedCount.load(); }
+    std::uint64_t Delivered() const { return DeliveredCount.load(); }
+    // Messages the buffer had to let go of while the broker was away: published but neither
+    // delivered nor still waiting.
+    std::uint64_t Dropped();
+    std::uint64_t Connects() const { return ConnectCount.load(); }
+    // Why the last connection attempt failed or the connection was lost; empty when none did.
+    std::string LastFailure() const;
+
+private:
+    friend struct TPahoCallbacks;
+    void NoteFailure(const std::string &text);
+
+    TMqttSettings Settings;
+    TMessageHandler Handler;
+    void *Client = nullptr; // MQTTAsync
+    std::string Error;
+    std::atomic<bool> IsConnected{false};
+    std::atomic<bool> Attempting{false};
+    std::atomic<std::uint64_t> PublishedCount{0};
+    std::atomic<std::uint64_t> DeliveredCount{0};
+    std::atomic<std::uint64_t> RefusedCount{0};
+    std::atomic<std::uint64_t> ConnectCount{0};
+    std::uint64_t DroppedSeen = 0;
+    std::chrono::steady_clock::time_point NextAttempt{};
+    std::chrono::milliseconds Pause;
+    mutable std::mutex FailureMutex;
+    std::string Failure;
+};

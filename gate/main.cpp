@@ -1,0 +1,275 @@
+// kvgate: publishes the live values, status and link health of the modules on one or more
+// buses to an MQTT broker. The gateway process keeps the gateway's own status on the broker
+// (its last will says offline when it dies) and runs one process per bus, each with its own
+// link and broker session, because the driver binding is one per process.
+
+#include "gate/BusGateway.h"
+#include "gate/GateConfig.h"
+#include "gate/MqttSession.h"
+#include "gate/SecretFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+constexpr const char *DefaultConfigFile = "/etc/ostracfg/kvgate.conf";
+constexpr std::chrono::seconds BusRestartPause{5};
+constexpr std::chrono::seconds StopBound{5};
+
+namespace Exit {
+constexpr int Success = 0;
+constexpr int Failure = 1;
+constexpr int Configuration = 2;
+constexpr int Usage = 64;
+} // namespace Exit
+
+std::atomic<bool> StopRequested{false};
+
+void RequestStop(int)
+{
+    StopRequested = true;
+}
+
+void HandleStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void PrintHelp()
+{
+    std::cout << "Usage: kvgate [--config FILE] [--check]\n"
+                 "Publishes the modules' live values, status and link health to an MQTT broker.\n"
+                 "\n"
+                 "  --config FILE  the configuration (default "
+              << DefaultConfigFile
+              << ")\n"
+                 "  --check        reads the configuration and the password file, then exits\n"
+                 "  --version      the program's version\n"
+                 "\n"
+                 "Exit codes: 0 done, 1 failure while running, 2 a bad configuration, 64 a bad option.\n"
+                 "See kvgate(1) and /usr/share/doc/ostracfg/kvgate.md.\n";
+}
+
+struct TOptions {
+    std::string ConfigFile = DefaultConfigFile;
+    bool Check = false;
+    std::string Bus;  // set in a bus process
+    pid_t Parent = 0; // the gateway process that started the bus process
+};
+
+std::optional<TOptions> ParseOptions(int argc, char **argv)
+{
+    TOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (word == "--help" || word == "-h") {
+            PrintHelp();
+            std::exit(Exit::Success);
+        } else if (word == "--version") {
+            std::cout << "kvgate " << KV_PROGRAM_VERSION << "\n";
+            std::exit(Exit::Success);
+        } else if (word == "--check") {
+            options.Check = true;
+        } else if (word == "--config") {
+            const auto file = value();
+            if (!file)
+                return std::nullopt;
+            options.ConfigFile = *file;
+        } else if (word == "--bus") {
+            const auto bus = value();
+            const auto parent = value();
+            if (!bus || !parent)
+                return std::nullopt;
+            options.Bus = *bus;
+            options.Parent = static_cast<pid_t>(std::atoi(parent->c_str()));
+        } else {
+            std::cerr << "kvgate: unknown option " << word << " (see kvgate --help)\n";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::string GatewayRoot(const TGateConfig &config)
+{
+    return config.TopicRoot + "/" + config.Name;
+}
+
+TMqttSettings SessionSettings(const TGateConfig &config, const std::string &password)
+{
+    TMqttSettings settings;
+    settings.Broker = config.Broker;
+    settings.Password = password;
+    settings.BufferSize = config.BufferSize;
+    return settings;
+}
+
+std::optional<std::string> Password(const TGateConfig &config, std::string &error)
+{
+    if (config.Broker.PasswordFile.empty())
+        return std::string();
+    return ReadSecretFile(config.Broker.PasswordFile, error);
+}
+
+int RunBus(const TGateConfig &config, const TOptions &options, const std::string &password)
+{
+    // A bus process ends with its gateway, whatever way the gateway ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != options.Parent)
+        return Exit::Failure;
+    const auto bus = std::find_if(config.Buses.begin(), config.Buses.end(),
+                                  [&](const TBusConfig &b) { return b.Name == options.Bus; });
+    if (bus == config.Buses.end()) {
+        std::cerr << "kvgate: the configuration has no bus " << options.Bus << "\n";
+        return Exit::Configuration;
+    }
+    TBusGateway gateway(config, *bus);
+    TMqttSettings settings = SessionSettings(config, password);
+    settings.ClientId = config.Broker.ClientId + "-" + bus->Name;
+    settings.WillTopic = gateway.Root() + "/status";
+    settings.Subscriptions = {gateway.Root() + "/+/dout/set"};
+    TMqttSession session(settings, [&](const std::string &topic, const std::string &payload) {
+        gateway.Arrived(topic, payload);
+    });
+    if (!session.Usable()) {
+        std::cerr << "kvgate: bus " << bus->Name << ": " << session.CreateError() << "\n";
+        return Exit::Failure;
+    }
+    const int code = gateway.Run(session, StopRequested);
+    session.Close("offline", std::chrono::seconds(2));
+    return code;
+}
+
+pid_t StartBus(const std::string &configFile, const std::string &bus)
+{
+    const std::string parent = std::to_string(getpid());
+    std::vector<std::string> words{"kvgate", "--config", configFile, "--bus", bus, parent};
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+        return 0;
+    return pid;
+}
+
+int RunGateway(const TGateConfig &config, const TOptions &options, const std::string &password)
+{
+    TMqttSettings settings = SessionSettings(config, password);
+    settings.ClientId = config.Broker.ClientId;
+    settings.WillTopic = GatewayRoot(config) + "/status";
+    TMqttSession session(settings, {});
+    if (!session.Usable()) {
+        std::cerr << "kvgate: " << session.CreateError() << "\n";
+        return Exit::Failure;
+    }
+    std::map<std::string, pid_t> running;
+    std::map<std::string, Steady::time_point> restartAt;
+    for (const TBusConfig &bus : config.Buses)
+        restartAt[bus.Name] = Steady::now();
+    std::string lastFailure;
+    while (!StopRequested) {
+        const auto now = Steady::now();
+        session.Service(now);
+        const std::string failure = session.Connected() ? std::string() : session.LastFailure();
+        if (failure != lastFailure && !failure.empty())
+            std::cerr << "kvgate: " << failure << std::endl;
+        lastFailure = failure;
+        for (auto &[name, at] : restartAt) {
+            if (running.count(name) != 0 || now < at)
+                continue;
+            const pid_t pid = StartBus(options.ConfigFile, name);
+            if (pid > 0)
+                running[name] = pid;
+            else
+                at = now + BusRestartPause;
+        }
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
+            for (auto it = running.begin(); it != running.end(); ++it) {
+                if (it->second != ended)
+                    continue;
+                std::cerr << "kvgate: bus " << it->first << " ended ("
+                          << (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                                : "signal " + std::to_string(WTERMSIG(status)))
+                          << "); restarting it in " << BusRestartPause.count() << " s" << std::endl;
+                restartAt[it->first] = Steady::now() + BusRestartPause;
+                running.erase(it);
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (const auto &[name, pid] : running)
+        kill(pid, SIGTERM);
+    const auto end = Steady::now() + StopBound;
+    while (!running.empty() && Steady::now() < end) {
+        for (auto it = running.begin(); it != running.end();)
+            it = waitpid(it->second, nullptr, WNOHANG) == it->second ? running.erase(it) : std::next(it);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const auto &[name, pid] : running) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    session.Close("offline", std::chrono::seconds(2));
+    return Exit::Success;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const auto options = ParseOptions(argc, argv);
+    if (!options)
+        return Exit::Usage;
+    std::string error;
+    const auto config = LoadGateConfig(options->ConfigFile, error);
+    if (!config) {
+        std::cerr << "kvgate: " << error << "\n";
+        return Exit::Configuration;
+    }
+    const auto password = Password(*config, error);
+    if (!password) {
+        std::cerr << "kvgate: password file " << error << "\n";
+        return Exit::Configuration;
+    }
+    if (options->Check) {
+        std::cout << "kvgate: " << options->ConfigFile << ": gateway " << config->Name << ", "
+                  << config->Buses.size() << " buses, broker " << config->Broker.Host << ":"
+                  << config->Broker.Port << (config->Broker.UsesTls() ? " with TLS" : " without TLS") << "\n";
+        return Exit::Success;
+    }
+    HandleStopSignals();
+    if (!options->Bus.empty())
+        return RunBus(*config, *options, *password);
+    return RunGateway(*config, *options, *password);
+}

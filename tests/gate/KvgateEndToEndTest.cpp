@@ -1,0 +1,321 @@
+// kvgate between kvsim over UDP and a mosquitto broker started on a free loopback port; what
+// the broker hands out is read with mosquitto_sub.
+
+#include "tests/platform/TemporaryFolder.h"
+#include "tests/sim/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using kvsim::test::ChildProcess;
+using namespace std::chrono_literals;
+
+int FreeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool Accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+class KvgateTest : public ::testing::Test {
+protected:
+    KvgateTest() : BrokerPort(FreeLoopbackPort()) {}
+
+    void StartBroker()
+    {
+        // Persistent, so that a subscriber's session outlives a restart of the broker.
+        std::ofstream(File("mosquitto.conf"))
+            << "listener " << BrokerPort << " 127.0.0.1\nallow_anonymous true\n"
+            << "persistence true\npersistence_location " << Folder.Path().string() << "/\n";
+        Broker = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/sbin/mosquitto", "-c", File("mosquitto.conf")});
+        for (int i = 0; i < 100 && !Accepts(BrokerPort); ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(Accepts(BrokerPort));
+    }
+
+    void StartModules(const std::vector<std::string> &arguments)
+    {
+        std::vector<std::string> command{KVSIM_PATH, "--transport", "udp", "--show-outputs"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Modules = std::make_unique<ChildProcess>(command);
+        const auto port = Modules->ReadLine(5s);
+        ASSERT_TRUE(port);
+        ModulesPort = *port;
+    }
+
+    void Subscribe()
+    {
+        Subscriber = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(BrokerPort), "-q", "1", "-c",
+            "-i", "kvgate-test-subscriber", "-v", "-t", "kv/#"});
+        std::this_thread::sleep_for(300ms);
+    }
+
+    std::string WriteConfig(const std::string &busKeys, const std::string &brokerKeys = "",
+                            const std::string &gatewayKeys = "")
+    {
+        const std::string file = File("kvgate.conf");
+        std::ofstream(file) << "[Gateway]\nname = t\nfailed ticks = 2\nlink period = 1\n"
+                            << gatewayKeys << "[Broker]\n"
+                            << brokerKeys << "host = 127.0.0.1\ntls = off\nport = " << BrokerPort
+                            << "\n[Bus lan]\nkind = lan\nip = 127.0.0.1\ntimeout = 100\nudp port = "
+                            << ModulesPort << "\n"
+                            << busKeys;
+        return file;
+    }
+
+    void StartGateway(const std::string &busKeys)
+    {
+        Gateway = std::make_unique<ChildProcess>(
+            std::vector<std::string>{KVGATE_PATH, "--config", WriteConfig(busKeys)});
+    }
+
+    // The first message on the topic not awaited before, from those already seen or within the
+    // bound; the others are kept in Seen for later.
+    std::optional<std::string> Await(const std::string &topic, std::chrono::milliseconds bound,
+                                     const std::string &containing = "")
+    {
+        const auto matches = [&](const std::string &line) {
+            return line.rfind(topic + " ", 0) == 0 && line.find(containing) != std::string::npos;
+        };
+        for (auto it = Seen.begin(); it != Seen.end(); ++it) {
+            if (matches(*it)) {
+                const std::string payload = it->substr(topic.size() + 1);
+                Seen.erase(it);
+                return payload;
+            }
+        }
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < end) {
+            const auto line = Subscriber->ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now()));
+            if (!line)
+                break;
+            if (matches(*line))
+                return line->substr(topic.size() + 1);
+            Seen.push_back(*line);
+        }
+        return std::nullopt;
+    }
+
+    std::string File(const std::string &name) const { return (Folder.Path() / name).string(); }
+
+    TemporaryFolder Folder;
+    int BrokerPort;
+    std::string ModulesPort;
+    std::unique_ptr<ChildProcess> Broker;
+    std::unique_ptr<ChildProcess> Modules;
+    std::unique_ptr<ChildProcess> Subscriber;
+    std::unique_ptr<ChildProcess> Gateway;
+    std::vector<std::string> Seen;
+};
+
+TEST_F(KvgateTest, PublishesValuesAsTheMonitorShowsThemAndWritesOnlyWhereAllowed)
+{
+    StartBroker();
+    // Without the converter's error the nominal conversion reads exactly what is applied.
+    StartModules({"--module", "KV-430:1", "--ain", "1=2.5", "--ain-error", "1=1,0", "--module", "KV-432:2",
+                  "--ain", "0=12", "--ain-error", "0=1,0", "--ain-ramp", "3=4,20,1"});
+    Subscribe();
+    StartGateway("modules = 1,2\nain period = 200\nstatus period = 500\ndout writes = 2\n");
+
+    EXPECT_TRUE(Await("kv/t/status", 10s, "online"));
+    const auto info = Await("kv/t/lan/2/info", 10s);
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->find("\"module\": \"KV-432   v.1.05\""), std::string::npos) << *info;
+    EXPECT_NE(info->find("\"range\": \"0 - 20mA\", \"unit\": \"mA\""), std::string::npos) << *info;
+    const auto volts = Await("kv/t/lan/1/ain/1", 5s);
+    ASSERT_TRUE(volts);
+    EXPECT_EQ(volts->rfind("{\"v\": 2.500, \"unit\": \"V\", ", 0), 0u) << *volts;
+    EXPECT_NE(volts->find("\"q\": \"good\""), std::string::npos);
+    const auto milliamps = Await("kv/t/lan/2/ain/0", 5s);
+    ASSERT_TRUE(milliamps);
+    EXPECT_EQ(milliamps->rfind("{\"v\": 12.000, \"unit\": \"mA\", ", 0), 0u) << *milliamps;
+    EXPECT_TRUE(Await("kv/t/lan/1/register", 5s, "\"PWR\": 1"));
+
+    // The ramp steps once a tick: each step arrives within a period of the one before.
+    ASSERT_TRUE(Await("kv/t/lan/2/ain/3", 5s));
+    Seen.clear();
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Await("kv/t/lan/2/ain/3", 2s));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+
+    const auto publish = [&](const std::string &topic, const std::string &payload) {
+        ChildProcess(std::vector<std::string>{"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p",
+                                              std::to_string(BrokerPort), "-q", "1", "-t", topic, "-m",
+                                              payload})
+            .Wait(5s);
+    };
+    publish("kv/t/lan/1/dout/set", "0x5");
+    const auto refused = Await("kv/t/lan/1/dout/result", 5s);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("\"written\": false"), std::string::npos) << *refused;
+    publish("kv/t/lan/2/dout/set", "{\"v\": 513}");
+    const auto written = Await("kv/t/lan/2/dout/result", 5s);
+    ASSERT_TRUE(written);
+    EXPECT_NE(written->find("\"v\": 513, \"written\": true"), std::string::npos) << *written;
+
+    Gateway->Signal(SIGTERM);
+    EXPECT_EQ(Gateway->Wait(10s), 0);
+    EXPECT_TRUE(Await("kv/t/status", 5s, "offline"));
+    Modules->Signal(SIGTERM);
+    Modules->Wait(5s);
+    const std::string outputs = Modules->ErrorOutput();
+    // Module 1 was never written: nothing for it went on the wire.
+    EXPECT_EQ(outputs.find("module 1 outputs"), std::string::npos) << outputs;
+    // Through the factory's output negation mask.
+    EXPECT_NE(outputs.find("module 2 outputs 0xFFFFFDFE"), std::string::npos) << outputs;
+}
+
+TEST_F(KvgateTest, ASilentModuleGoesOfflineAndComesBackOnline)
+{
+    StartBroker();
+    // Module 2 answers its first 60 requests, then 8 more stay unanswered (two attempts each).
+    StartModules(
+        {"--module", "KV-430:1", "--module", "KV-230:2", "--fault", "no-reply:address=2,skip=60,count=8"});
+    Subscribe();
+    StartGateway("modules = 1,2\nain period = 100\n");
+    EXPECT_TRUE(Await("kv/t/lan/2/status", 10s, "online"));
+    EXPECT_TRUE(Await("kv/t/lan/2/ain/0", 10s, "\"q\": \"bad\""));
+    EXPECT_TRUE(Await("kv/t/lan/2/status", 1s, "offline"));
+    EXPECT_TRUE(Await("kv/t/lan/2/status", 10s, "online"));
+}
+
+TEST_F(KvgateTest, KillNineLeavesTheLastWill)
+{
+    StartBroker();
+    StartModules({"--module", "KV-430:1"});
+    Subscribe();
+    StartGateway("modules = 1\n");
+    ASSERT_TRUE(Await("kv/t/lan/status", 10s, "online"));
+    ASSERT_TRUE(Await("kv/t/status", 10s, "online"));
+    Gateway->Signal(SIGKILL);
+    EXPECT_TRUE(Await("kv/t/status", 5s, "offline"));
+}
+
+// The values of a ramp that steps once a tick, as they arrived, and the dropped count the
+// gateway published after the broker was away for a few seconds.
+struct TOutage {
+    std::vector<double> Values;
+    long Dropped = -1;
+
+    // Steps of the ramp that never arrived; a value sent twice (QoS 1 may) is no step.
+    int MissingSteps(double first, double last) const
+    {
+        int missing = 0;
+        for (std::size_t i = 1; i < Values.size(); ++i) {
+            const double expected = Values[i - 1] >= last ? first : Values[i - 1] + 1;
+            if (Values[i] != Values[i - 1])
+                missing += static_cast<int>(
+                    Values[i] >= expected ? Values[i] - expected : Values[i] + (last - expected) + 1 - first);
+        }
+        return missing;
+    }
+};
+
+class KvgateOutageTest : public KvgateTest {
+protected:
+    TOutage Run(int bufferSize)
+    {
+        TOutage outage;
+        StartBroker();
+        StartModules({"--module", "KV-432:1", "--ain-ramp", "0=1,20,1", "--ain-error", "0=1,0"});
+        Subscribe();
+        const std::string config = WriteConfig("modules = 1\nain period = 200\n", "",
+                                               "buffer size = " + std::to_string(bufferSize) + "\n");
+        Gateway = std::make_unique<ChildProcess>(std::vector<std::string>{KVGATE_PATH, "--config", config});
+        const auto value = [](const std::string &payload) { return std::stod(payload.substr(6)); };
+        const auto take = [&](std::chrono::milliseconds bound) {
+            if (const auto payload = Await("kv/t/lan/1/ain/0", bound))
+                outage.Values.push_back(value(*payload));
+        };
+        for (int i = 0; i < 3; ++i)
+            take(10s);
+        Broker->Signal(SIGTERM);
+        Broker->Wait(5s);
+        std::this_thread::sleep_for(3s);
+        StartBroker();
+        // What was read meanwhile comes in one rush once the gateway is back (it tries 0.5, 1.5,
+        // 3.5 and 7.5 s after the loss), then the ramp goes on.
+        const auto end = std::chrono::steady_clock::now() + 12s;
+        while (std::chrono::steady_clock::now() < end) {
+            take(500ms);
+            if (const auto link = Await("kv/t/lan/link", 0ms, "\"broker_connects\": 2")) {
+                outage.Dropped = std::stol(link->substr(link->find("\"dropped\": ") + 11));
+                break;
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            take(2s);
+        return outage;
+    }
+};
+
+TEST_F(KvgateOutageTest, EveryChangeWhileTheBrokerIsAwayArrivesWhenItReturns)
+{
+    const TOutage outage = Run(10000);
+    EXPECT_GT(outage.Values.size(), 20u); // the outage's changes came
+    EXPECT_EQ(outage.MissingSteps(1, 20), 0);
+    EXPECT_EQ(outage.Dropped, 0);
+}
+
+TEST_F(KvgateOutageTest, ASmallBufferKeepsTheNewestAndCountsWhatItDropped)
+{
+    const TOutage outage = Run(4);
+    const int missing = outage.MissingSteps(1, 20);
+    EXPECT_GT(missing, 0);
+    // The buffer also held the link counters, so it may have dropped more than ramp values.
+    EXPECT_GE(outage.Dropped, missing);
+}
+
+TEST_F(KvgateTest, APasswordFileOthersCanReadIsRefused)
+{
+    ModulesPort = "5000";
+    const std::string password = File("password");
+    std::ofstream(password) << "secret\n";
+    ::chmod(password.c_str(), 0644);
+    const std::string config =
+        WriteConfig("modules = 1\n", "username = gw\npassword file = " + password + "\n");
+
+    ChildProcess refused(std::vector<std::string>{KVGATE_PATH, "--config", config, "--check"});
+    EXPECT_EQ(refused.Wait(5s), 2);
+    const std::string error = refused.ErrorOutput();
+    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+    EXPECT_EQ(error.find("secret"), std::string::npos);
+
+    ::chmod(password.c_str(), 0600);
+    ChildProcess accepted(std::vector<std::string>{KVGATE_PATH, "--config", config, "--check"});
+    EXPECT_EQ(accepted.Wait(5s), 0) << accepted.ErrorOutput();
+}
+
+} // namespace
