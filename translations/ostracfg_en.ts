@@ -903,7 +903,7 @@ Written to: %3</translation>
     </message>
     <message>
         <source>Zrušit</source>
-        <translation>Cancel</translation>
+        <translation>Abort</translation>
     </message>
     <message>
         <source>Pokyn</source>
@@ -911,7 +911,7 @@ Written to: %3</translation>
     </message>
     <message>
         <source>Protokol…</source>
-        <translation>Report…</translation>
+        <translation>Certificate…</translation>
     </message>
     <message>
         <source> Zápis do deníku kalibrací selhal: %1</source>
