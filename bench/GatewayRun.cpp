@@ -10,6 +10,7 @@
 // Run outside the test suite: it takes as long as it is told to.
 
 #include "bench/KvsimProcess.h"
+#include "tests/support/FreeLoopbackPort.h"
 #include "link/LinkBinding.h"
 #include "module/AnalogMonitorTick.h"
 #include "module/DriverInitBlock.h"
@@ -56,19 +57,6 @@ struct TRunOptions {
     int PeriodMs = 10; // of every module's analog tick, on both sides
     int WireBaud = 0;  // kvsim answers as a serial bus behind the converter would; 0: at once
 };
-
-int FreeLoopbackPort(int type)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 pid_t Spawn(std::vector<std::string> words, const std::string &output = "/dev/null")
 {

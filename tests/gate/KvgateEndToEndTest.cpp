@@ -3,6 +3,7 @@
 
 #include "tests/platform/TemporaryFolder.h"
 #include "tests/sim/ChildProcess.h"
+#include "tests/support/FreeLoopbackPort.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,6 @@ namespace {
 
 using kvsim::test::ChildProcess;
 using namespace std::chrono_literals;
-
-int FreeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 bool Accepts(int port)
 {
