@@ -196,14 +196,11 @@ int RunGateway(const TGateConfig &config, const TOptions &options, const std::st
     std::map<std::string, Steady::time_point> restartAt;
     for (const TBusConfig &bus : config.Buses)
         restartAt[bus.Name] = Steady::now();
-    std::string lastFailure;
     while (!StopRequested) {
         const auto now = Steady::now();
         session.Service(now);
-        const std::string failure = session.Connected() ? std::string() : session.LastFailure();
-        if (failure != lastFailure && !failure.empty())
+        for (const std::string &failure : session.TakeFailures())
             std::cerr << "kvgate: " << failure << std::endl;
-        lastFailure = failure;
         for (auto &[name, at] : restartAt) {
             if (running.count(name) != 0 || now < at)
                 continue;
