@@ -22,18 +22,6 @@ namespace {
 using kvsim::test::ChildProcess;
 using namespace std::chrono_literals;
 
-bool Accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
 class KvgateTest : public ::testing::Test {
 protected:
     KvgateTest() : BrokerPort(FreeLoopbackPort()) {}
@@ -46,9 +34,9 @@ protected:
             << "persistence true\npersistence_location " << Folder.Path().string() << "/\n";
         Broker = std::make_unique<ChildProcess>(
             std::vector<std::string>{"/usr/sbin/mosquitto", "-c", File("mosquitto.conf")});
-        for (int i = 0; i < 100 && !Accepts(BrokerPort); ++i)
+        for (int i = 0; i < 100 && !LoopbackAccepts(BrokerPort); ++i)
             std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(Accepts(BrokerPort));
+        ASSERT_TRUE(LoopbackAccepts(BrokerPort));
     }
 
     void StartModules(const std::vector<std::string> &arguments)
