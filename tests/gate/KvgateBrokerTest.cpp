@@ -152,6 +152,18 @@ TEST_F(KvgateBrokerTest, ASilentBrokerIsReportedWithinTheConnectTimeout)
     EXPECT_GE(took, 4s);
 }
 
+TEST_F(KvgateBrokerTest, NothingListeningIsToldAsSuch)
+{
+    const int port = FreeLoopbackPort();
+    const auto gateway = StartGateway("tls = off\nport = " + std::to_string(port) + "\n");
+    const auto line = AwaitLine(*gateway, "failed", 5s);
+    ASSERT_TRUE(line);
+    EXPECT_NE(
+        line->find("failed: no connection to 127.0.0.1:" + std::to_string(port) + ": Connection refused"),
+        std::string::npos)
+        << *line;
+}
+
 TEST_F(KvgateBrokerTest, TwoGatewaysWithOneNameAreToldTheyTakeEachOthersSession)
 {
     const int port = Port();
