@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tool and starts it. By default a simulated KV-430 at bus
-# address 1 answers on COM port 1; with --real-module the drivers use the real devices.
+# address 1 answers on COM port 1, and build/bin/kvsim-ctl sets what is applied to its inputs;
+# with --real-module the drivers use the real devices.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,7 +38,7 @@ fi
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/kvsim.XXXXXX")
 link=$runtime/com1
-"$bin/kvsim" --transport vexlink2 --module KV-430:1 --link "$link" >"$runtime/kvsim.out" 2>&1 &
+"$bin/kvsim" --transport vexlink2 --module KV-430:1 --link "$link" --control >"$runtime/kvsim.out" 2>&1 &
 sim=$!
 cleanup() {
   kill "$sim" 2>/dev/null || true
@@ -60,4 +61,7 @@ else
   printf '%s\nCOM1 = %s\n' "$marker" "$link" >"$map"
 fi
 echo "Simulated KV-430 at address 1 on COM1 ($link)."
+echo "What is applied to its inputs, from another terminal in $PWD:"
+echo "  $bin/kvsim-ctl ain 0 0      shorts AIN0"
+echo "  $bin/kvsim-ctl ain 0 9.5    applies 9.5 V to AIN0"
 run_tool
