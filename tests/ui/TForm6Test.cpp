@@ -485,6 +485,7 @@ TEST_F(TForm6Test, TypedValueMustBeANumberWithinTheBounds)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Model << " typed " << c.Typed);
         TForm6 dialog;
+        dialog.SetJournalFile(Records.Path() / "kalibrace.csv");
         Data.ModuleName = c.Model;
         Connect();
         dialog.Data = &Data;
