@@ -137,8 +137,12 @@ void ControlServer::Run()
         if (fds[1].revents != 0)
             return;
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
+        if (connection < 0) {
+            // Out of descriptors, say: the listener stays readable, so wait rather than spin.
+            if (errno != EINTR && errno != ECONNABORTED && wake_.SleepFor(std::chrono::milliseconds(100)))
+                return;
             continue;
+        }
         if (PeerIsThisUser(connection))
             Serve(connection);
         else
