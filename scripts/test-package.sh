@@ -50,7 +50,7 @@ version=${version%-*} # the project's version, without the package's revision
 [ "$(/usr/bin/kvctl --version)" = "kvctl $version" ] || { echo "kvctl --version does not say kvctl $version" >&2; exit 1; }
 [ "$(/usr/bin/kvgate --version)" = "kvgate $version" ] || { echo "kvgate --version does not say kvgate $version" >&2; exit 1; }
 systemd-analyze verify /usr/lib/systemd/system/kvgate.service || { echo "kvgate.service does not verify" >&2; exit 1; }
-for page in Ostracfg kvctl kvgate kvsim kvsim-ctl; do
+for page in Ostracfg kvctl kvgate kvsim kvsim-ctl kvsim-panel; do
     [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || { echo "no manual page $page(1)" >&2; exit 1; }
     # groff's warnings, as lintian would see them, in a manual page that renders.
     [ -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)" ] ||

@@ -1,11 +1,12 @@
 // The calibration as the README and the user guides tell a newcomer to try it: kvsim started as
 // scripts/run.sh starts it, the tool connected with the connection dialog's defaults, and the
-// input shorted and the span applied with kvsim-ctl between the steps, to "Vstup zkalibrován."
-// and a certificate PDF.
+// input shorted and the span applied between the steps, with kvsim-ctl or in the window
+// "Simulovaný modul", to "Vstup zkalibrován." and a certificate PDF.
 
 #include "core/TData.h"
 #include "link/LinkBinding.h"
 #include "platform/DecimalSeparator.h"
+#include "simpanel/TSimulatorPanel.h"
 #include "tests/platform/TemporaryFolder.h"
 #include "tests/sim/ChildProcess.h"
 #include "tests/support/TestDriverFolder.h"
@@ -13,7 +14,9 @@
 #include "ui/calibration/TForm6.h"
 #include "ui/connection/TFormPripojeni.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,13 +25,22 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 
 namespace {
 
 using namespace std::chrono_literals;
 using kvsim::test::ChildProcess;
 
-class SimulatorCalibration : public testing::Test {
+// How the newcomer sets the simulated input: kvsim-ctl in another terminal, or the panel.
+enum class TSetter { KvsimCtl, Panel };
+
+std::ostream &operator<<(std::ostream &out, TSetter setter)
+{
+    return out << (setter == TSetter::KvsimCtl ? "KvsimCtl" : "Panel");
+}
+
+class SimulatorCalibration : public testing::TestWithParam<TSetter> {
 protected:
     SimulatorCalibration() : Drivers("libkcom310.so")
     {
@@ -54,6 +66,39 @@ protected:
         return ctl.RemainingOutput();
     }
 
+    // "Zkratovat" (an empty value) or "Přiložit" with the value on AIN0, or kvsim-ctl's words.
+    void SetAin0(const char *value)
+    {
+        if (GetParam() == TSetter::KvsimCtl) {
+            EXPECT_EQ(KvsimCtl({"ain", "0", value}), "AIN0 " + std::string(value) + " V\n");
+            return;
+        }
+        if (!Panel) {
+            Panel = std::make_unique<TSimulatorPanel>(
+                QString::fromStdString((Runtime.Path() / "kvsim-control").string()));
+            Panel->show();
+            SettlePanel();
+        }
+        if (std::string(value) == "0") {
+            Panel->Inputs[0].Short->click();
+        } else {
+            Panel->Inputs[0].Value->setText(
+                QString::fromLatin1(value).replace(QLatin1Char('.'), QLatin1Char(',')));
+            Panel->Inputs[0].Apply->click();
+        }
+        SettlePanel();
+        EXPECT_TRUE(Panel->Status->text().startsWith(QStringLiteral("Na vstupu AIN0 je nyní")))
+            << Panel->Status->text().toStdString();
+    }
+
+    void SettlePanel()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (Panel->Busy() && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
     QString LastLogLine(int fromEnd = 0) const
     {
         const QStringList lines = Calibration.Memo1->toPlainText().split(QLatin1Char('\n'));
@@ -65,9 +110,10 @@ protected:
     kvsim::test::TestDriverFolder Drivers;
     TData Data{};
     TForm6 Calibration;
+    std::unique_ptr<TSimulatorPanel> Panel;
 };
 
-TEST_F(SimulatorCalibration, TheDocumentedStepsCalibrateAIN0AndCertifyIt)
+TEST_P(SimulatorCalibration, TheDocumentedStepsCalibrateAIN0AndCertifyIt)
 {
     const auto link = Runtime.Path() / "com1";
     // The simulator of scripts/run.sh.
@@ -97,13 +143,13 @@ TEST_F(SimulatorCalibration, TheDocumentedStepsCalibrateAIN0AndCertifyIt)
 
     Calibration.Button1->click();
     ASSERT_EQ(LastLogLine(), QStringLiteral("Zkratuj vstup a stiskni tlačítko Potvrzení."));
-    EXPECT_EQ(KvsimCtl({"ain", "0", "0"}), "AIN0 0 V\n");
+    SetAin0("0");
     Calibration.Button2->click();
     ASSERT_EQ(LastLogLine(), QStringLiteral("Připoj na vstup napětí 80-100% rozsahu, zadej hodnotu napětí a "
                                             "stiskni tlačítko Potvrzení."))
         << Calibration.Memo1->toPlainText().toStdString();
 
-    EXPECT_EQ(KvsimCtl({"ain", "0", "9.5"}), "AIN0 9.5 V\n");
+    SetAin0("9.5");
     Calibration.Edit2->setText(QStringLiteral("9,5"));
     Calibration.Button2->click();
     ASSERT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
@@ -130,9 +176,13 @@ TEST_F(SimulatorCalibration, TheDocumentedStepsCalibrateAIN0AndCertifyIt)
     saved.read(head.data(), 5);
     EXPECT_EQ(head, "%PDF-");
 
+    Panel.reset();
     kvsim.Signal(SIGTERM);
     EXPECT_EQ(kvsim.Wait(10s), 0);
     EXPECT_FALSE(std::filesystem::exists(Runtime.Path() / "kvsim-control")) << "removed with kvsim";
 }
+
+INSTANTIATE_TEST_SUITE_P(Newcomer, SimulatorCalibration, testing::Values(TSetter::KvsimCtl, TSetter::Panel),
+                         testing::PrintToStringParamName());
 
 } // namespace
