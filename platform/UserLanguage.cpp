@@ -1,8 +1,12 @@
 #include "platform/UserLanguage.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
+
+// Set at program start, read by the windows.
+std::atomic<TUserLanguage> Interface{TUserLanguage::Czech};
 
 bool IsSet(const char *value)
 {
@@ -51,4 +55,14 @@ std::optional<TUserLanguage> LanguageOfSetting(std::string_view value)
 TUserLanguage ChooseLanguage(std::string_view setting)
 {
     return LanguageOfSetting(setting).value_or(LocaleLanguage());
+}
+
+TUserLanguage InterfaceLanguage()
+{
+    return Interface.load();
+}
+
+void SetInterfaceLanguage(TUserLanguage language)
+{
+    Interface.store(language);
 }

@@ -17,3 +17,7 @@ std::optional<TUserLanguage> LanguageOfSetting(std::string_view value);
 
 // The setting, where it names a language, overrides the locale.
 TUserLanguage ChooseLanguage(std::string_view setting);
+
+// The language the program's texts are in: Czech until UseLanguage chose another.
+TUserLanguage InterfaceLanguage();
+void SetInterfaceLanguage(TUserLanguage language);

@@ -28,6 +28,7 @@ drivers/protocol: abi
 drivers/transport: abi drivers/protocol devices
 drivers/libs: abi drivers/protocol drivers/transport
 sim: abi drivers/protocol
+simpanel: abi platform sim
 fuzz: abi platform drivers/protocol drivers/transport
 bench: abi platform core link module records calibration printout sim drivers/protocol tests/support ui/common ui/live ui/config ui/calibration app
 tests: *

@@ -7,9 +7,11 @@ set -euo pipefail
 # Debian 12 package does not pull in. pdftotext (poppler-utils) reads the calibration report back
 # in the tests, and the locale sources (locales) let a test format under a Czech locale. The
 # calibration certificate is set in DejaVu Sans, which has every Czech letter. Qt's Linguist tools
-# (lupdate, lrelease) collect the texts and build the English translation.
+# (lupdate, lrelease) collect the texts and build the English translation; Qt's own Czech
+# (qt6-translations-l10n) puts its file dialogs into the Czech interface.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           qt6-charts-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+          qt6-translations-l10n
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-pymodbus xvfb xauth poppler-utils locales dpkg-dev fonts-dejavu-core)
 # kvgate's MQTT client, OpenSSL for its own TLS handshake that names why TLS fails, and the

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tool and starts it. By default a simulated KV-430 at bus
-# address 1 answers on COM port 1; with --real-module the drivers use the real devices.
+# address 1 answers on COM port 1, and the window kvsim-panel beside the tool (or
+# build/bin/kvsim-ctl) sets what is applied to its inputs; with --real-module the drivers use
+# the real devices.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,9 +39,11 @@ fi
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/kvsim.XXXXXX")
 link=$runtime/com1
-"$bin/kvsim" --transport vexlink2 --module KV-430:1 --link "$link" >"$runtime/kvsim.out" 2>&1 &
+"$bin/kvsim" --transport vexlink2 --module KV-430:1 --link "$link" --control >"$runtime/kvsim.out" 2>&1 &
 sim=$!
+panel=""
 cleanup() {
+  [ -z "$panel" ] || kill "$panel" 2>/dev/null || true
   kill "$sim" 2>/dev/null || true
   wait "$sim" 2>/dev/null || true
   if ours; then rm -f "$map"; fi
@@ -60,4 +64,13 @@ else
   printf '%s\nCOM1 = %s\n' "$marker" "$link" >"$map"
 fi
 echo "Simulated KV-430 at address 1 on COM1 ($link)."
+echo "What is applied to its inputs: the window \"Simulovaný modul\" beside the tool, or from"
+echo "another terminal in $PWD:"
+echo "  $bin/kvsim-ctl ain 0 0      shorts AIN0"
+echo "  $bin/kvsim-ctl ain 0 9.5    applies 9.5 V to AIN0"
+# The panel beside the tool, where there is a screen to show it on.
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$bin/kvsim-panel" &
+  panel=$!
+fi
 run_tool

@@ -53,7 +53,7 @@ systemd-analyze verify /usr/lib/systemd/system/kvgate.service || { echo "kvgate.
 # At most 3.0 ("OK") on systemd's exposure scale, which --threshold takes times ten.
 systemd-analyze security --offline=yes --threshold=30 /usr/lib/systemd/system/kvgate.service >/dev/null ||
     { echo "kvgate.service is exposed beyond 3.0" >&2; exit 1; }
-for page in Ostracfg kvctl kvgate kvsim; do
+for page in Ostracfg kvctl kvgate kvsim kvsim-ctl kvsim-panel; do
     [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || { echo "no manual page $page(1)" >&2; exit 1; }
     # groff's warnings, as lintian would see them, in a manual page that renders.
     [ -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)" ] ||
@@ -65,8 +65,10 @@ echo "kvctl $version runs, its manual pages are found and its bash completion lo
 
 # The installed simulator on a pseudo-terminal, and the user's own mapping of COM1 to it: the
 # installed drivers' folder is shared, so they read the user's file.
-coproc KVSIM { exec /usr/bin/kvsim --module KV-430:1 --link "$work/ttyKV"; }
+coproc KVSIM { exec /usr/bin/kvsim --module KV-430:1 --link "$work/ttyKV" --control-socket "$work/kvsim-control"; }
 read -r -t 10 _ <&"${KVSIM[0]}"
+[ "$(/usr/bin/kvsim-ctl --socket "$work/kvsim-control" ain 0 0)" = "AIN0 0 V" ] ||
+    { echo "the installed kvsim-ctl does not reach the installed kvsim" >&2; exit 1; }
 mkdir -p "$work/home/.config/Ostracfg"
 echo "COM1 = $work/ttyKV" >"$work/home/.config/Ostracfg/kvdevices.conf"
 

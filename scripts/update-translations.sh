@@ -9,4 +9,4 @@ lupdate=${LUPDATE:-/usr/lib/qt6/bin/lupdate}
 cd "$root"
 "$lupdate" -silent -I "$root" -locations none -no-obsolete -source-language cs_CZ -target-language en_GB \
   -tr-function-alias translate+=Translate,QT_TRANSLATE_NOOP+=KV_TRANSLATE_NOOP \
-  platform core link module records calibration cli ui app drivers/transport/DriverText.cpp -ts "$ts"
+  platform core link module records calibration cli ui app simpanel drivers/transport/DriverText.cpp -ts "$ts"

@@ -1,39 +1,15 @@
 #include "sim/KvsimOptions.h"
 
+#include "sim/ControlSocket.h"
 #include "sim/MemoryMap.h"
+#include "sim/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 
 namespace kvsim {
 
 namespace {
-
-template <typename Number>
-std::optional<Number> ParseInteger(std::string_view text, Number lowest, Number highest)
-{
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    unsigned long long value = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || failure != std::errc() || end != text.data() + text.size() ||
-        value < static_cast<unsigned long long>(lowest) || value > static_cast<unsigned long long>(highest))
-        return std::nullopt;
-    return static_cast<Number>(value);
-}
-
-std::optional<double> ParseReal(std::string_view text)
-{
-    double value = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || failure != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 // "v1,v2,..." with at least one value
 std::optional<std::vector<double>> ParseReals(std::string_view text)
@@ -140,6 +116,10 @@ private:
             options_.ShowOutputs = true;
             return true;
         }
+        if (option == "--control") {
+            options_.ControlSocket = DefaultControlSocket();
+            return true;
+        }
         if (option == "--speed-bound") {
             options_.SpeedBound = true;
             return true;
@@ -171,6 +151,12 @@ private:
             const auto port = ParseInteger<std::uint16_t>(text, 0, 65535);
             options_.UdpPort = port.value_or(0);
             return port ? true : Error("bad UDP port '" + text + "'");
+        }
+        if (option == "--control-socket") {
+            if (text.empty())
+                return Error("--control-socket needs a path");
+            options_.ControlSocket = text;
+            return true;
         }
         if (option == "--memory") {
             options_.MemoryFile = text;
@@ -451,6 +437,14 @@ Modules (repeatable; a KV-430 at address 1 when none is given):
                         address in D1 and D2 and the value again (address,
                         the default), or zeros
 
+Control (kvsim-ctl):
+  --control             take requests from kvsim-ctl while running: what is
+                        applied to each input (kvsim-ctl ain 0 9.5), the
+                        digital inputs, status bits. The socket (mode 0600,
+                        this user only) is $XDG_RUNTIME_DIR/kvsim-control, or
+                        /tmp/kvsim-control-UID without XDG_RUNTIME_DIR
+  --control-socket PATH the same at this path (kvsim-ctl --socket PATH)
+
 Memory:
   --memory FILE         keep the configuration memory of the modules in FILE
                         (text, saved after every write), so that it survives
@@ -488,6 +482,7 @@ Timing:
 Examples:
   kvsim --module KV-430:1 --link /tmp/kv/ttyKV1
   kvsim --transport modbus --module KV-232:5 --memory kv232.mem
+  kvsim --module KV-430:1 --link /tmp/kv/ttyKV1 --control   (then: kvsim-ctl ain 0 0)
   kvsim --module KV-430:1 --din-pattern 0x1,0x2,0x4,0x8@250 --din-toggle 0x80000000@50
   kvsim --transport udp --udp-host ::1 --udp-port 5000 --fault stale-reply
 )";

@@ -52,6 +52,8 @@ struct KvsimOptions {
     unsigned WireBaud = 9600;
     bool SpeedBound = false;  // a module answers only at the speed its configuration holds
     bool ShowOutputs = false; // each change of a module's outputs on standard error
+    // Where the control socket listens (kvsim-ctl), if anywhere.
+    std::optional<std::filesystem::path> ControlSocket;
 };
 
 // Empty with a message for a command line kvsim cannot run with.

@@ -134,6 +134,17 @@ void SimulatedModule::SetSignal(int input, const AnalogSignal &signal)
     signals_.at(input) = signal;
 }
 
+void SimulatedModule::SetSource(int input, double value)
+{
+    signals_.at(input).reset();
+    channels_.at(input).Source = value;
+}
+
+bool SimulatedModule::MeasuresCurrent(int input) const
+{
+    return RangeOfCode(RangeCodeOf(input)).IsCurrent;
+}
+
 void SimulatedModule::Sample(int input)
 {
     if (auto &signal = signals_.at(input))

@@ -73,6 +73,10 @@ public:
     // From now on every measurement of the input (its value or its raw reading) first applies
     // the signal's next sample as the channel's source.
     void SetSignal(int input, const AnalogSignal &signal);
+    // A constant value applied to the input from now on, in place of any signal.
+    void SetSource(int input, double value);
+    // Whether the input measures current in its range: its value is in milliamperes.
+    bool MeasuresCurrent(int input) const;
     std::int32_t RawReading(int input) const;
     // Input levels before the negation mask: constant, or changing by a script from now on.
     void SetDigitalInputs(std::uint32_t levels);

@@ -1,6 +1,7 @@
 // kvsim: simulated KV modules on a pseudo-terminal or over UDP, until SIGINT, SIGTERM or SIGHUP.
 
 #include "sim/BusSetup.h"
+#include "sim/ControlSocket.h"
 #include "sim/KvsimOptions.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SerialServer.h"
@@ -60,6 +61,16 @@ int main(int argc, char **argv)
         });
     }
 
+    // Before the servers start their threads: it sets the file mode mask for a moment.
+    std::unique_ptr<ControlServer> control;
+    if (options->ControlSocket) {
+        control = ControlServer::Open(bus, *options->ControlSocket, error);
+        if (!control) {
+            std::cerr << "kvsim: " << error << '\n';
+            return 1;
+        }
+    }
+
     std::unique_ptr<SerialServer> serial;
     std::unique_ptr<UdpServer> udp;
     if (options->Kind == Transport::Udp) {
@@ -91,5 +102,6 @@ int main(int argc, char **argv)
     // Stopping the servers closes the pseudo-terminal and removes the link.
     serial.reset();
     udp.reset();
+    control.reset();
     return 0;
 }

@@ -1135,6 +1135,61 @@ Written to: %3</translation>
     </message>
 </context>
 <context>
+    <name>TSimulatorPanel</name>
+    <message>
+        <source>Simulovaný modul</source>
+        <translation>Simulated module</translation>
+    </message>
+    <message>
+        <source>Přiložená hodnota AIN%1</source>
+        <translation>Value applied to AIN%1</translation>
+    </message>
+    <message>
+        <source>Zkratovat</source>
+        <translation>Short</translation>
+    </message>
+    <message>
+        <source>Zkratovat AIN%1</source>
+        <translation>Short AIN%1</translation>
+    </message>
+    <message>
+        <source>Přiložit</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Přiložit na AIN%1</source>
+        <translation>Apply to AIN%1</translation>
+    </message>
+    <message>
+        <source>Simulátor neodpověděl včas.</source>
+        <translation>The simulator did not answer in time.</translation>
+    </message>
+    <message>
+        <source>Simulátor na %1 patří jinému uživateli.</source>
+        <translation>The simulator at %1 belongs to another user.</translation>
+    </message>
+    <message>
+        <source>Simulátor neodpovídá na %1 (%2). Spusťte kvsim s --control, jako scripts/run.sh.</source>
+        <translation>No simulator answers at %1 (%2). Start kvsim with --control, as scripts/run.sh does.</translation>
+    </message>
+    <message>
+        <source>Zadejte hodnotu a stiskněte Přiložit, nebo vstup zkratujte.</source>
+        <translation>Enter a value and press Apply, or short the input.</translation>
+    </message>
+    <message>
+        <source>Hodnota AIN%1 musí být číslo od -1000 do 1000, například %2.</source>
+        <translation>The value of AIN%1 must be a number from -1000 to 1000, for example %2.</translation>
+    </message>
+    <message>
+        <source>Na vstupu AIN%1 je nyní %2 %3.</source>
+        <translation>AIN%1 now has %2 %3.</translation>
+    </message>
+    <message>
+        <source>Simulátor hodnotu odmítl: %1</source>
+        <translation>The simulator refused the value: %1</translation>
+    </message>
+</context>
+<context>
     <name>TTrendWindow</name>
     <message>
         <source>Pozastavit</source>

@@ -26,6 +26,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -171,6 +173,34 @@ TEST(WindowTexts, EnglishShowsNoCzech)
         EXPECT_FALSE(line.contains(czech)) << line.toStdString();
     // The same controls carry the texts in both languages.
     EXPECT_EQ(english.size(), ReadUtf8(KV_CZECH_WINDOW_TEXTS).count('\n'));
+}
+
+// Qt's own file dialog, as the trend log and the certificate open it, in the interface's language
+// (its Czech from Debian's qt6-translations-l10n).
+QString FileDialogLookIn()
+{
+    QFileDialog dialog(nullptr, QStringLiteral("PDF"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const auto *label = dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    return label != nullptr ? label->text() : QString();
+}
+
+TEST(WindowTexts, CzechAlsoInQtsOwnDialogs)
+{
+    UseLanguage(ChooseLanguage("cs"));
+    EXPECT_EQ(FileDialogLookIn(), QStringLiteral("Hledat v:"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Save"), QStringLiteral("&Uložit"));
+    // Qt's translator does not reach the tool's own texts.
+    EXPECT_EQ(QCoreApplication::translate("TForm6", "Zrušit"), QStringLiteral("Zrušit"));
+}
+
+TEST(WindowTexts, EnglishAlsoInQtsOwnDialogs)
+{
+    UseLanguage(ChooseLanguage("cs"));
+    UseLanguage(ChooseLanguage("en"));
+    EXPECT_EQ(FileDialogLookIn(), QStringLiteral("Look in:")) << "Qt's Czech is taken out again";
+    EXPECT_EQ(QCoreApplication::translate("TForm6", "Zrušit"), QStringLiteral("Abort"));
 }
 
 // The plain layers and the drivers' texts, as the windows and kvctl show them; a text the

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace kvsim {
@@ -154,15 +156,31 @@ TEST(KvsimOptions, RefusesACommandLineItCannotRunWith)
     }
 }
 
+TEST(KvsimOptions, TheControlSocketIsInTheUsersRuntimeFolderUnlessNamed)
+{
+    EXPECT_FALSE(Parse({})->ControlSocket) << "no control unless asked for";
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = runtime != nullptr ? runtime : "";
+    ::setenv("XDG_RUNTIME_DIR", "/tmp", 1);
+    EXPECT_EQ(Parse({"--control"})->ControlSocket, std::filesystem::path("/tmp/kvsim-control"));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(Parse({"--control"})->ControlSocket,
+              std::filesystem::path("/tmp/kvsim-control-" + std::to_string(::geteuid())));
+    if (runtime != nullptr)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    EXPECT_EQ(Parse({"--control-socket", "/run/x/ctl"})->ControlSocket, std::filesystem::path("/run/x/ctl"));
+    EXPECT_FALSE(Parse({"--control-socket="}));
+}
+
 TEST(KvsimOptions, HelpNamesEveryOption)
 {
     const std::string help = KvsimHelpText();
     for (const char *option :
-         {"--transport",      "--link",         "--udp-host",      "--udp-port",   "--module",
-          "--module-version", "--ain",          "--ain-list",      "--ain-ramp",   "--ain-noise",
-          "--ain-error",      "--din",          "--din-pattern",   "--din-toggle", "--status",
-          "--status-raise",   "--show-outputs", "--faulty-cell",   "--memory",     "--fault",
-          "--wire-time",      "--wire-baud",    "--memory-replies"})
+         {"--transport",      "--link",         "--udp-host",       "--udp-port",   "--module",
+          "--module-version", "--ain",          "--ain-list",       "--ain-ramp",   "--ain-noise",
+          "--ain-error",      "--din",          "--din-pattern",    "--din-toggle", "--status",
+          "--status-raise",   "--show-outputs", "--faulty-cell",    "--memory",     "--fault",
+          "--wire-time",      "--wire-baud",    "--memory-replies", "--control",    "--control-socket"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -2,6 +2,7 @@
 #include "tests/ui/HeldExchange.h"
 
 #include "platform/DecimalSeparator.h"
+#include "platform/UserLanguage.h"
 #include "tests/platform/TemporaryFolder.h"
 #include "ui/calibration/TCertificateWindow.h"
 #include "ui/calibration/TForm6.h"
@@ -423,6 +424,40 @@ TEST_F(TForm6Test, ZeroStepFailuresCancelTheCalibration)
     EXPECT_EQ(Dialog.Step(), TStep::VoltageSpan) << "a zero reading of 0.001 is a measurement";
 }
 
+// The pre-filled value is the pattern the technician types over: in English it must be one the
+// span step accepts.
+TEST_F(TForm6Test, TheAppliedValueIsPrefilledWithASeparatorTheSpanStepAccepts)
+{
+    const struct {
+        TUserLanguage Language;
+        char Separator;
+        const char *Prefilled;
+    } cases[] = {
+        {TUserLanguage::Czech, ',', "0,0"},
+        {TUserLanguage::Czech, '.', "0,0"}, // as the window always showed it
+        {TUserLanguage::English, '.', "0.0"},
+        {TUserLanguage::English, ',', "0,0"},
+    };
+    Open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "separator " << c.Separator);
+        SetInterfaceLanguage(c.Language);
+        SetDecimalSeparator(c.Separator);
+        Dialog.FormShow();
+        EXPECT_EQ(Dialog.Edit2->text(), QString::fromLatin1(c.Prefilled));
+    }
+
+    // Under en_US the value typed as shown calibrates.
+    SetInterfaceLanguage(TUserLanguage::English);
+    SetDecimalSeparator('.');
+    Dialog.FormShow();
+    ToSpanStep();
+    Dialog.Edit2->setText(QStringLiteral("9.5"));
+    Confirm(28510);
+    SetInterfaceLanguage(TUserLanguage::Czech);
+    EXPECT_EQ(Log().mid(Log().size() - Calibrated.size()), Calibrated);
+}
+
 TEST_F(TForm6Test, TypedValueMustBeANumberWithinTheBounds)
 {
     const QString voltageBounds = QStringLiteral("Hodnota napětí musí být v 80-100% rozsahu.");
@@ -450,6 +485,7 @@ TEST_F(TForm6Test, TypedValueMustBeANumberWithinTheBounds)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Model << " typed " << c.Typed);
         TForm6 dialog;
+        dialog.SetJournalFile(Records.Path() / "kalibrace.csv");
         Data.ModuleName = c.Model;
         Connect();
         dialog.Data = &Data;

@@ -4,6 +4,7 @@
 #include "link/ModuleCatalogue.h"
 #include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
+#include "platform/UserLanguage.h"
 #include "records/CertificateNumber.h"
 #include "ui/calibration/TCertificateWindow.h"
 #include "ui/common/EventLoopLinkWait.h"
@@ -146,7 +147,10 @@ void TForm6::FillLists()
 
 void TForm6::FormShow()
 {
-    Edit2->setText(QStringLiteral("0,0"));
+    // The Czech interface keeps its "0,0"; another language shows the separator it will accept.
+    Edit2->setText(InterfaceLanguage() == TUserLanguage::Czech
+                       ? QStringLiteral("0,0")
+                       : QStringLiteral("0") + QLatin1Char(DecimalSeparator()) + QStringLiteral("0"));
     Edit3->clear();
     Memo1->clear();
     OfferReport(std::nullopt);
