@@ -264,25 +264,30 @@ TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)
 }
 
 // Nothing obliges a module to repeat the memory address around the byte: one that answers with
-// zeros there is calibrated and configured over Modbus RTU, every byte verified by its read-back.
+// zeros there, or only in its replies to writes, is calibrated and configured over Modbus RTU,
+// every byte verified by its read-back.
 TEST_F(KvctlTest, AModuleThatAnswersMemoryCommandsWithZerosIsConfiguredOverModbus)
 {
-    Serve(TServed::Modbus, {"--module", "KV-430:1", "--memory-replies", "zeros", "--ain-list", "2=0,9.5"});
-    const TKvctlRun calibrated =
-        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
-    EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
-    EXPECT_THAT(calibrated.Out, HasSubstr("block 30, bytes 128..134 verified:"));
+    for (const char *replies : {"zeros", "address-reads"}) {
+        SCOPED_TRACE(replies);
+        Serve(TServed::Modbus,
+              {"--module", "KV-430:1", "--memory-replies", replies, "--ain-list", "2=0,9.5"});
+        const TKvctlRun calibrated =
+            Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+        EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
+        EXPECT_THAT(calibrated.Out, HasSubstr("block 30, bytes 128..134 verified:"));
 
-    const auto saved = File("kv430.ini");
-    ASSERT_EQ(Run({"config", "get", saved.string()}).Exit, 0);
-    WriteBytes(saved, Replaced(Replaced(ReadBytes(saved), "AinRange3=0", "AinRange3=2"),
-                               "DinNegation=0xFFFFFFFF", "DinNegation=0x0000FF00"));
-    const TKvctlRun set = Run({"config", "set", saved.string()});
-    EXPECT_EQ(set.Exit, 0) << set.Err;
-    EXPECT_THAT(set.Out, HasSubstr("4 bytes written and verified"));
-    const TKvctlRun diff = Run({"config", "diff", saved.string()});
-    EXPECT_EQ(diff.Exit, 0) << diff.Err;
-    EXPECT_EQ(diff.Out, "");
+        const auto saved = File("kv430.ini");
+        ASSERT_EQ(Run({"config", "get", saved.string()}).Exit, 0);
+        WriteBytes(saved, Replaced(Replaced(ReadBytes(saved), "AinRange3=0", "AinRange3=2"),
+                                   "DinNegation=0xFFFFFFFF", "DinNegation=0x0000FF00"));
+        const TKvctlRun set = Run({"config", "set", saved.string()});
+        EXPECT_EQ(set.Exit, 0) << set.Err;
+        EXPECT_THAT(set.Out, HasSubstr("4 bytes written and verified"));
+        const TKvctlRun diff = Run({"config", "diff", saved.string()});
+        EXPECT_EQ(diff.Exit, 0) << diff.Err;
+        EXPECT_EQ(diff.Out, "");
+    }
 }
 
 // The search waits only briefly at a silent address; a module that answered it is identified with
