@@ -13,10 +13,12 @@ Connection options (each defaults to the [Připojení] settings of Ostracfg.ini)
   --kind KIND        )" + KindNames(TKindParameter::None) +
                                    ", 0.." + std::to_string(InterfaceKindCount - 1) +
                                    R"( or the settings text ("Modbus COMx")
-  --port N           COM port number ()" + KindNames(TKindParameter::ComPort) +
+  --port N           COM port number ()" +
+                                   KindNames(TKindParameter::ComPort) +
                                    R"()
   --speed BD         600 .. 115200 (230400, 460800 where the line has them)
-  --parity P         even, odd or none ()" + KindNames(TKindParameter::Parity) +
+  --parity P         even, odd or none ()" +
+                                   KindNames(TKindParameter::Parity) +
                                    R"()
   --ip ADDRESS       the LAN converter's IP address
   --udp-port N       its UDP port
@@ -47,7 +49,8 @@ Subcommands:
 
 Exit status: 0 success, 1 a file refused or not written, or a bad measurement, 2 usage error,
 3 link error (the driver's code and text on standard error), 4 a byte read back different,
-5 no module answered (driver code 4, wherever it comes).
+5 no module answered (driver code 4, wherever it comes). config diff exits as diff(1): 0 the
+same, 1 different, 2 trouble.
 )") + ConnectionHelp},
         {"identify", std::string(R"(Usage: kvctl identify [--json] [CONNECTION OPTIONS]
 
@@ -78,17 +81,19 @@ status 5 when no module answered.
 
 The settings of block 0 that the configuration dialogs edit (address, speed code, input ranges,
 digital masks) as an INI file with the module's identity and the date:
-  get     reads them all and writes FILE (- standard output); --json writes one JSON
-          object instead, for scripts (set does not read it back)
+  get     reads them all and writes FILE (- standard output), each code with a comment
+          naming it ("BaudCode=4 ; 9600 Bd"); --json writes one JSON object instead, for
+          scripts, its keys in snake_case (set does not read it back)
   set     writes only the bytes that differ, each read back; a file of another model is
           refused unless --force; --dry-run prints what it would write
-  diff    prints each field where the module differs from FILE (nothing when they agree)
+  diff    prints each field where the module differs from FILE (nothing when they agree);
+          exits 0 when they agree, 1 when they differ, 2 on trouble, as diff(1)
   clone   applies FILE to every address of LIST (e.g. 1,2,5-9), each module keeping its own
           bus address, and reports per module
 Every byte value 0..255 is kept as the module holds it. A FILE is taken only whole: at most
-64 KiB, every key once, bytes in decimal, masks as 0x and eight hexadecimal digits, and the
-end marker [End]; otherwise nothing is sent and the line at fault is named. - reads standard
-input.
+64 KiB, every key once, bytes in decimal (a comment may follow after ;), masks as 0x and
+eight hexadecimal digits, and the end marker [End]; otherwise nothing is sent and the line at
+fault is named. - reads standard input.
 )") + ConnectionHelp},
         {"read", std::string(R"(Usage: kvctl read analog|digital|status [--every MS] [--count N] [--csv FILE]
                   [--json] [--clear] [CONNECTION OPTIONS]

@@ -131,13 +131,14 @@ TEST_P(KvctlTransportTest, EverySubcommandReachesTheModuleThroughTheRealDriver)
     ASSERT_EQ(Run({"config", "get", saved.string()}).Exit, 0);
     const std::string original = ReadBytes(saved);
     EXPECT_THAT(original, HasSubstr("Model=KV-430"));
-    WriteBytes(saved, Replaced(Replaced(original, "AinRange3=0", "AinRange3=2"), "DoutInitial=0x00000000",
-                               "DoutInitial=0x00010001"));
+    WriteBytes(saved, Replaced(Replaced(original, "AinRange3=0 ; 0 - 10V", "AinRange3=2"),
+                               "DoutInitial=0x00000000", "DoutInitial=0x00010001"));
     const TKvctlRun dry = Run({"config", "set", saved.string(), "--dry-run"});
     EXPECT_EQ(dry.Exit, 0) << dry.Err;
     EXPECT_THAT(dry.Out, HasSubstr("would write AinRange3"));
-    EXPECT_THAT(Run({"config", "diff", saved.string()}).Out, HasSubstr("AinRange3"))
-        << "a dry run writes nothing";
+    const TKvctlRun differing = Run({"config", "diff", saved.string()});
+    EXPECT_EQ(differing.Exit, 1) << "as diff(1): the module and the file differ";
+    EXPECT_THAT(differing.Out, HasSubstr("AinRange3")) << "a dry run writes nothing";
     const TKvctlRun set = Run({"config", "set", saved.string()});
     EXPECT_EQ(set.Exit, 0) << set.Err;
     EXPECT_THAT(set.Out, HasSubstr("3 bytes written and verified"));
@@ -148,8 +149,8 @@ TEST_P(KvctlTransportTest, EverySubcommandReachesTheModuleThroughTheRealDriver)
     const TKvctlRun exported = Run({"config", "get", "-", "--json"});
     EXPECT_EQ(exported.Exit, 0) << exported.Err;
     EXPECT_THAT(exported.Out, HasSubstr("\"model\": \"KV-430\""));
-    EXPECT_THAT(exported.Out, HasSubstr("\"AinRange3\": 2, "));
-    EXPECT_THAT(exported.Out, HasSubstr("\"DoutInitial\": \"0x00010001\""));
+    EXPECT_THAT(exported.Out, HasSubstr("\"ain_range3\": 2, "));
+    EXPECT_THAT(exported.Out, HasSubstr("\"dout_initial\": \"0x00010001\""));
     WriteBytes(File("kv430.json"), exported.Out);
     EXPECT_EQ(Python(JsonCheck, File("kv430.json")).Exit, 0);
     const TKvctlRun cloned = Run({"config", "clone", saved.string(), "--to", "1"});
@@ -382,6 +383,14 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
         {{}, 2, "Usage: kvctl SUBCOMMAND"},
         {{"config", "set", File("absent.ini").string()}, 1, "no such file"},
         {{"identify", "--port", "9"}, 3, "kvctl: 1: Zařízení rozhraní nenalezeno"},
+        // config diff answers as diff(1) does: 2 for whatever kept it from comparing.
+        {{"config", "diff", edited("broken-diff.ini", Replaced(changed, "BaudCode=4", "BaudCode=fast"))},
+         2,
+         "BaudCode = fast is not a byte"},
+        {{"config", "diff", File("absent.ini").string()}, 2, "no such file"},
+        {{"config", "diff", original.string(), "--address", "9"}, 2, "kvctl: 4: Modul neodpovídá"},
+        {{"config", "diff", original.string(), "--port", "9"}, 2, "kvctl: 1: Zařízení rozhraní nenalezeno"},
+        {{"config", "diff", original.string(), "--dry-run"}, 2, "--dry-run and --force belong to set"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Message);
@@ -397,6 +406,14 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
     const TKvctlRun unchanged = Run({"config", "diff", original.string()});
     EXPECT_EQ(unchanged.Exit, 0);
     EXPECT_EQ(unchanged.Out, "");
+    const TKvctlRun differs = Run({"config", "diff", edited("changed.ini", changed)});
+    EXPECT_EQ(differs.Exit, 1) << differs.Err;
+    EXPECT_EQ(differs.Out, "AinRange1              (byte  1):   0 ->   3\n");
+    const TKvctlRun otherModel =
+        Run({"config", "diff",
+             edited("kv230.ini", Replaced(Replaced(good, "KV-430", "KV-230"), "KV-430", "KV-230"))});
+    EXPECT_EQ(otherModel.Exit, 1) << otherModel.Err;
+    EXPECT_EQ(otherModel.Out, "model: module KV-430, file KV-230\n");
 
     const TKvctlRun help = Run({"config", "--help"});
     EXPECT_EQ(help.Exit, 0);
@@ -423,24 +440,27 @@ TEST_F(KvctlTest, GetSetDiffKeepEveryByteAModuleHolds)
          "00 04 14 0f ff ff ff ff 00 00 00 00 00 00 00 00",
          "ff 00 80 01 fe 7f 00 ff 01 80 00 ff 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 0c 07",
-         {"BaudCode=12", "AinRange2=20", "AinRange4=255", "DoutInitial=0x800001FF", "DinNegation=0x00FFFE00",
+         {"BaudCode=12 ; not a speed code", "AinRange2=20 ; not a range code",
+          "AinRange4=255 ; not a range code", "DoutInitial=0x800001FF", "DinNegation=0x00FFFE00",
           "DoutNegation=0xFF017F80"}},
         {"KV-232",
          "04 04 04 04 ff ff ff ff 00 00 00 00 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 ff 07",
-         {"BaudCode=255", "AinRange7=255", "DoutNegation=0x00000000"}},
+         {"BaudCode=255 ; not a speed code", "AinRange7=255 ; not a range code", "DoutNegation=0x00000000"}},
         {"KV-430",
          "ff 05 03 02 01 00 14 04 00 00 00 00 00 00 00 00",
          "ff ff ff ff ff ff ff ff ff ff ff ff 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 0b 07",
-         {"BaudCode=11", "AinRange0=255", "AinRange1=5", "DoutNegation=0xFFFFFFFF"}},
+         {"BaudCode=11 ; 691200 Bd", "AinRange0=255 ; not a range code", "AinRange1=5 ; not a range code",
+          "DoutNegation=0xFFFFFFFF"}},
         {"KV-432",
          "00 01 02 03 04 05 ff 14 00 00 00 00 00 00 00 00",
          "80 00 01 00 80 00 01 00 80 00 01 00 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07",
-         {"BaudCode=0", "AinRange0=0", "AinRange6=255", "AinRange7=20", "DoutInitial=0x00010080",
-          "DinNegation=0x01008000", "DoutNegation=0x00800001"}},
+         {"BaudCode=0 ; 600 Bd", "AinRange0=0 ; 0 - 10V", "AinRange6=255 ; not a range code",
+          "AinRange7=20 ; not a range code", "DoutInitial=0x00010080", "DinNegation=0x01008000",
+          "DoutNegation=0x00800001"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Model);
