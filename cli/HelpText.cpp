@@ -58,21 +58,22 @@ Asks the module at --address for its type name and version and prints them: as t
 ("KV-430   v.1.05"), or with --json as an object with name, model, version, address, speed
 and interface.
 )") + ConnectionHelp},
-        {"scan", std::string(R"(Usage: kvctl scan [--addresses LIST] [--speeds LIST] [--first] [--json]
-                  [--answer-time MS] [CONNECTION OPTIONS]
+        {"scan", std::string(R"(Usage: kvctl scan [--addresses LIST] [--speeds LIST | --all-speeds] [--first]
+                  [--json] [--answer-time MS] [CONNECTION OPTIONS]
 
 Asks every address at every speed for the module's identity and lists the modules that answer.
   --addresses LIST   e.g. 1-32,100 (default 0-255)
-  --speeds LIST      Bd, tried in the order given (default the nine of the connection dialog,
-                     the commonest first: 9600, 19200, 115200, 57600, 38400, 4800, 2400, 1200, 600;
-                     the LAN converter's bus runs at its own speed, so lan tries only --speed)
+  --speeds LIST      Bd, tried in the order given (default those of the search window, the
+                     commonest first: 9600, 19200, 115200, 57600, 38400, 4800, 2400; the LAN
+                     converter's bus runs at its own speed, so lan tries only --speed)
+  --all-speeds       the nine speeds of the connection dialog, 1200 and 600 Bd included
   --first            stop at the first module
   --answer-time MS   how long a module may take to begin its answer (default 20)
   --json             the results as a JSON array
 Each address waits the time its request and reply take on the wire at that speed plus the
 answer time, with one attempt, not the connection's timeout. An address found is not asked
-again at the other speeds. A progress bar runs on standard error when it is a terminal. Exit
-status 5 when no module answered.
+again at the other speeds. A progress bar runs on standard error when it is a terminal,
+otherwise a line as each speed begins. Exit status 5 when no module answered.
 )") + ConnectionHelp},
         {"config", std::string(R"(Usage: kvctl config get FILE [--json]
        kvctl config set FILE [--dry-run] [--force]

@@ -44,6 +44,13 @@ std::vector<std::int32_t> CommonestSpeedsFirst()
     return {9600, 19200, 115200, 57600, 38400, 4800, 2400, 1200, 600};
 }
 
+std::vector<std::int32_t> DefaultSearchSpeeds()
+{
+    std::vector<std::int32_t> speeds = CommonestSpeedsFirst();
+    std::erase_if(speeds, [](std::int32_t baud) { return baud < SlowestSpeedSearchedByDefault; });
+    return speeds;
+}
+
 std::chrono::microseconds ExchangeWireTime(std::uint8_t kind, std::int32_t baud)
 {
     // A request and its reply; the LAN converter sends the serial frames on its bus.

@@ -252,7 +252,10 @@ TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)
               "  {\"address\": 3, \"speed\": 19200, \"name\": \"KV-430   v.1.05\", \"code\": 0},\n"
               "  {\"address\": 205, \"speed\": 115200, \"name\": \"KV-230   v.1.05\", \"code\": 0}\n"
               "]\n");
-    EXPECT_EQ(found.Err, "") << "no progress bar into a pipe";
+    EXPECT_EQ(found.Err, "kvctl: scanning at 9600 Bd (speed 1 of 3), 0 found so far\n"
+                         "kvctl: scanning at 19200 Bd (speed 2 of 3), 1 found so far\n"
+                         "kvctl: scanning at 115200 Bd (speed 3 of 3), 2 found so far\n")
+        << "into a pipe no progress bar, a line per speed";
 
     std::vector<std::string> first = plan;
     first.push_back("--first");
@@ -262,6 +265,30 @@ TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)
 
     const TKvctlRun none = Run({"scan", "--addresses", "10-12", "--speeds", "9600"});
     EXPECT_EQ(none.Exit, 5);
+}
+
+// Without --speeds a scan tries the speeds the search window ticks, never the slow 600 and
+// 1200 Bd unless asked, and tells a pipe which speed it is at.
+TEST_F(KvctlTest, ScanTriesTheSearchWindowsSpeedsAndTellsAPipeWhereItIs)
+{
+    Serve(TServed::Vexlink2, {"--speed-bound", "--module", "KV-430:2@1200"});
+    const TKvctlRun usual = Run({"scan", "--addresses", "1-2"});
+    EXPECT_EQ(usual.Exit, 5) << usual.Err;
+    EXPECT_EQ(usual.Out, "ADDRESS  SPEED    MODULE\n");
+    std::string lines;
+    int speed = 0;
+    for (const int baud : {9600, 19200, 115200, 57600, 38400, 4800, 2400})
+        lines += "kvctl: scanning at " + std::to_string(baud) + " Bd (speed " + std::to_string(++speed) +
+                 " of 7), 0 found so far\n";
+    EXPECT_EQ(usual.Err, lines);
+
+    const TKvctlRun all = Run({"scan", "--addresses", "1-2", "--all-speeds"});
+    EXPECT_EQ(all.Exit, 0) << all.Err;
+    EXPECT_EQ(all.Out, "ADDRESS  SPEED    MODULE\n2        1200     KV-430   v.1.05\n");
+    EXPECT_THAT(all.Err, HasSubstr("kvctl: scanning at 2400 Bd (speed 7 of 9), 0 found so far\n"
+                                   "kvctl: scanning at 1200 Bd (speed 8 of 9), 0 found so far\n"
+                                   "kvctl: scanning at 600 Bd (speed 9 of 9), 1 found so far\n"));
+    EXPECT_EQ(Run({"scan", "--all-speeds", "--speeds", "9600"}).Exit, 2);
 }
 
 // Nothing obliges a module to repeat the memory address around the byte: one that answers with

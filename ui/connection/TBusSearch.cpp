@@ -4,8 +4,8 @@
 #include "link/LinkErrorString.h"
 #include "module/DriverInitBlock.h"
 #include "module/SpeedList.h"
-#include "ui/connection/OpenFailureHint.h"
 #include "ui/common/WidgetNaming.h"
+#include "ui/connection/OpenFailureHint.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -25,8 +25,6 @@
 
 namespace {
 
-// The slowest speeds cost most per silent address; they are there to tick when needed.
-constexpr std::int32_t SlowestSpeedCheckedByDefault = 2400;
 constexpr int LastBusAddress = 255;
 
 QString Plain(const std::string &text)
@@ -66,11 +64,12 @@ TBusSearch::TBusSearch(TData *record, TSearchInterface link, QWidget *parent)
 
     auto *speeds = new QGroupBox(tr("Rychlosti"), this);
     auto *speedGrid = new QGridLayout(speeds);
+    const std::vector<std::int32_t> searched = DefaultSearchSpeeds();
     for (std::size_t code = 0; code < SpeedBoxes.size(); ++code) {
         const std::int32_t baud = SpeedListBaud[code];
         SpeedBoxes[code] = new QCheckBox(QStringLiteral("%1 Bd").arg(baud), speeds);
         SpeedBoxes[code]->setObjectName(QStringLiteral("Speed%1").arg(baud));
-        SpeedBoxes[code]->setChecked(baud >= SlowestSpeedCheckedByDefault);
+        SpeedBoxes[code]->setChecked(std::ranges::find(searched, baud) != searched.end());
         speedGrid->addWidget(SpeedBoxes[code], static_cast<int>(code / 3), static_cast<int>(code % 3));
     }
     FirstOnlyBox = Named(new QCheckBox(tr("Skončit u prvního nalezeného modulu"), this), "FirstOnlyBox");
