@@ -6,6 +6,7 @@
 #include "core/TData.h"
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
+#include "link/LinkJournal.h"
 #include "link/ModuleCatalogue.h"
 #include "module/ConnectionConversions.h"
 #include "module/LinkStartUp.h"
@@ -111,8 +112,10 @@ TBusScanResult ScanBus(std::uint8_t kind, std::int32_t handle, const TBusScanPla
             progress.Address = address;
             if (!known[address]) {
                 const TModuleTarget target{kind, handle, address};
-                const TModuleReply probe =
-                    RequestModule(target, Command::Identify, IdentifyPart::TypeNameStart);
+                const TModuleReply probe = [&] {
+                    const TJournalProbing probing;
+                    return RequestModule(target, Command::Identify, IdentifyPart::TypeNameStart);
+                }();
                 if (LinkFault(probe.ErrorCode))
                     return endWithLinkError(probe.ErrorCode, address, baud);
                 if (!Silent(probe.ErrorCode)) {
