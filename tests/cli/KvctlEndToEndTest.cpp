@@ -1,5 +1,8 @@
 #include "tests/cli/KvctlFixture.h"
 
+#include "module/DeviceAccessText.h"
+#include "module/OpenFailureHint.h"
+
 #include "tests/platform/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -426,9 +429,22 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
         EXPECT_THAT(run.Err, HasSubstr(c.Message));
         EXPECT_EQ(run.Out, "");
     }
+    // The device, its owner and mode, and what to do, in the words of the connection dialog.
     const TKvctlRun denied = RunAsNobody({"identify", "--port", "2"});
     EXPECT_EQ(denied.Exit, 3);
-    EXPECT_THAT(denied.Err, HasSubstr("kvctl: 2: Zařízení rozhraní nelze otevřít"));
+    const std::string permission = PermissionHint(Pty().string(), DeviceAccessOf(Pty(), {65534, {65534}}));
+    EXPECT_THAT(permission,
+                HasSubstr("Nemáte oprávnění otevřít " + Pty().string() + " (vlastník a práva: root:"));
+    EXPECT_EQ(denied.Err, "kvctl: 2: Zařízení rozhraní nelze otevřít\nkvctl: " + permission + "\n");
+    // A device that is not there is named, with where another one is chosen.
+    const TKvctlRun missing = Run({"identify", "--port", "9"});
+    EXPECT_EQ(missing.Exit, 3);
+    EXPECT_EQ(missing.Err,
+              "kvctl: 1: Zařízení rozhraní nenalezeno\nkvctl: Zařízení /dev/ttyS8 v systému není. Jiné "
+              "zařízení určí řádek „COM9 = zařízení“ v souboru " +
+                  File("kvdevices.conf").string() + ".\n");
+    EXPECT_THAT(missing.Err, HasSubstr(OpenFailureHint(1, "/dev/ttyS8", "")))
+        << "the connection dialog's sentence";
 
     const TKvctlRun unchanged = Run({"config", "diff", original.string()});
     EXPECT_EQ(unchanged.Exit, 0);
@@ -449,6 +465,25 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
     const TKvctlRun version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out, "kvctl " KV_PROGRAM_VERSION "\n");
+}
+
+// The help is English; so are the results where neither the settings nor the locale names a
+// language, as under C.UTF-8. A Czech locale or the settings' language makes them Czech.
+TEST_F(KvctlTest, ResultsSpeakTheHelpsLanguageUnlessALanguageIsNamed)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-430:1"});
+    const std::string settings = ReadBytes(File("Ostracfg.ini"));
+    WriteBytes(File("Ostracfg.ini"), Replaced(settings, "[Jazyk]\nJazyk=cs\n", ""));
+    EXPECT_THAT(RunInLocale("C.UTF-8", {"--help"}).Out, HasSubstr("Usage: kvctl SUBCOMMAND"));
+    EXPECT_EQ(RunInLocale("C.UTF-8", {"write", "outputs", "0,9"}).Out, "Data written\n");
+    EXPECT_EQ(RunInLocale("", {"write", "outputs", "0,9"}).Out, "Data written\n");
+    EXPECT_EQ(RunInLocale("cs_CZ.UTF-8", {"write", "outputs", "0,9"}).Out, "Data zapsána\n");
+    const TKvctlRun missing = RunInLocale("C.UTF-8", {"identify", "--port", "9"});
+    EXPECT_THAT(missing.Err,
+                HasSubstr("kvctl: 1: Interface device not found\nkvctl: Device /dev/ttyS8 is not in the "
+                          "system."));
+    WriteBytes(File("Ostracfg.ini"), Replaced(settings, "Jazyk=cs", "Jazyk=en"));
+    EXPECT_EQ(RunInLocale("cs_CZ.UTF-8", {"write", "outputs", "0,9"}).Out, "Data written\n");
 }
 
 TEST_F(KvctlTest, GetSetDiffKeepEveryByteAModuleHolds)

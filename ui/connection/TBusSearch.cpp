@@ -3,9 +3,9 @@
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
 #include "module/DriverInitBlock.h"
+#include "module/OpenFailureHint.h"
 #include "module/SpeedList.h"
 #include "ui/common/WidgetNaming.h"
-#include "ui/connection/OpenFailureHint.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -249,7 +249,7 @@ void TBusSearch::Finish(const TBusScanResult &result, std::int32_t openCode, con
     if (worker_.joinable())
         worker_.join();
     if (openCode != 0) {
-        const QString hint = OpenFailureHint(openCode, Link.Device);
+        const QString hint = Plain(OpenFailureHint(openCode, Link.Device, ChooseWithPickerText()));
         StatusLabel->setText(tr("Rozhraní nelze otevřít: %1").arg(Plain(openText)) +
                              (hint.isEmpty() ? QString() : QStringLiteral("\n") + hint));
     } else if (result.Outcome == TBusScanOutcome::LinkError) {
