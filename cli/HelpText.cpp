@@ -13,12 +13,10 @@ Connection options (each defaults to the [Připojení] settings of Ostracfg.ini)
   --kind KIND        )" + KindNames(TKindParameter::None) +
                                    ", 0.." + std::to_string(InterfaceKindCount - 1) +
                                    R"( or the settings text ("Modbus COMx")
-  --port N           COM port number ()" +
-                                   KindNames(TKindParameter::ComPort) +
+  --port N           COM port number ()" + KindNames(TKindParameter::ComPort) +
                                    R"()
   --speed BD         600 .. 115200 (230400, 460800 where the line has them)
-  --parity P         even, odd or none ()" +
-                                   KindNames(TKindParameter::Parity) +
+  --parity P         even, odd or none ()" + KindNames(TKindParameter::Parity) +
                                    R"()
   --ip ADDRESS       the LAN converter's IP address
   --udp-port N       its UDP port

@@ -18,15 +18,14 @@ constexpr std::uint8_t UnrepresentableError = 255;
 // A request as the driver of the kind takes it; Modbus puts its slave, function and byte count first.
 using TDriverRequest = std::array<std::int32_t, 12>;
 
-TDriverRequest BuildRequest(std::uint8_t kind, std::uint8_t address, std::uint8_t command,
-                            std::uint8_t parameter, std::uint8_t status, std::uint8_t d1, std::uint8_t d2,
-                            std::uint8_t d3, std::uint8_t d4)
+TDriverRequest BuildRequest(std::uint8_t kind, std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
+                            std::uint8_t status, std::uint8_t d1, std::uint8_t d2, std::uint8_t d3, std::uint8_t d4)
 {
     TDriverRequest request{};
     auto next = request.begin();
     if (UsesModbusFraming(kind)) {
-        for (const std::int32_t entry : {std::int32_t{address}, ModbusUserFunction,
-                                         ModbusRequestByteCount / 256, ModbusRequestByteCount % 256})
+        for (const std::int32_t entry :
+             {std::int32_t{address}, ModbusUserFunction, ModbusRequestByteCount / 256, ModbusRequestByteCount % 256})
             *next++ = entry;
     }
     for (const std::uint8_t entry : {address, command, parameter, status, d1, d2, d3, d4})
@@ -42,7 +41,8 @@ void ModuleRequest(std::uint8_t kind, std::int32_t handle, std::uint8_t address,
 {
     if (handle == 0)
         return;
-    const TDriverRequest request = BuildRequest(kind, address, command, parameter, status, d1, d2, d3, d4);
+    const TDriverRequest request =
+        BuildRequest(kind, address, command, parameter, status, d1, d2, d3, d4);
     const std::array<std::uint8_t, 8> message{address, command, parameter, status, d1, d2, d3, d4};
     std::int32_t replyStatus = 0;
     std::int32_t error = 0;

@@ -16,8 +16,7 @@ std::uint8_t ReadMemoryByte(const TModuleTarget &target, std::uint8_t block, std
 std::uint8_t WriteMemoryByte(const TModuleTarget &target, std::uint8_t block, std::uint8_t memoryAddress,
                              std::uint8_t value)
 {
-    return RequestModule(target, Command::WriteConfigByte, block,
-                         {memoryAddress, memoryAddress, value, value})
+    return RequestModule(target, Command::WriteConfigByte, block, {memoryAddress, memoryAddress, value, value})
         .ErrorCode;
 }
 

@@ -36,8 +36,7 @@ TDecimal RoundToDigits(const TDecimal &exact, int kept)
     if (kept == 0)
         return exact.Digits[0] >= '5' ? TDecimal{"1", exact.Exponent + 1} : TDecimal{"", 0};
     rounded.Digits = exact.Digits.substr(0, static_cast<std::size_t>(kept));
-    if (static_cast<std::size_t>(kept) < exact.Digits.size() &&
-        exact.Digits[static_cast<std::size_t>(kept)] >= '5') {
+    if (static_cast<std::size_t>(kept) < exact.Digits.size() && exact.Digits[static_cast<std::size_t>(kept)] >= '5') {
         int i = kept - 1;
         while (i >= 0 && rounded.Digits[static_cast<std::size_t>(i)] == '9')
             rounded.Digits[static_cast<std::size_t>(i--)] = '0';

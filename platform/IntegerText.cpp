@@ -67,8 +67,7 @@ std::optional<std::int32_t> ParseInteger(std::string_view text)
     std::size_t prefixLength = 0;
     if (StartsWithHexPrefix(text, prefixLength)) {
         // Hexadecimal gives the 32-bit pattern, so $FFFFFFFF is -1.
-        const auto pattern =
-            ParseDigits(text.substr(prefixLength), 16, std::numeric_limits<std::uint32_t>::max());
+        const auto pattern = ParseDigits(text.substr(prefixLength), 16, std::numeric_limits<std::uint32_t>::max());
         if (!pattern) {
             return std::nullopt;
         }

@@ -113,7 +113,8 @@ TEST_F(IniFileTest, ReadIntegerAcceptsOnlyWhole32BitNumbers)
     WriteBytes(File(), content);
     const IniFile ini(File());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(ini.ReadInteger("S", key(i), -99), cases[i].expected) << "\"" << cases[i].value << "\"";
+        EXPECT_EQ(ini.ReadInteger("S", key(i), -99), cases[i].expected)
+            << "\"" << cases[i].value << "\"";
     }
     EXPECT_EQ(ini.ReadInteger("S", "missing", -99), -99);
 }

@@ -399,8 +399,8 @@ bool TFormPripojeni::ReadKindParameters(int kind, int channel)
     return true;
 }
 
-bool TFormPripojeni::ReadRow(TKindParameter parameter, const TInterfaceKindDescription &description,
-                             int channel, TInterfaceParameters &parameters)
+bool TFormPripojeni::ReadRow(TKindParameter parameter, const TInterfaceKindDescription &description, int channel,
+                             TInterfaceParameters &parameters)
 {
     switch (parameter) {
     case TKindParameter::ComPort: {

@@ -84,7 +84,6 @@ private:
     bool ReadRow(TKindParameter parameter, const TInterfaceKindDescription &description, int channel,
                  TInterfaceParameters &parameters);
     // The rows as they read now, without taking them; an IP address is copied into ipText.
-    TInterfaceParameters ParametersOfRows(const TInterfaceKindDescription &description,
-                                          std::string &ipText) const;
+    TInterfaceParameters ParametersOfRows(const TInterfaceKindDescription &description, std::string &ipText) const;
     void ShowDeviceHint(const QString &hint);
 };
