@@ -77,9 +77,9 @@ void JournalExchange(const std::array<std::uint8_t, 8> &request, std::uint8_t er
     const bool refused = IsModuleRefusal(errorCode);
     const bool answered = errorCode == 0 || refused;
 
-    TJournalFrame requestFrame{sent, TFrameDirection::Request, request, 8, 0, {}, {}, Probing};
-    TJournalFrame replyFrame{sent + replyTime, TFrameDirection::Reply, {},        0,
-                             errorCode,        std::move(errorText),   replyTime, Probing};
+    TJournalFrame requestFrame{sent, TFrameDirection::Request, request, 8};
+    TJournalFrame replyFrame{sent + replyTime, TFrameDirection::Reply, {},       0,
+                             errorCode,        std::move(errorText),   replyTime};
     if (errorCode == 0) {
         replyFrame.Bytes = {status, data[0], data[1], data[2], data[3]};
         replyFrame.ByteCount = 5;

@@ -27,7 +27,6 @@ struct TJournalFrame {
     // gone when the frame is shown (a bus search closes its link).
     std::string ErrorText;
     std::chrono::microseconds ReplyTime{};
-    bool Probe = false; // asked an address where silence is an answer
 };
 
 struct TLinkCounters {
@@ -53,8 +52,8 @@ inline constexpr std::size_t RecentWindow = 10;
 inline constexpr std::uint32_t RecentTimeoutsToWarn = 3;
 
 // While one lives, the exchanges of its thread ask addresses where no module may be (a bus
-// search): they are journalled as probes, and their silence is not the module's trouble, so it
-// does not count towards TimeoutsPileUp.
+// search): they are journalled and counted, but their silence is not the module's trouble, so
+// it does not count towards TimeoutsPileUp.
 class TJournalProbing {
 public:
     TJournalProbing();

@@ -3,7 +3,6 @@
 #include "link/ModuleRequest.h"
 #include "tests/link/FakeLinkFixture.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -120,14 +119,12 @@ TEST_F(LinkJournalTest, ProbesDoNotMakeTimeoutsPileUp)
     EXPECT_EQ(counters.Timeouts, RecentWindow);
     EXPECT_EQ(counters.RecentTimeouts, 0u);
     EXPECT_FALSE(counters.TimeoutsPileUp());
-    const auto frames = JournalFrames();
-    EXPECT_TRUE(std::ranges::all_of(frames, [](const TJournalFrame &frame) { return frame.Probe; }));
+    EXPECT_EQ(JournalFrames().size(), 2 * RecentWindow) << "the probes' frames are kept";
 
     Exchange(200);
     Exchange(200);
     counters = JournalCounters();
     EXPECT_EQ(counters.RecentTimeouts, 2u) << "outside the probing, silence counts again";
-    EXPECT_FALSE(JournalFrames().back().Probe);
 }
 
 TEST_F(LinkJournalTest, KeepsTheLastFramesAndWarnsWhenTimeoutsPileUp)
