@@ -13,7 +13,8 @@ const std::set<std::string> ValueOptions{
     // the calibration certificate and its fields
     "certificate", "certificate-fields", "technician", "reference", "reference-serial", "reference-due",
     "reference-uncertainty", "tag", "ambient"};
-const std::set<std::string> FlagOptions{"help", "json", "first", "dry-run", "force", "yes", "clear"};
+const std::set<std::string> FlagOptions{"help",    "json",  "first", "all-speeds",
+                                        "dry-run", "force", "yes",   "clear"};
 
 } // namespace
 

@@ -103,7 +103,7 @@ std::string ConfigJson(const TConfigFile &file)
                        ", \"model\": " + JsonString(ModelOf(file.ModuleName)) +
                        ", \"date\": " + JsonString(file.Date);
     for (const TConfigKey &key : ConfigKeys(file.Config))
-        json += ", " + JsonString(key.Key) + ": " + (key.Mask ? JsonString(key.Text) : key.Text);
+        json += ", " + JsonString(JsonKey(key.Key)) + ": " + (key.Mask ? JsonString(key.Text) : key.Text);
     return json + "}\n";
 }
 
@@ -132,11 +132,19 @@ int Diff(TConnection &connection, const TConfigFile &file)
     TModuleConfig module;
     if (const int read = ReadKnownSettings(connection, module); read != ExitCode::Success)
         return read;
-    if (!SameModel(file, connection.Data.ModuleName))
+    const bool sameModel = SameModel(file, connection.Data.ModuleName);
+    if (!sameModel)
         std::printf("model: module %s, file %s\n", ModelOf(connection.Data.ModuleName).c_str(),
                     ModelOf(file.ModuleName).c_str());
-    PrintChanges(DifferingSteps(module, file.Config), module, file.Config, "");
-    return ExitCode::Success;
+    const auto steps = DifferingSteps(module, file.Config);
+    PrintChanges(steps, module, file.Config, "");
+    return sameModel && steps.empty() ? ExitCode::Success : ExitCode::Differ;
+}
+
+// diff(1)'s convention, which scripts test: 0 the same, 1 different, 2 whatever kept the answer.
+int DiffExit(int result)
+{
+    return result == ExitCode::Success || result == ExitCode::Differ ? result : ExitCode::DiffTrouble;
 }
 
 int Clone(TConnection &connection, const TConfigFile &file, const std::vector<int> &targets, bool dryRun,
@@ -207,19 +215,19 @@ int RunConfig(const TArguments &arguments)
         file = LoadConfigFile(words[1], error);
         if (!file) {
             std::cerr << "kvctl: " << error << '\n';
-            return ExitCode::Failure;
+            return action == "diff" ? ExitCode::DiffTrouble : ExitCode::Failure;
         }
     }
     if (action == "clone")
         return Clone(connection, *file, *targets, arguments.Has("dry-run"), arguments.Has("force"));
 
     if (const int connected = ConnectModule(connection); connected != ExitCode::Success)
-        return connected;
+        return action == "diff" ? DiffExit(connected) : connected;
     int result = ExitCode::Success;
     if (action == "get")
         result = Get(connection, words[1], arguments.Has("json"));
     else if (action == "diff")
-        result = Diff(connection, *file);
+        result = DiffExit(Diff(connection, *file));
     else
         result = Apply(connection, *file, false, arguments.Has("dry-run"), arguments.Has("force"));
     Disconnect(connection);

@@ -8,6 +8,8 @@
 #include "link/LinkBinding.h"
 #include "module/ConnectionConversions.h"
 #include "module/DriverInitBlock.h"
+#include "module/InterfaceDevice.h"
+#include "module/OpenFailureHint.h"
 #include "module/SpeedList.h"
 
 #include <algorithm>
@@ -122,11 +124,32 @@ int ReportLinkFailure(std::int32_t code, const std::string &text, const std::str
     return ExitCodeOfLinkFailure(code);
 }
 
+namespace {
+
+// The driver's code and text, and for a device that could not be opened what the connection
+// dialog would say about it: which device, and what to do.
+int ReportStartFailure(const TConnection &connection, const TLinkStartResult &started)
+{
+    const int exit = ReportLinkFailure(started.Code, started.Text);
+    if (started.Step != TStartStep::Open)
+        return exit;
+    const TData &data = connection.Data;
+    if (const auto device = InterfaceDeviceOf(data.InterfaceKind, InterfaceParametersOf(data))) {
+        const std::string hint =
+            OpenFailureHint(started.Code, device->Path, ChooseInMapFileText(device->Key, device->MapFile));
+        if (!hint.empty())
+            std::cerr << "kvctl: " << hint << '\n';
+    }
+    return exit;
+}
+
+} // namespace
+
 int ConnectModule(TConnection &connection)
 {
     const TLinkStartResult started = StartLink(LinkStartOf(connection));
     if (started.Code != 0)
-        return ReportLinkFailure(started.Code, started.Text);
+        return ReportStartFailure(connection, started);
     connection.Data.LinkHandle = started.Handle;
     connection.Data.Connected = true;
     connection.Data.ModuleName = started.ModuleName;
@@ -137,7 +160,7 @@ int OpenBus(TConnection &connection)
 {
     const TLinkStartResult opened = OpenLink(LinkStartOf(connection));
     if (opened.Code != 0)
-        return ReportLinkFailure(opened.Code, opened.Text);
+        return ReportStartFailure(connection, opened);
     connection.Data.LinkHandle = opened.Handle;
     connection.Data.Connected = true;
     return ExitCode::Success;

@@ -8,4 +8,7 @@ inline constexpr int UsageError = 2;     // the command line itself
 inline constexpr int LinkError = 3;      // the driver's code and text on standard error
 inline constexpr int VerifyMismatch = 4; // a byte read back different from what was written
 inline constexpr int ModuleNotFound = 5; // no module answered
+// config diff, as diff(1): 0 the same, 1 different, 2 any trouble (the failure on standard error).
+inline constexpr int Differ = 1;
+inline constexpr int DiffTrouble = 2;
 } // namespace ExitCode

@@ -47,7 +47,8 @@ Subcommands:
 
 Exit status: 0 success, 1 a file refused or not written, or a bad measurement, 2 usage error,
 3 link error (the driver's code and text on standard error), 4 a byte read back different,
-5 no module answered (driver code 4, wherever it comes).
+5 no module answered (driver code 4, wherever it comes). config diff exits as diff(1): 0 the
+same, 1 different, 2 trouble.
 )") + ConnectionHelp},
         {"identify", std::string(R"(Usage: kvctl identify [--json] [CONNECTION OPTIONS]
 
@@ -55,21 +56,22 @@ Asks the module at --address for its type name and version and prints them: as t
 ("KV-430   v.1.05"), or with --json as an object with name, model, version, address, speed
 and interface.
 )") + ConnectionHelp},
-        {"scan", std::string(R"(Usage: kvctl scan [--addresses LIST] [--speeds LIST] [--first] [--json]
-                  [--answer-time MS] [CONNECTION OPTIONS]
+        {"scan", std::string(R"(Usage: kvctl scan [--addresses LIST] [--speeds LIST | --all-speeds] [--first]
+                  [--json] [--answer-time MS] [CONNECTION OPTIONS]
 
 Asks every address at every speed for the module's identity and lists the modules that answer.
   --addresses LIST   e.g. 1-32,100 (default 0-255)
-  --speeds LIST      Bd, tried in the order given (default the nine of the connection dialog,
-                     the commonest first: 9600, 19200, 115200, 57600, 38400, 4800, 2400, 1200, 600;
-                     the LAN converter's bus runs at its own speed, so lan tries only --speed)
+  --speeds LIST      Bd, tried in the order given (default those of the search window, the
+                     commonest first: 9600, 19200, 115200, 57600, 38400, 4800, 2400; the LAN
+                     converter's bus runs at its own speed, so lan tries only --speed)
+  --all-speeds       the nine speeds of the connection dialog, 1200 and 600 Bd included
   --first            stop at the first module
   --answer-time MS   how long a module may take to begin its answer (default 20)
   --json             the results as a JSON array
 Each address waits the time its request and reply take on the wire at that speed plus the
 answer time, with one attempt, not the connection's timeout. An address found is not asked
-again at the other speeds. A progress bar runs on standard error when it is a terminal. Exit
-status 5 when no module answered.
+again at the other speeds. A progress bar runs on standard error when it is a terminal,
+otherwise a line as each speed begins. Exit status 5 when no module answered.
 )") + ConnectionHelp},
         {"config", std::string(R"(Usage: kvctl config get FILE [--json]
        kvctl config set FILE [--dry-run] [--force]
@@ -78,17 +80,19 @@ status 5 when no module answered.
 
 The settings of block 0 that the configuration dialogs edit (address, speed code, input ranges,
 digital masks) as an INI file with the module's identity and the date:
-  get     reads them all and writes FILE (- standard output); --json writes one JSON
-          object instead, for scripts (set does not read it back)
+  get     reads them all and writes FILE (- standard output), each code with a comment
+          naming it ("BaudCode=4 ; 9600 Bd"); --json writes one JSON object instead, for
+          scripts, its keys in snake_case (set does not read it back)
   set     writes only the bytes that differ, each read back; a file of another model is
           refused unless --force; --dry-run prints what it would write
-  diff    prints each field where the module differs from FILE (nothing when they agree)
+  diff    prints each field where the module differs from FILE (nothing when they agree);
+          exits 0 when they agree, 1 when they differ, 2 on trouble, as diff(1)
   clone   applies FILE to every address of LIST (e.g. 1,2,5-9), each module keeping its own
           bus address, and reports per module
 Every byte value 0..255 is kept as the module holds it. A FILE is taken only whole: at most
-64 KiB, every key once, bytes in decimal, masks as 0x and eight hexadecimal digits, and the
-end marker [End]; otherwise nothing is sent and the line at fault is named. - reads standard
-input.
+64 KiB, every key once, bytes in decimal (a comment may follow after ;), masks as 0x and
+eight hexadecimal digits, and the end marker [End]; otherwise nothing is sent and the line at
+fault is named. - reads standard input.
 )") + ConnectionHelp},
         {"read", std::string(R"(Usage: kvctl read analog|digital|status [--every MS] [--count N] [--csv FILE]
                   [--json] [--clear] [CONNECTION OPTIONS]

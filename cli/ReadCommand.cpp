@@ -104,7 +104,7 @@ public:
             const auto input = static_cast<std::size_t>(n);
             const std::string name = "AIN" + std::to_string(n);
             reading.Line += (n == 0 ? "" : "  ") + name + " " + tick.ValueTexts[input];
-            reading.Json += ", " + JsonString(name) + ": {\"value\": " +
+            reading.Json += ", " + JsonString(JsonKey(name)) + ": {\"value\": " +
                             ValueText(tick.Values[input], tick.Decimals[input], '.', LoggedDigits) +
                             ", \"unit\": " + JsonString(state_.UnitTexts[input]) + "}";
         }

@@ -27,6 +27,27 @@ void DrawBar(const TBusScanProgress &progress)
     std::fflush(stderr);
 }
 
+// Into a pipe or a file a bar would be noise, and nothing at all looks like a hang: one line as
+// each speed begins.
+class SpeedLines {
+public:
+    explicit SpeedLines(std::size_t speeds) : speeds_(speeds) {}
+    void operator()(const TBusScanProgress &progress)
+    {
+        if (progress.Baud == baud_)
+            return;
+        baud_ = progress.Baud;
+        std::fprintf(stderr, "kvctl: scanning at %d Bd (speed %zu of %zu), %zu found so far\n", progress.Baud,
+                     ++begun_, speeds_, progress.Found);
+        std::fflush(stderr);
+    }
+
+private:
+    std::size_t speeds_;
+    std::size_t begun_ = 0;
+    std::int32_t baud_ = 0;
+};
+
 void PrintTable(const std::vector<TBusScanFound> &found)
 {
     std::printf("%-8s %-8s %s\n", "ADDRESS", "SPEED", "MODULE");
@@ -56,11 +77,13 @@ void PrintJson(const std::vector<TBusScanFound> &found)
 int RunScan(const TArguments &arguments)
 {
     std::set<std::string> taken = ConnectionOptions;
-    taken.insert({"addresses", "speeds", "first", "json", "answer-time"});
+    taken.insert({"addresses", "speeds", "all-speeds", "first", "json", "answer-time"});
     if (const int checked = CheckOptions("scan", arguments, taken); checked >= 0)
         return checked;
     if (!arguments.Words.empty())
         return UsageError("scan", "unexpected " + arguments.Words.front());
+    if (arguments.Has("speeds") && arguments.Has("all-speeds"))
+        return UsageError("scan", "--speeds and --all-speeds exclude each other");
     TConnection connection;
     std::string error;
     if (!ConnectionFromArguments(arguments, connection, error))
@@ -84,7 +107,7 @@ int RunScan(const TArguments &arguments)
     } else if (TakesTimeoutFromInitBlock(data.InterfaceKind)) {
         plan.Speeds = {static_cast<std::int32_t>(data.BaudRate)};
     } else {
-        plan.Speeds = CommonestSpeedsFirst();
+        plan.Speeds = arguments.Has("all-speeds") ? CommonestSpeedsFirst() : DefaultSearchSpeeds();
     }
     if (const auto answer = arguments.Value("answer-time")) {
         const auto parsed = ParseNumber(*answer, 1, 10000);
@@ -107,6 +130,8 @@ int RunScan(const TArguments &arguments)
     TBusScanHooks hooks;
     if (bar)
         hooks.Progress = DrawBar;
+    else
+        hooks.Progress = SpeedLines(plan.Speeds.size());
     hooks.StopRequested = Interrupted;
     const TBusScanResult result = ScanBus(data.InterfaceKind, data.LinkHandle, plan, hooks);
     Disconnect(connection);

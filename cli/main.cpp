@@ -13,7 +13,9 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
-    UseLanguage(ChooseLanguage(LanguageSetting(CurrentSettingsFiles())));
+    // Where neither the settings nor the locale names a language (C.UTF-8), the language of the
+    // help, so that one run speaks one language.
+    UseLanguage(ChooseLanguage(LanguageSetting(CurrentSettingsFiles()), TUserLanguage::English));
     // A file grown to the size limit then fails its write with EFBIG, which the writer takes
     // back to its last whole line, instead of ending the program in the middle of a line.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -18,9 +18,9 @@ struct TJournal {
     std::size_t RecentNext = 0;
     std::uint64_t Revision = 0;
 
-    void Add(const TJournalFrame &frame)
+    void Add(TJournalFrame frame)
     {
-        Frames[Next] = frame;
+        Frames[Next] = std::move(frame);
         Next = (Next + 1) % Frames.size();
         Count = std::min(Count + 1, Frames.size());
     }
@@ -32,7 +32,19 @@ TJournal &Journal()
     return journal;
 }
 
+thread_local bool Probing = false;
+
 } // namespace
+
+TJournalProbing::TJournalProbing() : outer_(Probing)
+{
+    Probing = true;
+}
+
+TJournalProbing::~TJournalProbing()
+{
+    Probing = outer_;
+}
 
 std::optional<std::chrono::microseconds> TLinkCounters::MeanReplyTime() const
 {
@@ -59,14 +71,15 @@ void JournalReset(std::uint8_t kind)
 
 void JournalExchange(const std::array<std::uint8_t, 8> &request, std::uint8_t errorCode, std::uint8_t status,
                      const std::array<std::uint8_t, 4> &data, std::chrono::system_clock::time_point sent,
-                     std::chrono::microseconds replyTime)
+                     std::chrono::microseconds replyTime, std::string errorText)
 {
     const bool timeout = errorCode == DriverCode::Timeout;
     const bool refused = IsModuleRefusal(errorCode);
     const bool answered = errorCode == 0 || refused;
 
     TJournalFrame requestFrame{sent, TFrameDirection::Request, request, 8};
-    TJournalFrame replyFrame{sent + replyTime, TFrameDirection::Reply, {}, 0, errorCode, replyTime};
+    TJournalFrame replyFrame{sent + replyTime, TFrameDirection::Reply, {},       0,
+                             errorCode,        std::move(errorText),   replyTime};
     if (errorCode == 0) {
         replyFrame.Bytes = {status, data[0], data[1], data[2], data[3]};
         replyFrame.ByteCount = 5;
@@ -85,11 +98,13 @@ void JournalExchange(const std::array<std::uint8_t, 8> &request, std::uint8_t er
         counters.TotalReplyTime += replyTime;
         counters.WorstReplyTime = std::max(counters.WorstReplyTime, replyTime);
     }
-    journal.RecentTimeouts[journal.RecentNext] = timeout;
-    journal.RecentNext = (journal.RecentNext + 1) % RecentWindow;
-    counters.RecentTimeouts = static_cast<std::uint32_t>(journal.RecentTimeouts.count());
-    journal.Add(requestFrame);
-    journal.Add(replyFrame);
+    if (!Probing) {
+        journal.RecentTimeouts[journal.RecentNext] = timeout;
+        journal.RecentNext = (journal.RecentNext + 1) % RecentWindow;
+        counters.RecentTimeouts = static_cast<std::uint32_t>(journal.RecentTimeouts.count());
+    }
+    journal.Add(std::move(requestFrame));
+    journal.Add(std::move(replyFrame));
     ++journal.Revision;
 }
 

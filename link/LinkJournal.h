@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // What the link layer saw of the exchanges since the link was opened: counters and the last
@@ -22,6 +23,9 @@ struct TJournalFrame {
     std::array<std::uint8_t, 8> Bytes{};
     std::uint8_t ByteCount = 0;
     std::uint8_t ErrorCode = 0; // of the exchange, on its reply
+    // The text of the error as it was when the reply was taken: the driver that gave it may be
+    // gone when the frame is shown (a bus search closes its link).
+    std::string ErrorText;
     std::chrono::microseconds ReplyTime{};
 };
 
@@ -35,7 +39,7 @@ struct TLinkCounters {
     std::uint64_t Replies = 0;     // exchanges that brought an answer, good or refused
     std::chrono::microseconds TotalReplyTime{};
     std::chrono::microseconds WorstReplyTime{};
-    // Among the last RecentWindow exchanges.
+    // Among the last RecentWindow exchanges that were no probe.
     std::uint32_t RecentTimeouts = 0;
 
     std::optional<std::chrono::microseconds> MeanReplyTime() const;
@@ -47,11 +51,26 @@ inline constexpr std::size_t JournalFrameCapacity = 200;
 inline constexpr std::size_t RecentWindow = 10;
 inline constexpr std::uint32_t RecentTimeoutsToWarn = 3;
 
+// While one lives, the exchanges of its thread ask addresses where no module may be (a bus
+// search): they are journalled and counted, but their silence is not the module's trouble, so
+// it does not count towards TimeoutsPileUp.
+class TJournalProbing {
+public:
+    TJournalProbing();
+    ~TJournalProbing();
+    TJournalProbing(const TJournalProbing &) = delete;
+    TJournalProbing &operator=(const TJournalProbing &) = delete;
+
+private:
+    bool outer_;
+};
+
 // Starts afresh: called when a link of the kind opens.
 void JournalReset(std::uint8_t kind);
+// errorText is the text of a failed exchange's code, empty for a good one.
 void JournalExchange(const std::array<std::uint8_t, 8> &request, std::uint8_t errorCode, std::uint8_t status,
                      const std::array<std::uint8_t, 4> &data, std::chrono::system_clock::time_point sent,
-                     std::chrono::microseconds replyTime);
+                     std::chrono::microseconds replyTime, std::string errorText);
 
 TLinkCounters JournalCounters();
 // Oldest first, at most JournalFrameCapacity.

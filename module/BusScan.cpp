@@ -6,6 +6,7 @@
 #include "core/TData.h"
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
+#include "link/LinkJournal.h"
 #include "link/ModuleCatalogue.h"
 #include "module/ConnectionConversions.h"
 #include "module/LinkStartUp.h"
@@ -42,6 +43,13 @@ bool IdentificationUnanswered(const TBusScanFound &found)
 std::vector<std::int32_t> CommonestSpeedsFirst()
 {
     return {9600, 19200, 115200, 57600, 38400, 4800, 2400, 1200, 600};
+}
+
+std::vector<std::int32_t> DefaultSearchSpeeds()
+{
+    std::vector<std::int32_t> speeds = CommonestSpeedsFirst();
+    std::erase_if(speeds, [](std::int32_t baud) { return baud < SlowestSpeedSearchedByDefault; });
+    return speeds;
 }
 
 std::chrono::microseconds ExchangeWireTime(std::uint8_t kind, std::int32_t baud)
@@ -104,8 +112,10 @@ TBusScanResult ScanBus(std::uint8_t kind, std::int32_t handle, const TBusScanPla
             progress.Address = address;
             if (!known[address]) {
                 const TModuleTarget target{kind, handle, address};
-                const TModuleReply probe =
-                    RequestModule(target, Command::Identify, IdentifyPart::TypeNameStart);
+                const TModuleReply probe = [&] {
+                    const TJournalProbing probing;
+                    return RequestModule(target, Command::Identify, IdentifyPart::TypeNameStart);
+                }();
                 if (LinkFault(probe.ErrorCode))
                     return endWithLinkError(probe.ErrorCode, address, baud);
                 if (!Silent(probe.ErrorCode)) {

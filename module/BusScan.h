@@ -13,6 +13,11 @@
 // The nine speeds of the connection dialog, the commonest first, so that a first-only search
 // ends soon.
 std::vector<std::int32_t> CommonestSpeedsFirst();
+// The slowest speeds cost most per silent address (256 addresses at 600 Bd nearly two minutes);
+// a search tries them only when asked to.
+inline constexpr std::int32_t SlowestSpeedSearchedByDefault = 2400;
+// What a search tries unless told otherwise: CommonestSpeedsFirst from 2400 Bd up.
+std::vector<std::int32_t> DefaultSearchSpeeds();
 
 // A module answers within this time after the request has left the line (its own processing
 // and, for the LAN converter, the round trip on the network). A search waits this long beyond

@@ -4,6 +4,7 @@
 #include "link/ModuleCatalogue.h"
 #include "module/ConfigSteps.h"
 #include "module/ModelRules.h"
+#include "module/SpeedList.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextEncoding.h"
 
@@ -26,20 +27,35 @@ constexpr std::string_view FormatKey = "Format";
 constexpr std::string_view CurrentFormat = "2";
 constexpr std::string_view ModuleKeys[] = {"Name", "Model", "Date", FormatKey};
 
-// One key of [Block 0]: a byte, or a 32-bit mask kept least significant byte first.
+std::string SpeedMeaning(std::uint8_t code)
+{
+    if (code >= SpeedListBaud.size())
+        return "not a speed code";
+    return std::to_string(SpeedListBaud[code]) + " Bd";
+}
+
+std::string RangeMeaning(std::uint8_t code)
+{
+    return code < RangeCode::Count ? RangeCode::Names[code] : "not a range code";
+}
+
+// One key of [Block 0]: a byte, or a 32-bit mask kept least significant byte first; a byte that
+// is a code has its meaning.
 struct TField {
     std::string Key;
     std::size_t Offset;
     bool Mask;
+    std::string (*Meaning)(std::uint8_t code) = nullptr;
 };
 
 std::vector<TField> Fields()
 {
     std::vector<TField> fields{{"Address", offsetof(TModuleConfig, Address), false},
-                               {"BaudCode", offsetof(TModuleConfig, BaudCode), false}};
+                               {"BaudCode", offsetof(TModuleConfig, BaudCode), false, SpeedMeaning}};
     for (int input = 0; input < AnalogInputCount; ++input)
         fields.push_back({"AinRange" + std::to_string(input),
-                          offsetof(TModuleConfig, AinRange) + static_cast<std::size_t>(input), false});
+                          offsetof(TModuleConfig, AinRange) + static_cast<std::size_t>(input), false,
+                          RangeMeaning});
     fields.push_back({"DoutInitial", offsetof(TModuleConfig, DoutInitial), true});
     fields.push_back({"DinNegation", offsetof(TModuleConfig, DinNegation), true});
     fields.push_back({"DoutNegation", offsetof(TModuleConfig, DoutNegation), true});
@@ -228,7 +244,11 @@ std::optional<std::map<std::string_view, TSection>> SplitSections(std::string_vi
             error = AtLine(number) + std::string(key) + " appears twice";
             return std::nullopt;
         }
-        section[folded] = {std::string(Unquoted(Trimmed(line.substr(equals + 1)))), number};
+        std::string_view value = Trimmed(line.substr(equals + 1));
+        // Bytes and masks hold no ';': what follows one is the comment that names a code.
+        if (*current == SettingsSection)
+            value = Trimmed(value.substr(0, value.find(';')));
+        section[folded] = {std::string(Unquoted(value)), number};
     }
     return sections;
 }
@@ -296,7 +316,8 @@ std::vector<TConfigKey> ConfigKeys(const TModuleConfig &config)
     const std::uint8_t *bytes = Bytes(config);
     for (const TField &field : Fields()) {
         const std::uint8_t *at = bytes + field.Offset;
-        keys.push_back({field.Key, field.Mask ? MaskText(at) : std::to_string(*at), field.Mask});
+        keys.push_back({field.Key, field.Mask ? MaskText(at) : std::to_string(*at), field.Mask,
+                        field.Meaning != nullptr ? field.Meaning(*at) : std::string()});
     }
     return keys;
 }
@@ -318,7 +339,7 @@ std::string ConfigFileText(const TConfigFile &content)
                        "\nDate=" + Quoted(ModuleNameForFile(content.Date)) + "\n" + std::string(FormatKey) +
                        "=" + std::string(CurrentFormat) + "\n\n[Block 0]\n";
     for (const TConfigKey &key : ConfigKeys(content.Config))
-        text += key.Key + "=" + key.Text + "\n";
+        text += key.Key + "=" + key.Text + (key.Meaning.empty() ? "" : " ; " + key.Meaning) + "\n";
     return text + "\n[End]\n";
 }
 

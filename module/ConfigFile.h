@@ -29,11 +29,13 @@ std::vector<TConfigStep> KnownSettingsSteps();
 std::string StepFieldName(const TConfigStep &step);
 
 // The keys of [Block 0] in file order, each with its value as the file writes it: a byte in
-// decimal, a mask as "0x0000FFFF".
+// decimal, a mask as "0x0000FFFF"; a code also with what it means, which the file writes as a
+// comment after the value ("BaudCode=4 ; 9600 Bd").
 struct TConfigKey {
     std::string Key;
     std::string Text;
     bool Mask;
+    std::string Meaning; // empty for a value that is no code
 };
 std::vector<TConfigKey> ConfigKeys(const TModuleConfig &config);
 
@@ -46,7 +48,8 @@ bool SaveConfigFile(const std::filesystem::path &file, const TConfigFile &conten
 
 // Nothing, with the line and the reason, unless the whole text is a valid file: every key once
 // and in its exact format, nothing unknown, and the end marker that files of this format carry.
-// Every byte value 0..255 is taken, as a module holds any of them.
+// A value of [Block 0] may be followed by a comment after ';'. Every byte value 0..255 is taken,
+// as a module holds any of them.
 std::optional<TConfigFile> ParseConfigFile(std::string_view text, std::string &error);
 // The same for a file ("-" is standard input), refused unreadable, missing or too large
 // before anything is parsed: a broken file is never half applied.

@@ -27,20 +27,31 @@ bool SameLetters(std::string_view text, std::string_view lowerCase)
 
 } // namespace
 
-TUserLanguage LocaleLanguage(const char *lcAll, const char *lcMessages, const char *lang)
+std::optional<TUserLanguage> LocaleNamedLanguage(const char *lcAll, const char *lcMessages, const char *lang)
 {
     const char *chosen = IsSet(lcAll) ? lcAll : IsSet(lcMessages) ? lcMessages : lang;
     if (!IsSet(chosen))
-        return TUserLanguage::Czech;
+        return std::nullopt;
     const std::string_view locale(chosen);
-    const bool english = locale.substr(0, 2) == "en" &&
-                         (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
-    return english ? TUserLanguage::English : TUserLanguage::Czech;
+    const auto names = [&locale](std::string_view language) {
+        return locale.substr(0, 2) == language &&
+               (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
+    };
+    if (names("en"))
+        return TUserLanguage::English;
+    if (names("cs"))
+        return TUserLanguage::Czech;
+    return std::nullopt;
 }
 
-TUserLanguage LocaleLanguage()
+std::optional<TUserLanguage> LocaleNamedLanguage()
 {
-    return LocaleLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    return LocaleNamedLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+TUserLanguage LocaleLanguage(const char *lcAll, const char *lcMessages, const char *lang)
+{
+    return LocaleNamedLanguage(lcAll, lcMessages, lang).value_or(TUserLanguage::Czech);
 }
 
 std::optional<TUserLanguage> LanguageOfSetting(std::string_view value)
@@ -52,9 +63,11 @@ std::optional<TUserLanguage> LanguageOfSetting(std::string_view value)
     return std::nullopt;
 }
 
-TUserLanguage ChooseLanguage(std::string_view setting)
+TUserLanguage ChooseLanguage(std::string_view setting, TUserLanguage unnamed)
 {
-    return LanguageOfSetting(setting).value_or(LocaleLanguage());
+    if (const auto set = LanguageOfSetting(setting))
+        return *set;
+    return LocaleNamedLanguage().value_or(unnamed);
 }
 
 TUserLanguage InterfaceLanguage()

@@ -12,7 +12,7 @@ devices:
 platform: abi devices
 core: abi platform devices
 link: abi platform core
-module: abi platform core link
+module: abi platform core link devices
 records: abi platform core link module
 calibration: abi platform core link module records
 printout: abi platform core link module records calibration

@@ -250,8 +250,10 @@ private:
                 module->MemoryReplyStyle = MemoryReplies::RepeatAddress;
             else if (text == "zeros")
                 module->MemoryReplyStyle = MemoryReplies::Zeros;
+            else if (text == "address-reads")
+                module->MemoryReplyStyle = MemoryReplies::AddressInReads;
             else
-                return Error("unknown memory replies '" + text + "' (address or zeros)");
+                return Error("unknown memory replies '" + text + "' (address, zeros or address-reads)");
             return true;
         }
         if (option == "--faulty-cell") {
@@ -431,11 +433,12 @@ Modules (repeatable; a KV-430 at address 1 when none is given):
   --faulty-cell BLOCK:ADDRESS
                         a write to this configuration byte stores a value
                         that differs from the one sent
-  --memory-replies address|zeros
+  --memory-replies address|zeros|address-reads
                         around the byte of a configuration read (command
                         102) and in the reply to a write (103): the memory
                         address in D1 and D2 and the value again (address,
-                        the default), or zeros
+                        the default), zeros, or the address in the replies
+                        to reads and zeros in those to writes (address-reads)
 
 Control (kvsim-ctl):
   --control             take requests from kvsim-ctl while running: what is

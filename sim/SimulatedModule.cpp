@@ -264,7 +264,7 @@ ModuleAnswer SimulatedModule::WriteConfig(const KvMessage &request)
             drift.reset();
         }
     }
-    if (memoryReplies_ == MemoryReplies::Zeros)
+    if (memoryReplies_ != MemoryReplies::RepeatAddress)
         return Answer(request, busAddress_);
     return Answer(request, busAddress_, {address, address, stored, stored});
 }

@@ -46,8 +46,9 @@ struct AnalogChannel {
 // What a module puts around the byte in its replies to configuration reads and writes; nothing
 // obliges it to repeat the memory address.
 enum class MemoryReplies {
-    RepeatAddress, // D1 = D2 = the address; a write's reply also repeats the value in D3, D4
-    Zeros,         // a read's reply carries only the byte in D3, a write's reply only zeros
+    RepeatAddress,  // D1 = D2 = the address; a write's reply also repeats the value in D3, D4
+    Zeros,          // a read's reply carries only the byte in D3, a write's reply only zeros
+    AddressInReads, // a read's reply as RepeatAddress, a write's reply as Zeros
 };
 
 // One module on the bus. Not thread-safe: SimulatedBus serialises access.

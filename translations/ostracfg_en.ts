@@ -316,8 +316,16 @@
         <translation>Device %1 is open in another program; end it.</translation>
     </message>
     <message>
-        <source>Zařízení %1 v systému není. Existující zařízení nabízí tlačítko „Zařízení…“.</source>
-        <translation>Device %1 is not in the system. The “Device…” button offers the existing devices.</translation>
+        <source>Existující zařízení nabízí tlačítko „Zařízení…“.</source>
+        <translation>The “Device…” button offers the existing devices.</translation>
+    </message>
+    <message>
+        <source>Jiné zařízení určí řádek „%1 = zařízení“ v souboru %2.</source>
+        <translation>A line “%1 = device” in the file %2 chooses another device.</translation>
+    </message>
+    <message>
+        <source>Zařízení %1 v systému není.</source>
+        <translation>Device %1 is not in the system.</translation>
     </message>
 </context>
 <context>

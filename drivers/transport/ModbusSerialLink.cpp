@@ -205,7 +205,7 @@ std::int32_t ModbusSerialLink::Exchange(const KvMessage &request, KvMessage &rep
     if (probing && heardBeforeRequest == 0 && fed == 0 && echo_ == LineEcho::Unknown)
         echo_ = LineEcho::Absent;
     if (turnedAway) {
-        memoryEcho_.Forget(request.Address);
+        memoryEcho_.Forget(request);
         return DriverCode::ReplyMismatch;
     }
     if (mismatch)

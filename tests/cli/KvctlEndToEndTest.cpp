@@ -1,5 +1,8 @@
 #include "tests/cli/KvctlFixture.h"
 
+#include "module/DeviceAccessText.h"
+#include "module/OpenFailureHint.h"
+
 #include "tests/platform/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -131,13 +134,14 @@ TEST_P(KvctlTransportTest, EverySubcommandReachesTheModuleThroughTheRealDriver)
     ASSERT_EQ(Run({"config", "get", saved.string()}).Exit, 0);
     const std::string original = ReadBytes(saved);
     EXPECT_THAT(original, HasSubstr("Model=KV-430"));
-    WriteBytes(saved, Replaced(Replaced(original, "AinRange3=0", "AinRange3=2"), "DoutInitial=0x00000000",
-                               "DoutInitial=0x00010001"));
+    WriteBytes(saved, Replaced(Replaced(original, "AinRange3=0 ; 0 - 10V", "AinRange3=2"),
+                               "DoutInitial=0x00000000", "DoutInitial=0x00010001"));
     const TKvctlRun dry = Run({"config", "set", saved.string(), "--dry-run"});
     EXPECT_EQ(dry.Exit, 0) << dry.Err;
     EXPECT_THAT(dry.Out, HasSubstr("would write AinRange3"));
-    EXPECT_THAT(Run({"config", "diff", saved.string()}).Out, HasSubstr("AinRange3"))
-        << "a dry run writes nothing";
+    const TKvctlRun differing = Run({"config", "diff", saved.string()});
+    EXPECT_EQ(differing.Exit, 1) << "as diff(1): the module and the file differ";
+    EXPECT_THAT(differing.Out, HasSubstr("AinRange3")) << "a dry run writes nothing";
     const TKvctlRun set = Run({"config", "set", saved.string()});
     EXPECT_EQ(set.Exit, 0) << set.Err;
     EXPECT_THAT(set.Out, HasSubstr("3 bytes written and verified"));
@@ -148,8 +152,8 @@ TEST_P(KvctlTransportTest, EverySubcommandReachesTheModuleThroughTheRealDriver)
     const TKvctlRun exported = Run({"config", "get", "-", "--json"});
     EXPECT_EQ(exported.Exit, 0) << exported.Err;
     EXPECT_THAT(exported.Out, HasSubstr("\"model\": \"KV-430\""));
-    EXPECT_THAT(exported.Out, HasSubstr("\"AinRange3\": 2, "));
-    EXPECT_THAT(exported.Out, HasSubstr("\"DoutInitial\": \"0x00010001\""));
+    EXPECT_THAT(exported.Out, HasSubstr("\"ain_range3\": 2, "));
+    EXPECT_THAT(exported.Out, HasSubstr("\"dout_initial\": \"0x00010001\""));
     WriteBytes(File("kv430.json"), exported.Out);
     EXPECT_EQ(Python(JsonCheck, File("kv430.json")).Exit, 0);
     const TKvctlRun cloned = Run({"config", "clone", saved.string(), "--to", "1"});
@@ -251,7 +255,10 @@ TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)
               "  {\"address\": 3, \"speed\": 19200, \"name\": \"KV-430   v.1.05\", \"code\": 0},\n"
               "  {\"address\": 205, \"speed\": 115200, \"name\": \"KV-230   v.1.05\", \"code\": 0}\n"
               "]\n");
-    EXPECT_EQ(found.Err, "") << "no progress bar into a pipe";
+    EXPECT_EQ(found.Err, "kvctl: scanning at 9600 Bd (speed 1 of 3), 0 found so far\n"
+                         "kvctl: scanning at 19200 Bd (speed 2 of 3), 1 found so far\n"
+                         "kvctl: scanning at 115200 Bd (speed 3 of 3), 2 found so far\n")
+        << "into a pipe no progress bar, a line per speed";
 
     std::vector<std::string> first = plan;
     first.push_back("--first");
@@ -263,26 +270,55 @@ TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)
     EXPECT_EQ(none.Exit, 5);
 }
 
+// Without --speeds a scan tries the speeds the search window ticks, never the slow 600 and
+// 1200 Bd unless asked, and tells a pipe which speed it is at.
+TEST_F(KvctlTest, ScanTriesTheSearchWindowsSpeedsAndTellsAPipeWhereItIs)
+{
+    Serve(TServed::Vexlink2, {"--speed-bound", "--module", "KV-430:2@1200"});
+    const TKvctlRun usual = Run({"scan", "--addresses", "1-2"});
+    EXPECT_EQ(usual.Exit, 5) << usual.Err;
+    EXPECT_EQ(usual.Out, "ADDRESS  SPEED    MODULE\n");
+    std::string lines;
+    int speed = 0;
+    for (const int baud : {9600, 19200, 115200, 57600, 38400, 4800, 2400})
+        lines += "kvctl: scanning at " + std::to_string(baud) + " Bd (speed " + std::to_string(++speed) +
+                 " of 7), 0 found so far\n";
+    EXPECT_EQ(usual.Err, lines);
+
+    const TKvctlRun all = Run({"scan", "--addresses", "1-2", "--all-speeds"});
+    EXPECT_EQ(all.Exit, 0) << all.Err;
+    EXPECT_EQ(all.Out, "ADDRESS  SPEED    MODULE\n2        1200     KV-430   v.1.05\n");
+    EXPECT_THAT(all.Err, HasSubstr("kvctl: scanning at 2400 Bd (speed 7 of 9), 0 found so far\n"
+                                   "kvctl: scanning at 1200 Bd (speed 8 of 9), 0 found so far\n"
+                                   "kvctl: scanning at 600 Bd (speed 9 of 9), 1 found so far\n"));
+    EXPECT_EQ(Run({"scan", "--all-speeds", "--speeds", "9600"}).Exit, 2);
+}
+
 // Nothing obliges a module to repeat the memory address around the byte: one that answers with
-// zeros there is calibrated and configured over Modbus RTU, every byte verified by its read-back.
+// zeros there, or only in its replies to writes, is calibrated and configured over Modbus RTU,
+// every byte verified by its read-back.
 TEST_F(KvctlTest, AModuleThatAnswersMemoryCommandsWithZerosIsConfiguredOverModbus)
 {
-    Serve(TServed::Modbus, {"--module", "KV-430:1", "--memory-replies", "zeros", "--ain-list", "2=0,9.5"});
-    const TKvctlRun calibrated =
-        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
-    EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
-    EXPECT_THAT(calibrated.Out, HasSubstr("block 30, bytes 128..134 verified:"));
+    for (const char *replies : {"zeros", "address-reads"}) {
+        SCOPED_TRACE(replies);
+        Serve(TServed::Modbus,
+              {"--module", "KV-430:1", "--memory-replies", replies, "--ain-list", "2=0,9.5"});
+        const TKvctlRun calibrated =
+            Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+        EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
+        EXPECT_THAT(calibrated.Out, HasSubstr("block 30, bytes 128..134 verified:"));
 
-    const auto saved = File("kv430.ini");
-    ASSERT_EQ(Run({"config", "get", saved.string()}).Exit, 0);
-    WriteBytes(saved, Replaced(Replaced(ReadBytes(saved), "AinRange3=0", "AinRange3=2"),
-                               "DinNegation=0xFFFFFFFF", "DinNegation=0x0000FF00"));
-    const TKvctlRun set = Run({"config", "set", saved.string()});
-    EXPECT_EQ(set.Exit, 0) << set.Err;
-    EXPECT_THAT(set.Out, HasSubstr("4 bytes written and verified"));
-    const TKvctlRun diff = Run({"config", "diff", saved.string()});
-    EXPECT_EQ(diff.Exit, 0) << diff.Err;
-    EXPECT_EQ(diff.Out, "");
+        const auto saved = File("kv430.ini");
+        ASSERT_EQ(Run({"config", "get", saved.string()}).Exit, 0);
+        WriteBytes(saved, Replaced(Replaced(ReadBytes(saved), "AinRange3=0", "AinRange3=2"),
+                                   "DinNegation=0xFFFFFFFF", "DinNegation=0x0000FF00"));
+        const TKvctlRun set = Run({"config", "set", saved.string()});
+        EXPECT_EQ(set.Exit, 0) << set.Err;
+        EXPECT_THAT(set.Out, HasSubstr("4 bytes written and verified"));
+        const TKvctlRun diff = Run({"config", "diff", saved.string()});
+        EXPECT_EQ(diff.Exit, 0) << diff.Err;
+        EXPECT_EQ(diff.Out, "");
+    }
 }
 
 // The search waits only briefly at a silent address; a module that answered it is identified with
@@ -377,6 +413,14 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
         {{}, 2, "Usage: kvctl SUBCOMMAND"},
         {{"config", "set", File("absent.ini").string()}, 1, "no such file"},
         {{"identify", "--port", "9"}, 3, "kvctl: 1: Zařízení rozhraní nenalezeno"},
+        // config diff answers as diff(1) does: 2 for whatever kept it from comparing.
+        {{"config", "diff", edited("broken-diff.ini", Replaced(changed, "BaudCode=4", "BaudCode=fast"))},
+         2,
+         "BaudCode = fast is not a byte"},
+        {{"config", "diff", File("absent.ini").string()}, 2, "no such file"},
+        {{"config", "diff", original.string(), "--address", "9"}, 2, "kvctl: 4: Modul neodpovídá"},
+        {{"config", "diff", original.string(), "--port", "9"}, 2, "kvctl: 1: Zařízení rozhraní nenalezeno"},
+        {{"config", "diff", original.string(), "--dry-run"}, 2, "--dry-run and --force belong to set"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Message);
@@ -385,13 +429,34 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
         EXPECT_THAT(run.Err, HasSubstr(c.Message));
         EXPECT_EQ(run.Out, "");
     }
+    // The device, its owner and mode, and what to do, in the words of the connection dialog.
     const TKvctlRun denied = RunAsNobody({"identify", "--port", "2"});
     EXPECT_EQ(denied.Exit, 3);
-    EXPECT_THAT(denied.Err, HasSubstr("kvctl: 2: Zařízení rozhraní nelze otevřít"));
+    const std::string permission = PermissionHint(Pty().string(), DeviceAccessOf(Pty(), {65534, {65534}}));
+    EXPECT_THAT(permission,
+                HasSubstr("Nemáte oprávnění otevřít " + Pty().string() + " (vlastník a práva: root:"));
+    EXPECT_EQ(denied.Err, "kvctl: 2: Zařízení rozhraní nelze otevřít\nkvctl: " + permission + "\n");
+    // A device that is not there is named, with where another one is chosen.
+    const TKvctlRun missing = Run({"identify", "--port", "9"});
+    EXPECT_EQ(missing.Exit, 3);
+    EXPECT_EQ(missing.Err,
+              "kvctl: 1: Zařízení rozhraní nenalezeno\nkvctl: Zařízení /dev/ttyS8 v systému není. Jiné "
+              "zařízení určí řádek „COM9 = zařízení“ v souboru " +
+                  File("kvdevices.conf").string() + ".\n");
+    EXPECT_THAT(missing.Err, HasSubstr(OpenFailureHint(1, "/dev/ttyS8", "")))
+        << "the connection dialog's sentence";
 
     const TKvctlRun unchanged = Run({"config", "diff", original.string()});
     EXPECT_EQ(unchanged.Exit, 0);
     EXPECT_EQ(unchanged.Out, "");
+    const TKvctlRun differs = Run({"config", "diff", edited("changed.ini", changed)});
+    EXPECT_EQ(differs.Exit, 1) << differs.Err;
+    EXPECT_EQ(differs.Out, "AinRange1              (byte  1):   0 ->   3\n");
+    const TKvctlRun otherModel =
+        Run({"config", "diff",
+             edited("kv230.ini", Replaced(Replaced(good, "KV-430", "KV-230"), "KV-430", "KV-230"))});
+    EXPECT_EQ(otherModel.Exit, 1) << otherModel.Err;
+    EXPECT_EQ(otherModel.Out, "model: module KV-430, file KV-230\n");
 
     const TKvctlRun help = Run({"config", "--help"});
     EXPECT_EQ(help.Exit, 0);
@@ -400,6 +465,25 @@ TEST_F(KvctlTest, BadInputIsRefusedClearlyAndChangesNothing)
     const TKvctlRun version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out, "kvctl " KV_PROGRAM_VERSION "\n");
+}
+
+// The help is English; so are the results where neither the settings nor the locale names a
+// language, as under C.UTF-8. A Czech locale or the settings' language makes them Czech.
+TEST_F(KvctlTest, ResultsSpeakTheHelpsLanguageUnlessALanguageIsNamed)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-430:1"});
+    const std::string settings = ReadBytes(File("Ostracfg.ini"));
+    WriteBytes(File("Ostracfg.ini"), Replaced(settings, "[Jazyk]\nJazyk=cs\n", ""));
+    EXPECT_THAT(RunInLocale("C.UTF-8", {"--help"}).Out, HasSubstr("Usage: kvctl SUBCOMMAND"));
+    EXPECT_EQ(RunInLocale("C.UTF-8", {"write", "outputs", "0,9"}).Out, "Data written\n");
+    EXPECT_EQ(RunInLocale("", {"write", "outputs", "0,9"}).Out, "Data written\n");
+    EXPECT_EQ(RunInLocale("cs_CZ.UTF-8", {"write", "outputs", "0,9"}).Out, "Data zapsána\n");
+    const TKvctlRun missing = RunInLocale("C.UTF-8", {"identify", "--port", "9"});
+    EXPECT_THAT(missing.Err,
+                HasSubstr("kvctl: 1: Interface device not found\nkvctl: Device /dev/ttyS8 is not in the "
+                          "system."));
+    WriteBytes(File("Ostracfg.ini"), Replaced(settings, "Jazyk=cs", "Jazyk=en"));
+    EXPECT_EQ(RunInLocale("cs_CZ.UTF-8", {"write", "outputs", "0,9"}).Out, "Data written\n");
 }
 
 TEST_F(KvctlTest, GetSetDiffKeepEveryByteAModuleHolds)
@@ -418,24 +502,27 @@ TEST_F(KvctlTest, GetSetDiffKeepEveryByteAModuleHolds)
          "00 04 14 0f ff ff ff ff 00 00 00 00 00 00 00 00",
          "ff 00 80 01 fe 7f 00 ff 01 80 00 ff 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 0c 07",
-         {"BaudCode=12", "AinRange2=20", "AinRange4=255", "DoutInitial=0x800001FF", "DinNegation=0x00FFFE00",
+         {"BaudCode=12 ; not a speed code", "AinRange2=20 ; not a range code",
+          "AinRange4=255 ; not a range code", "DoutInitial=0x800001FF", "DinNegation=0x00FFFE00",
           "DoutNegation=0xFF017F80"}},
         {"KV-232",
          "04 04 04 04 ff ff ff ff 00 00 00 00 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 ff 07",
-         {"BaudCode=255", "AinRange7=255", "DoutNegation=0x00000000"}},
+         {"BaudCode=255 ; not a speed code", "AinRange7=255 ; not a range code", "DoutNegation=0x00000000"}},
         {"KV-430",
          "ff 05 03 02 01 00 14 04 00 00 00 00 00 00 00 00",
          "ff ff ff ff ff ff ff ff ff ff ff ff 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 0b 07",
-         {"BaudCode=11", "AinRange0=255", "AinRange1=5", "DoutNegation=0xFFFFFFFF"}},
+         {"BaudCode=11 ; 691200 Bd", "AinRange0=255 ; not a range code", "AinRange1=5 ; not a range code",
+          "DoutNegation=0xFFFFFFFF"}},
         {"KV-432",
          "00 01 02 03 04 05 ff 14 00 00 00 00 00 00 00 00",
          "80 00 01 00 80 00 01 00 80 00 01 00 00 00 00 00",
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07",
-         {"BaudCode=0", "AinRange0=0", "AinRange6=255", "AinRange7=20", "DoutInitial=0x00010080",
-          "DinNegation=0x01008000", "DoutNegation=0x00800001"}},
+         {"BaudCode=0 ; 600 Bd", "AinRange0=0 ; 0 - 10V", "AinRange6=255 ; not a range code",
+          "AinRange7=20 ; not a range code", "DoutInitial=0x00010080", "DinNegation=0x01008000",
+          "DoutNegation=0x00800001"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Model);

@@ -41,7 +41,8 @@ void KvctlTest::Serve(TServed served, const std::vector<std::string> &arguments)
     ASSERT_TRUE(ready) << kvsim_->ErrorOutput();
 
     std::ofstream settings(File("Ostracfg.ini"));
-    settings << "[Připojení]\n";
+    // The tool's Czech texts whatever the locale the tests run in.
+    settings << "[Jazyk]\nJazyk=cs\n[Připojení]\n";
     if (served == TServed::Udp) {
         settings << "Rozhraní=LX-3310\nAdresa=1\nRychlost=9600\n[LX-3310]\nIP adresa=127.0.0.1\nUDP port="
                  << *ready << "\nUDP timeout=1000\n";
@@ -65,6 +66,14 @@ TKvctlRun KvctlTest::Run(const std::vector<std::string> &arguments, std::chrono:
 TKvctlRun KvctlTest::RunAsNobody(const std::vector<std::string> &arguments)
 {
     std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     program_.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(command, 60s);
+}
+
+TKvctlRun KvctlTest::RunInLocale(const std::string &locale, const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> command{"/usr/bin/env", "LC_ALL=", "LC_MESSAGES=", "LANG=" + locale,
                                      program_.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunCommand(command, 60s);

@@ -28,13 +28,15 @@ protected:
 
     // Starts kvsim serving the bus over the transport, with its further arguments, and writes
     // the settings file that points the tool at it: kind, COM1 or the UDP port, address 1,
-    // 9600 Bd.
+    // 9600 Bd, and the Czech language.
     void Serve(TServed served, const std::vector<std::string> &arguments);
     // kvctl with the arguments, stopped after the bound.
     TKvctlRun Run(const std::vector<std::string> &arguments,
                   std::chrono::seconds bound = std::chrono::seconds(60));
     // The same as another user, so that a device of root's cannot be opened.
     TKvctlRun RunAsNobody(const std::vector<std::string> &arguments);
+    // The same under the locale (LANG, with LC_ALL and LC_MESSAGES unset).
+    TKvctlRun RunInLocale(const std::string &locale, const std::vector<std::string> &arguments);
     // The same with the file as standard input.
     TKvctlRun RunWithInput(const std::filesystem::path &input, const std::vector<std::string> &arguments);
     // The same with files limited to the size, as on a nearly full disk.

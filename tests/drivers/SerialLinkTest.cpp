@@ -331,8 +331,8 @@ TEST_F(ModbusLink, IgnoresAnotherSlaveAndADifferentCommand)
 }
 
 // How a module fills the reply to a configuration read or write around the byte read: nothing
-// obliges it to repeat the memory address.
-enum class Around { Zeros, Address, Garbage };
+// obliges it to repeat the memory address, in either or both.
+enum class Around { Zeros, Address, Garbage, AddressInReads };
 
 // A module with a configuration memory (commands 102 and 103), answering on the peer's thread.
 class MemoryModule {
@@ -349,19 +349,28 @@ public:
         if (request.Command == 103)
             cell = request.Data[2];
         const std::uint8_t d3 = request.Command == 102 ? cell : request.Data[2];
+        const bool read = request.Command == 102;
         switch (around_) {
         case Around::Zeros:
             return {request.Address,
                     request.Command,
                     request.Parameter,
                     0,
-                    {0, 0, request.Command == 102 ? d3 : std::uint8_t{0}, 0}};
+                    {0, 0, read ? d3 : std::uint8_t{0}, 0}};
+        case Around::AddressInReads:
+            if (!read)
+                return {request.Address, request.Command, request.Parameter, 0, {0, 0, 0, 0}};
+            return {request.Address,
+                    request.Command,
+                    request.Parameter,
+                    0,
+                    {request.Data[0], request.Data[0], d3, 0}};
         case Around::Address:
             return {request.Address,
                     request.Command,
                     request.Parameter,
                     0,
-                    {request.Data[0], request.Data[0], d3, request.Command == 102 ? std::uint8_t{0} : d3}};
+                    {request.Data[0], request.Data[0], d3, read ? std::uint8_t{0} : d3}};
         case Around::Garbage:
             garbage_ = static_cast<std::uint8_t>(garbage_ * 5 + 3);
             return {request.Address,
@@ -410,7 +419,7 @@ TEST_F(ModbusLink, ConfiguresWhateverAModuleAnswersAroundTheByte)
         cells.emplace_back(0, address);
     for (std::uint8_t address = 64; address < 71; ++address) // input 5, range 0
         cells.emplace_back(31, address);
-    for (const Around around : {Around::Zeros, Around::Address, Around::Garbage}) {
+    for (const Around around : {Around::Zeros, Around::Address, Around::Garbage, Around::AddressInReads}) {
         for (const bool echoing : {false, true}) {
             const auto module = std::make_shared<MemoryModule>(around);
             const auto answer = [module](const KvMessage &request) { return module->Answer(request); };
@@ -454,11 +463,11 @@ TEST_F(ModbusLink, ALateReplyToAnotherWriteNeverVerifiesAWrongByte)
         const auto module = std::make_shared<MemoryModule>(c.Module);
         auto held = std::make_shared<Bytes>();
         PtyPeer line;
-        line.Start(ModbusResponder([module, held, writeB](const KvMessage &request) {
+        line.Start(ModbusResponder([module, held, writeA, writeB](const KvMessage &request) {
             if (request == writeB) // missed; the late reply goes out instead
                 return std::exchange(*held, {});
             const Bytes reply = module->Answer(request);
-            if (request.Command == 103) {
+            if (request == writeA) {
                 *held = reply;
                 return Bytes{};
             }
@@ -468,9 +477,9 @@ TEST_F(ModbusLink, ALateReplyToAnotherWriteNeverVerifiesAWrongByte)
         ASSERT_TRUE(caseLink);
         KvMessage reply;
         ASSERT_EQ(caseLink->Exchange(Identify, reply), DriverCode::Ok);
-        // Two reads first: a module that repeats addresses shows it.
-        ASSERT_EQ(caseLink->Exchange(ReadMemory(0, 40), reply), DriverCode::Ok);
-        ASSERT_EQ(caseLink->Exchange(ReadMemory(0, 41), reply), DriverCode::Ok);
+        // Two writes first: a module that repeats addresses in its write replies shows it.
+        ASSERT_EQ(caseLink->Exchange(WriteMemory(0, 40, 1), reply), DriverCode::Ok);
+        ASSERT_EQ(caseLink->Exchange(WriteMemory(0, 41, 2), reply), DriverCode::Ok);
         EXPECT_EQ(caseLink->Exchange(writeA, reply), DriverCode::Timeout);
         EXPECT_EQ(caseLink->Exchange(writeB, reply), c.SecondWrite) << static_cast<int>(c.Module);
         ASSERT_EQ(caseLink->Exchange(ReadMemory(0, 34), reply), DriverCode::Ok);
@@ -513,6 +522,36 @@ TEST_F(ModbusLink, TheMemoryAddressIsCheckedOnlyForAModuleThatRepeatsIt)
         ASSERT_EQ(caseLink->Exchange(readByte6, reply), c.Expected);
         EXPECT_EQ(reply.Data[2], 0xA0 + c.Answered) << static_cast<int>(c.Module);
     }
+}
+
+// The habit is learnt per command: a module that repeats the address in its read replies and
+// answers writes with zeros has each write taken at once, one request on the wire for each
+// exchange, as the address dialog's reads and then its verified writes ask it.
+TEST_F(ModbusLink, AModuleRepeatingTheAddressOnlyInReadsIsNotHeldToItInWrites)
+{
+    const auto module = std::make_shared<MemoryModule>(Around::AddressInReads);
+    auto wire = std::make_shared<std::vector<std::uint8_t>>(); // the command of every request
+    auto wireLock = std::make_shared<std::mutex>();
+    PtyPeer line;
+    line.Start(ModbusResponder([module, wire, wireLock](const KvMessage &request) {
+        const std::lock_guard lock(*wireLock);
+        wire->push_back(request.Command);
+        return module->Answer(request);
+    }));
+    const auto caseLink = Open(line);
+    ASSERT_TRUE(caseLink);
+    KvMessage reply;
+    ASSERT_EQ(caseLink->Exchange(Identify, reply), DriverCode::Ok);
+    const KvMessage exchanges[] = {ReadMemory(0, 63),      ReadMemory(0, 62),     WriteMemory(0, 63, 12),
+                                   ReadMemory(0, 63),      WriteMemory(0, 62, 5), ReadMemory(0, 62),
+                                   WriteMemory(0, 63, 12), ReadMemory(0, 63)};
+    for (const KvMessage &request : exchanges)
+        ASSERT_EQ(caseLink->Exchange(request, reply), DriverCode::Ok)
+            << int(request.Command) << " of byte " << int(request.Data[0]);
+    EXPECT_EQ(module->Cell(0, 63), 12);
+    EXPECT_EQ(module->Cell(0, 62), 5);
+    const std::lock_guard lock(*wireLock);
+    EXPECT_EQ(*wire, (std::vector<std::uint8_t>{200, 102, 102, 103, 102, 103, 102, 103, 102}));
 }
 
 // The echo of a read or a write is a copy of the request, and so is the reply to a write: only

@@ -182,6 +182,67 @@ TEST_F(LinkTools, DiagnosticsCountATimeoutOfTheSimulatedModule)
     EXPECT_TRUE(window.ReportText().contains(QStringLiteral("Timeouty: 1")));
 }
 
+// A search closes its link when it ends; the frames keep the texts their driver gave them, those
+// shown before the search included, and its silent addresses do not make the window warn.
+TEST_F(LinkTools, DiagnosticsAfterASearchKeepEachFramesTextAndDoNotWarnOfItsSilence)
+{
+    AddModuleListeningAt(ModuleModel::KV430, 14, 9600);
+    Serve(Vexlink2);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    dialog.Button1Click();
+    ASSERT_FALSE(Data.Connected) << "nobody listens at address 1";
+    TLinkDiagnostics window;
+    window.show();
+    window.Refresh();
+    ASSERT_TRUE(window.FrameLog->toPlainText().contains(QStringLiteral("chyba 4: Modul neodpovídá)")))
+        << window.FrameLog->toPlainText().toStdString();
+    QCoreApplication::processEvents();
+    const QSize size = window.size();
+    if (qEnvironmentVariableIsSet("KV_SHOT"))
+        window.grab().save(QStringLiteral("/tmp/33b-diag-before.png"));
+
+    TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
+    search.show();
+    search.FirstAddress->setValue(0);
+    search.LastAddress->setValue(15);
+    for (QCheckBox *speed : search.SpeedBoxes)
+        speed->setChecked(speed->text() == QStringLiteral("9600 Bd"));
+    search.SearchButton->click();
+    ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(60));
+    ASSERT_FALSE(search.Running());
+    ASSERT_EQ(search.FoundList->topLevelItemCount(), 1);
+
+    window.Refresh();
+    const QString log = window.FrameLog->toPlainText();
+    EXPECT_EQ(window.TimeoutsValue->text(), QStringLiteral("15")) << "every silent address";
+    EXPECT_EQ(log.count(QStringLiteral("chyba 4: Modul neodpovídá)")), 15) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral(": )"))) << "no frame lost its text";
+    EXPECT_EQ(window.StatusPanel->text(), QStringLiteral(" ")) << "the search's silence is no warning";
+    TLinkDiagnostics opened;
+    EXPECT_EQ(opened.FrameLog->toPlainText(), log) << "a window opened afterwards shows the same";
+
+    // The module's own silence still warns.
+    dialog.Edit1->setText(QStringLiteral("14"));
+    dialog.Button1Click();
+    ASSERT_TRUE(Data.Connected);
+    kvsim::FaultRule silence;
+    silence.Kind = kvsim::FaultKind::NoReply;
+    silence.Count = 6;
+    Bus.Faults().Add(silence);
+    for (int exchange = 0; exchange < 3; ++exchange)
+        EXPECT_EQ(RequestModule(TargetOf(Data), Command::Identify, 0).ErrorCode, 4);
+    window.Refresh();
+    EXPECT_EQ(window.StatusPanel->text(),
+              QStringLiteral(" Modul opakovaně neodpovídá (3 z posledních 10 výměn): zkontrolujte adresu, "
+                             "rychlost a vedení."));
+    QCoreApplication::processEvents();
+    if (qEnvironmentVariableIsSet("KV_SHOT"))
+        window.grab().save(QStringLiteral("/tmp/33b-diag-after.png"));
+    EXPECT_EQ(window.size(), size) << "the warning wraps in the room kept for it";
+    EXPECT_LE(window.minimumSizeHint().width(), size.width());
+}
+
 TEST_F(LinkTools, TheSearchFindsModulesAtTheirAddressesAndSpeedsAndConnectsToTheChosenOne)
 {
     AddModuleListeningAt(ModuleModel::KV430, 3, 19200);

@@ -1,4 +1,5 @@
 #include "link/LinkJournal.h"
+#include "link/LinkErrorString.h"
 #include "link/ModuleRequest.h"
 #include "tests/link/FakeLinkFixture.h"
 
@@ -81,6 +82,49 @@ TEST_F(LinkJournalTest, FramesHoldTheMessagesBothWays)
     EXPECT_GE(frames[1].Time, frames[0].Time);
     EXPECT_EQ(frames[3].ByteCount, 0) << "no reply came";
     EXPECT_EQ(frames[3].ErrorCode, 4);
+}
+
+// The text is taken from the driver that gave the code, when it gave it: once the link is closed
+// no driver is bound to ask.
+TEST_F(LinkJournalTest, AFrameKeepsTheTextOfItsErrorAfterTheLinkClosed)
+{
+    ASSERT_EQ(OpenKind(ikComPort), 0);
+    AnswerWithErrors({0, 4});
+    Exchange(200);
+    Exchange(200);
+    const std::string text = LinkErrorString(ikComPort, 4);
+    ASSERT_FALSE(text.empty());
+    std::int32_t handle = Handle;
+    LinkClose(ikComPort, handle);
+    ASSERT_NE(LinkErrorString(ikComPort, 4), text) << "nothing bound answers for the code any more";
+
+    const auto frames = JournalFrames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[1].ErrorText, "") << "a good reply has no error";
+    EXPECT_EQ(frames[3].ErrorText, text);
+}
+
+// A bus search asks addresses where no module may be: its silence is counted and kept, but is
+// not the module's trouble.
+TEST_F(LinkJournalTest, ProbesDoNotMakeTimeoutsPileUp)
+{
+    ASSERT_EQ(OpenKind(ikComPort), 0);
+    AnswerWithErrors(std::vector<std::int32_t>(RecentWindow + 2, 4));
+    {
+        const TJournalProbing probing;
+        for (std::size_t i = 0; i < RecentWindow; ++i)
+            Exchange(200);
+    }
+    TLinkCounters counters = JournalCounters();
+    EXPECT_EQ(counters.Timeouts, RecentWindow);
+    EXPECT_EQ(counters.RecentTimeouts, 0u);
+    EXPECT_FALSE(counters.TimeoutsPileUp());
+    EXPECT_EQ(JournalFrames().size(), 2 * RecentWindow) << "the probes' frames are kept";
+
+    Exchange(200);
+    Exchange(200);
+    counters = JournalCounters();
+    EXPECT_EQ(counters.RecentTimeouts, 2u) << "outside the probing, silence counts again";
 }
 
 TEST_F(LinkJournalTest, KeepsTheLastFramesAndWarnsWhenTimeoutsPileUp)

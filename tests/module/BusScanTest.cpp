@@ -240,6 +240,9 @@ TEST(BusScanTiming, WaitIsTheWireTimeOfOneExchangePlusTheAnswerTime)
     }
     EXPECT_EQ(CommonestSpeedsFirst().front(), 9600);
     EXPECT_EQ(CommonestSpeedsFirst().size(), 9u);
+    EXPECT_EQ(DefaultSearchSpeeds(),
+              (std::vector<std::int32_t>{9600, 19200, 115200, 57600, 38400, 4800, 2400}))
+        << "the search window's and kvctl's, without the slow 1200 and 600 Bd";
 }
 
 } // namespace

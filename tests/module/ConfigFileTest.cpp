@@ -46,9 +46,10 @@ TEST(ConfigFileTest, KeepsEveryKnownFieldReadablyAndGivesItBack)
 
     const std::string text = ReadBytes(file);
     EXPECT_EQ(text.find("[Old]"), std::string::npos) << "a saved file holds nothing of an older one";
-    for (const char *line : {"Name=KV-432   v.1.05", "Model=KV-432", "Date=2026-12-16T07:10:00Z", "[Block 0]",
-                             "Address=17", "BaudCode=8", "AinRange7=3", "DinNegation=0xFF80000F",
-                             "DoutInitial=0x80000001", "DoutNegation=0xFFFFFFFF", "Format=2"})
+    for (const char *line :
+         {"Name=KV-432   v.1.05", "Model=KV-432", "Date=2026-12-16T07:10:00Z", "[Block 0]", "\nAddress=17\n",
+          "\nBaudCode=8 ; 115200 Bd\n", "\nAinRange7=3 ; 0 - 1V\n", "\nAinRange0=4 ; 0 - 20mA\n",
+          "DinNegation=0xFF80000F", "DoutInitial=0x80000001", "DoutNegation=0xFFFFFFFF", "Format=2"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     EXPECT_EQ(text.substr(text.size() - 7), "\n[End]\n");
 
@@ -137,7 +138,15 @@ TEST(ConfigFileTest, ABrokenFileIsRefusedWithTheKeyThatBrokeIt)
         {Replaced(good, "[End]", "[Block 0]\nAddress=3\n[End]"), "[Block 0] appears twice"},
         {Replaced(good, "AinRange3=4", "AinRange3=4\nAinRange8=1"), "[Block 0] has no key AinRange8"},
         {Replaced(good, "[End]", "[Block 1]\n[End]"), "[Block 1] is not a section"},
-        {Replaced(good, "AinRange3=4", "AinRange3 4"), "\"AinRange3 4\" is not a key=value line"},
+        {Replaced(good, "AinRange3=4 ; 0 - 20mA", "AinRange3 4"), "\"AinRange3 4\" is not a key=value line"},
+        {Replaced(good, "AinRange3=4 ; 0 - 20mA", "AinRange3 ; =4"), "[Block 0] has no key AinRange3 ;"},
+        {Replaced(good, "BaudCode=8 ; 115200 Bd", "BaudCode=8 # 115200 Bd"),
+         "BaudCode = 8 # 115200 Bd is not"},
+        {Replaced(good, "BaudCode=8 ; 115200 Bd", "BaudCode=8 fast ; 115200 Bd"), "BaudCode = 8 fast is not"},
+        {Replaced(good, "BaudCode=8 ; 115200 Bd", "BaudCode= ; 115200 Bd"), "BaudCode =  is not a byte"},
+        {Replaced(good, "DoutNegation=0xFFFFFFFF", "DoutNegation=0xFFFF ; FFFF"),
+         "DoutNegation = 0xFFFF is not"},
+        {Replaced(good, "Format=2", "Format=2 ; two"), "Format 2 ; two is not known"},
         {"Name=x\n" + good, "line 1: \"Name=x\" is not a key=value line of a section"},
         {Replaced(good, "Format=2", "Format=3"), "Format 3 is not known"},
         {Replaced(good, "Name=KV-432   v.1.05", "Nam=x"), "[Module] has no key Nam"},
@@ -151,6 +160,44 @@ TEST(ConfigFileTest, ABrokenFileIsRefusedWithTheKeyThatBrokeIt)
         EXPECT_FALSE(ParseConfigFile(c.Text, error));
         EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
     }
+}
+
+// The codes are named after their values; a file reads the same with those comments, without
+// them (as the earlier versions wrote it) and with comments of the user's own.
+TEST(ConfigFileTest, CodesAreNamedInCommentsThatTheReaderPassesOver)
+{
+    TConfigFile odd = Sample();
+    odd.Config.BaudCode = 12;
+    odd.Config.AinRange[6] = 255;
+    const std::string text = ConfigFileText(odd);
+    for (const char *line : {"\nBaudCode=12 ; not a speed code\n", "\nAinRange6=255 ; not a range code\n",
+                             "\nAinRange5=4 ; 0 - 20mA\n", "\nDoutInitial=0x80000001\n", "\nAddress=17\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+
+    std::string bare;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        bare += line.substr(0, line.find(" ; ")) + "\n";
+        at = end + 1;
+    }
+    ASSERT_EQ(bare.find(';'), std::string::npos) << bare;
+    const std::string own =
+        Replaced(Replaced(text, "Address=17", "Address = 17;bay 3"), "DinNegation=0xFF80000F",
+                 "DinNegation=0xFF80000F   ; inputs 0..3 inverted");
+    for (const std::string &version : {text, bare, own}) {
+        std::string error;
+        const auto loaded = ParseConfigFile(version, error);
+        ASSERT_TRUE(loaded) << error << " in\n" << version;
+        EXPECT_EQ(loaded->Config, odd.Config);
+    }
+    // The module's name is no code: a ';' in it stays.
+    TConfigFile named = Sample();
+    named.ModuleName = "KV-432;x v.1.05";
+    std::string error;
+    const auto loaded = ParseConfigFile(ConfigFileText(named), error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(loaded->ModuleName, "KV-432;x v.1.05");
 }
 
 TEST(ConfigFileTest, EditsThatChangeNoValueAreTaken)

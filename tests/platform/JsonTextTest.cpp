@@ -19,4 +19,18 @@ TEST(JsonTextTest, AnyNameGivesAValidJsonString)
         EXPECT_EQ(JsonString(c.Text), c.Json);
 }
 
+TEST(JsonTextTest, KeysAreSnakeCase)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Address", "address"},
+        {"BaudCode", "baud_code"},
+        {"AinRange7", "ain_range7"},
+        {"DoutNegation", "dout_negation"},
+        {"AIN0", "ain0"},
+        {"name", "name"},
+    };
+    for (const auto &[name, key] : cases)
+        EXPECT_EQ(JsonKey(name), key);
+}
+
 } // namespace

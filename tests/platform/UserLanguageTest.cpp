@@ -15,28 +15,36 @@ TEST(UserLanguage, LocaleDecidesByTheFirstSetVariable)
         const char *LcAll;
         const char *LcMessages;
         const char *Lang;
-        TUserLanguage Expected;
+        std::optional<TUserLanguage> Named; // kvctl falls back on English without one
+        TUserLanguage Windows;
     };
     const Case cases[] = {
-        {nullptr, nullptr, "en_US.UTF-8", English},
-        {nullptr, nullptr, "en_GB", English},
-        {nullptr, nullptr, "en", English},
-        {nullptr, nullptr, "en@shaw", English},
-        {nullptr, nullptr, "cs_CZ.UTF-8", Czech},
-        {nullptr, nullptr, "de_DE.UTF-8", Czech},
-        {nullptr, nullptr, "C", Czech},
-        {nullptr, nullptr, "eng", Czech},
-        {nullptr, nullptr, nullptr, Czech},
-        {"", "", "en_US.UTF-8", English}, // an empty variable counts as unset
-        {"cs_CZ.UTF-8", "en_US.UTF-8", "en_US.UTF-8", Czech},
-        {"en_US.UTF-8", "cs_CZ.UTF-8", "cs_CZ.UTF-8", English},
-        {nullptr, "en_US.UTF-8", "cs_CZ.UTF-8", English},
-        {nullptr, "cs_CZ.UTF-8", "en_US.UTF-8", Czech},
+        {nullptr, nullptr, "en_US.UTF-8", English, English},
+        {nullptr, nullptr, "en_GB", English, English},
+        {nullptr, nullptr, "en", English, English},
+        {nullptr, nullptr, "en@shaw", English, English},
+        {nullptr, nullptr, "cs_CZ.UTF-8", Czech, Czech},
+        {nullptr, nullptr, "cs", Czech, Czech},
+        {nullptr, nullptr, "de_DE.UTF-8", std::nullopt, Czech},
+        {nullptr, nullptr, "C", std::nullopt, Czech},
+        {nullptr, nullptr, "C.UTF-8", std::nullopt, Czech},
+        {nullptr, nullptr, "POSIX", std::nullopt, Czech},
+        {nullptr, nullptr, "eng", std::nullopt, Czech},
+        {nullptr, nullptr, "csb_PL", std::nullopt, Czech},
+        {nullptr, nullptr, nullptr, std::nullopt, Czech},
+        {"", "", "en_US.UTF-8", English, English}, // an empty variable counts as unset
+        {"cs_CZ.UTF-8", "en_US.UTF-8", "en_US.UTF-8", Czech, Czech},
+        {"en_US.UTF-8", "cs_CZ.UTF-8", "cs_CZ.UTF-8", English, English},
+        {nullptr, "en_US.UTF-8", "cs_CZ.UTF-8", English, English},
+        {nullptr, "cs_CZ.UTF-8", "en_US.UTF-8", Czech, Czech},
+        {"C.UTF-8", nullptr, "cs_CZ.UTF-8", std::nullopt, Czech},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(LocaleLanguage(c.LcAll, c.LcMessages, c.Lang), c.Expected)
-            << (c.LcAll ? c.LcAll : "-") << ' ' << (c.LcMessages ? c.LcMessages : "-") << ' '
-            << (c.Lang ? c.Lang : "-");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.LcAll ? c.LcAll : "-") + ' ' + (c.LcMessages ? c.LcMessages : "-") + ' ' +
+                     (c.Lang ? c.Lang : "-"));
+        EXPECT_EQ(LocaleNamedLanguage(c.LcAll, c.LcMessages, c.Lang), c.Named);
+        EXPECT_EQ(LocaleLanguage(c.LcAll, c.LcMessages, c.Lang), c.Windows);
+    }
 }
 
 TEST(UserLanguage, SettingNamesALanguageOrNothing)

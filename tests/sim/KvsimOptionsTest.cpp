@@ -71,13 +71,15 @@ TEST(KvsimOptions, ModuleOptionsApplyToTheModuleGivenLast)
 TEST(KvsimOptions, MemoryRepliesAreChosenPerModule)
 {
     std::string error;
-    const auto options = Parse({"--transport", "modbus", "--module", "KV-430:1", "--memory-replies", "zeros",
-                                "--module", "KV-230:2"},
-                               &error);
+    const auto options =
+        Parse({"--transport", "modbus", "--module", "KV-430:1", "--memory-replies", "zeros", "--module",
+               "KV-230:2", "--module", "KV-432:3", "--memory-replies", "address-reads"},
+              &error);
     ASSERT_TRUE(options) << error;
-    ASSERT_EQ(options->Modules.size(), 2u);
+    ASSERT_EQ(options->Modules.size(), 3u);
     EXPECT_EQ(options->Modules[0].MemoryReplyStyle, MemoryReplies::Zeros);
     EXPECT_EQ(options->Modules[1].MemoryReplyStyle, MemoryReplies::RepeatAddress);
+    EXPECT_EQ(options->Modules[2].MemoryReplyStyle, MemoryReplies::AddressInReads);
 }
 
 TEST(KvsimOptions, ScriptsInputsAndStatusBitsOverTime)

@@ -92,7 +92,7 @@ TEST(SimulatedModule, AFaultyCellReadsBackDifferent)
 }
 
 // Both styles store and read the same bytes; only what surrounds the byte in the reply differs.
-TEST(SimulatedModule, MemoryRepliesRepeatTheAddressOrCarryZeros)
+TEST(SimulatedModule, MemoryRepliesRepeatTheAddressOrCarryZerosInReadsAndWrites)
 {
     struct Case {
         MemoryReplies Style;
@@ -102,6 +102,7 @@ TEST(SimulatedModule, MemoryRepliesRepeatTheAddressOrCarryZeros)
     const Case cases[] = {
         {MemoryReplies::RepeatAddress, {40, 40, 15, 15}, {40, 40, 15, 0}},
         {MemoryReplies::Zeros, {0, 0, 0, 0}, {0, 0, 15, 0}},
+        {MemoryReplies::AddressInReads, {0, 0, 0, 0}, {40, 40, 15, 0}},
     };
     for (const auto &c : cases) {
         SimulatedModule module(ModuleModel::KV430, 1);

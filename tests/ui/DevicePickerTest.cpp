@@ -6,8 +6,8 @@
 #include "tests/support/ScopedLockFolder.h"
 
 #include "devices/DeviceMap.h"
-#include "ui/connection/DeviceAccessText.h"
-#include "ui/connection/OpenFailureHint.h"
+#include "module/DeviceAccessText.h"
+#include "module/OpenFailureHint.h"
 #include "ui/connection/TDevicePicker.h"
 #include "ui/connection/TFormPripojeni.h"
 
@@ -28,6 +28,12 @@
 namespace {
 
 const TUserIdentity Outsider{4242, {4242}};
+
+// The hint as the connection dialog and the search window show it.
+QString DialogHint(std::int32_t code, const std::string &device, const TUserIdentity &user)
+{
+    return QString::fromStdString(OpenFailureHint(code, device, ChooseWithPickerText(), user));
+}
 
 TEST(DevicePicker, BindsTheChosenDeviceByItsStablePath)
 {
@@ -109,7 +115,7 @@ TEST(DevicePicker, ShowsTheAccessColumnWholeBesideALongName)
     QTreeWidgetItem *item = picker.DeviceList->findItems(path, Qt::MatchExactly).value(0);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->toolTip(0), path) << "the whole name";
-    EXPECT_EQ(item->toolTip(5), OpenFailureHint(2, (fake.Dev() / "ttyUSB1").string(), Outsider))
+    EXPECT_EQ(item->toolTip(5), DialogHint(2, (fake.Dev() / "ttyUSB1").string(), Outsider))
         << "what to do, at length";
 
     constexpr int Access = 5;
@@ -135,17 +141,19 @@ TEST(OpenFailureHint, NamesTheDeviceAndWhatToDo)
     const QString path = QString::fromStdString(node.string());
     const QString group = QString::fromStdString(DeviceGroupName(node));
 
-    const QString unreadable = OpenFailureHint(2, node.string(), Outsider);
+    const QString unreadable = DialogHint(2, node.string(), Outsider);
     EXPECT_TRUE(unreadable.contains(path)) << unreadable.toStdString();
     EXPECT_TRUE(unreadable.contains(QStringLiteral("skupiny ") + group)) << unreadable.toStdString();
-    EXPECT_TRUE(OpenFailureHint(2, node.string(), {4242, {fake.Group}}).isEmpty())
+    EXPECT_TRUE(DialogHint(2, node.string(), {4242, {fake.Group}}).isEmpty())
         << "a member may open it: the reason lies elsewhere";
 
-    EXPECT_TRUE(OpenFailureHint(1, "/dev/ttyUSB9", Outsider).contains(QStringLiteral("/dev/ttyUSB9")));
-    EXPECT_TRUE(OpenFailureHint(3, node.string(), Outsider).contains(path)) << "held, holder unknown";
+    EXPECT_EQ(DialogHint(1, "/dev/ttyUSB9", Outsider),
+              QStringLiteral(
+                  "Zařízení /dev/ttyUSB9 v systému není. Existující zařízení nabízí tlačítko „Zařízení…“."));
+    EXPECT_TRUE(DialogHint(3, node.string(), Outsider).contains(path)) << "held, holder unknown";
     for (const int unrelated : {0, 4, 5, 22})
-        EXPECT_TRUE(OpenFailureHint(unrelated, node.string(), Outsider).isEmpty()) << unrelated;
-    EXPECT_TRUE(OpenFailureHint(2, "", Outsider).isEmpty()) << "a kind without a device";
+        EXPECT_TRUE(DialogHint(unrelated, node.string(), Outsider).isEmpty()) << unrelated;
+    EXPECT_TRUE(DialogHint(2, "", Outsider).isEmpty()) << "a kind without a device";
 }
 
 // "owner:group mode" of a file, as the hints name it.
@@ -213,9 +221,9 @@ TEST(OpenFailureHint, AdvisesAGroupOnlyWhereTheGroupMayReadAndWrite)
                                QStringLiteral("Členství ve skupině root zde nelze doporučit"));
             break;
         }
-        EXPECT_EQ(OpenFailureHint(2, node.string(), c.User), expected);
+        EXPECT_EQ(DialogHint(2, node.string(), c.User), expected);
 
-        const QString column = AccessColumnText(DeviceAccessOf(node, c.User));
+        const QString column = QString::fromStdString(AccessColumnText(DeviceAccessOf(node, c.User)));
         EXPECT_TRUE(column.startsWith(QString::fromUtf8(c.Column))) << column.toStdString();
         if (c.Hint == Says::JoinGroup) {
             EXPECT_TRUE(column.endsWith(group)) << column.toStdString();
@@ -224,7 +232,7 @@ TEST(OpenFailureHint, AdvisesAGroupOnlyWhereTheGroupMayReadAndWrite)
             EXPECT_TRUE(column.contains(OwnerAndMode(node))) << column.toStdString();
         }
     }
-    EXPECT_TRUE(OpenFailureHint(2, (fake.Dev() / "ttyUSB9").string(), Outsider).isEmpty()) << "missing";
+    EXPECT_TRUE(DialogHint(2, (fake.Dev() / "ttyUSB9").string(), Outsider).isEmpty()) << "missing";
 }
 
 TEST(OpenFailureHint, NamesTheProgramHoldingTheDevice)
@@ -243,30 +251,30 @@ TEST(OpenFailureHint, NamesTheProgramHoldingTheDevice)
     };
     {
         const HoldingProcess holder(node, HoldingProcess::Lock::Exclusive);
-        EXPECT_EQ(OpenFailureHint(3, node.string(), Outsider),
+        EXPECT_EQ(DialogHint(3, node.string(), Outsider),
                   QStringLiteral("Zařízení %1 má otevřené: %2.").arg(path, named(holder)))
             << "by flock";
     }
     {
         const HoldingProcess minicom(node, HoldingProcess::Lock::LockFile, lockFile);
-        EXPECT_EQ(OpenFailureHint(3, node.string(), Outsider),
+        EXPECT_EQ(DialogHint(3, node.string(), Outsider),
                   QStringLiteral("Zařízení %1 má otevřené: %2.")
                       .arg(path, named(minicom, QStringLiteral(", zámek ") + lockPath)))
             << "open, and by its lock file";
     }
-    EXPECT_EQ(OpenFailureHint(3, node.string(), Outsider),
+    EXPECT_EQ(DialogHint(3, node.string(), Outsider),
               QStringLiteral("Zařízení %1 má otevřené jiný program; ukončete jej.").arg(path))
         << "a stale lock file names nobody";
     {
         // A lock file alone, without the device open.
         const HoldingProcess elsewhere(fake.Dev() / "ttyACM0");
         WriteBytes(lockFile, std::to_string(elsewhere.Pid()) + "\n");
-        EXPECT_EQ(OpenFailureHint(3, node.string(), Outsider),
+        EXPECT_EQ(DialogHint(3, node.string(), Outsider),
                   QStringLiteral("Zařízení %1 má otevřené: %2.")
                       .arg(path, named(elsewhere, QStringLiteral(", zámek ") + lockPath)));
     }
     WriteBytes(lockFile, "locked\n");
-    EXPECT_EQ(OpenFailureHint(3, node.string(), Outsider),
+    EXPECT_EQ(DialogHint(3, node.string(), Outsider),
               QStringLiteral("Zařízení %1 je zamčeno souborem %2, který neuvádí žádný běžící program; "
                              "nepoužívá-li zařízení nikdo, smažte jej.")
                   .arg(path, lockPath));
@@ -295,7 +303,7 @@ TEST_F(ConnectionDialogDevice, TheDeviceButtonServesEveryKindWithASerialDevice)
         if (*c.Row != '\0')
             dialog.Edit2->setText(QString::fromUtf8(c.Row));
         EXPECT_EQ(dialog.DeviceButton->isVisible(), c.Key != nullptr);
-        const auto choice = dialog.DeviceChoiceOfRow(c.Kind);
+        const auto choice = dialog.InterfaceDeviceOfRow(c.Kind);
         ASSERT_EQ(choice.has_value(), c.Key != nullptr);
         if (choice) {
             EXPECT_EQ(choice->Key, c.Key);

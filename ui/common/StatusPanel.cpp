@@ -22,7 +22,7 @@ void ShowStatusText(QLabel *panel, const QString &text)
         return;
     const int needed = panel->fontMetrics().horizontalAdvance(text) + 2 * panel->frameWidth() +
                        2 * panel->margin() + panel->indent() + 4;
-    if (needed > panel->minimumWidth())
+    if (!panel->wordWrap() && needed > panel->minimumWidth())
         panel->setMinimumWidth(needed);
     panel->setText(text);
     panel->repaint();

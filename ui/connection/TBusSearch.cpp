@@ -3,8 +3,8 @@
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
 #include "module/DriverInitBlock.h"
+#include "module/OpenFailureHint.h"
 #include "module/SpeedList.h"
-#include "ui/connection/OpenFailureHint.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QCheckBox>
@@ -25,8 +25,6 @@
 
 namespace {
 
-// The slowest speeds cost most per silent address; they are there to tick when needed.
-constexpr std::int32_t SlowestSpeedCheckedByDefault = 2400;
 constexpr int LastBusAddress = 255;
 
 QString Plain(const std::string &text)
@@ -66,11 +64,12 @@ TBusSearch::TBusSearch(TData *record, TSearchInterface link, QWidget *parent)
 
     auto *speeds = new QGroupBox(tr("Rychlosti"), this);
     auto *speedGrid = new QGridLayout(speeds);
+    const std::vector<std::int32_t> searched = DefaultSearchSpeeds();
     for (std::size_t code = 0; code < SpeedBoxes.size(); ++code) {
         const std::int32_t baud = SpeedListBaud[code];
         SpeedBoxes[code] = new QCheckBox(QStringLiteral("%1 Bd").arg(baud), speeds);
         SpeedBoxes[code]->setObjectName(QStringLiteral("Speed%1").arg(baud));
-        SpeedBoxes[code]->setChecked(baud >= SlowestSpeedCheckedByDefault);
+        SpeedBoxes[code]->setChecked(std::ranges::find(searched, baud) != searched.end());
         speedGrid->addWidget(SpeedBoxes[code], static_cast<int>(code / 3), static_cast<int>(code % 3));
     }
     FirstOnlyBox = Named(new QCheckBox(tr("Skončit u prvního nalezeného modulu"), this), "FirstOnlyBox");
@@ -250,7 +249,7 @@ void TBusSearch::Finish(const TBusScanResult &result, std::int32_t openCode, con
     if (worker_.joinable())
         worker_.join();
     if (openCode != 0) {
-        const QString hint = OpenFailureHint(openCode, Link.Device);
+        const QString hint = Plain(OpenFailureHint(openCode, Link.Device, ChooseWithPickerText()));
         StatusLabel->setText(tr("Rozhraní nelze otevřít: %1").arg(Plain(openText)) +
                              (hint.isEmpty() ? QString() : QStringLiteral("\n") + hint));
     } else if (result.Outcome == TBusScanOutcome::LinkError) {

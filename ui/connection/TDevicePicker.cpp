@@ -1,9 +1,9 @@
 #include "ui/connection/TDevicePicker.h"
 
 #include "devices/DeviceMap.h"
+#include "module/DeviceAccessText.h"
 #include "platform/DeviceMapWriter.h"
 #include "ui/common/WidgetNaming.h"
-#include "ui/connection/DeviceAccessText.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -159,12 +159,12 @@ void TDevicePicker::Refresh()
     Devices_ = ListSerialDevices(Tree, User);
     DeviceList->clear();
     for (const TSerialDevice &device : Devices_) {
-        auto *item = new QTreeWidgetItem(DeviceList, {Text(device.Path), Text(device.Maker),
-                                                      Text(device.Model), Text(device.SerialNumber),
-                                                      Text(device.Device), AccessColumnText(device.Access)});
+        auto *item = new QTreeWidgetItem(
+            DeviceList, {Text(device.Path), Text(device.Maker), Text(device.Model), Text(device.SerialNumber),
+                         Text(device.Device), Text(AccessColumnText(device.Access))});
         item->setToolTip(0, Text(device.Path));
         // What to do about it, at length.
-        const QString hint = PermissionHint(Text(device.Device), device.Access);
+        const QString hint = Text(PermissionHint(device.Device, device.Access));
         item->setToolTip(AccessColumn, hint.isEmpty() ? item->text(AccessColumn) : hint);
     }
     StatusLabel->setText(Devices_.empty() ? tr("Žádné sériové zařízení nenalezeno.") : QString());

@@ -1,16 +1,16 @@
 #include "ui/connection/TFormPripojeni.h"
 
 #include "core/InterfaceKinds.h"
-#include "devices/DeviceMapFiles.h"
 #include "link/LinkBinding.h"
 #include "module/ConnectionConversions.h"
 #include "module/DriverInitBlock.h"
+#include "module/InterfaceDevice.h"
 #include "module/LinkStartUp.h"
+#include "module/OpenFailureHint.h"
 #include "module/SpeedList.h"
 #include "platform/IntegerText.h"
 #include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
-#include "ui/connection/OpenFailureHint.h"
 #include "ui/connection/TDevicePicker.h"
 #include "ui/connection/TLinkDiagnostics.h"
 
@@ -264,7 +264,7 @@ void TFormPripojeni::ShowKindRows(int kind)
           static_cast<QWidget *>(Label7), static_cast<QWidget *>(Edit4)}) {
         control->hide();
     }
-    DeviceButton->setVisible(Data != nullptr && DeviceChoiceOfRow(kind).has_value());
+    DeviceButton->setVisible(Data != nullptr && InterfaceDeviceOfRow(kind).has_value());
     if (Data == nullptr) {
         return;
     }
@@ -364,7 +364,8 @@ void TFormPripojeni::Button1Click()
         }
         Data->Connected = false;
         if (started.Step == TStartStep::Open) {
-            ShowDeviceHint(OpenFailureHint(started.Code, DeviceOfRow(linkKind)));
+            ShowDeviceHint(QString::fromStdString(
+                OpenFailureHint(started.Code, DeviceOfRow(linkKind), ChooseWithPickerText())));
         }
         return;
     }
@@ -502,25 +503,20 @@ void TFormPripojeni::Button2Click()
     reject();
 }
 
-std::optional<DeviceChoice> TFormPripojeni::DeviceChoiceOfRow(int kind) const
+std::optional<TInterfaceDevice> TFormPripojeni::InterfaceDeviceOfRow(int kind) const
 {
     const auto *description = DescriptionOfItem(kind);
-    if (description == nullptr || description->Device == nullptr) {
+    if (description == nullptr) {
         return std::nullopt;
     }
     std::string ipText;
-    return description->Device(ParametersOfRows(*description, ipText));
+    return InterfaceDeviceOf(static_cast<std::uint8_t>(kind), ParametersOfRows(*description, ipText));
 }
 
 std::string TFormPripojeni::DeviceOfRow(int kind) const
 {
-    const auto *description = DescriptionOfItem(kind);
-    if (description == nullptr) {
-        return {};
-    }
-    std::string ipText;
-    return DevicePathOf(*description, ParametersOfRows(*description, ipText),
-                        DriverLibraryFolder(static_cast<std::uint8_t>(kind)));
+    const auto device = InterfaceDeviceOfRow(kind);
+    return device ? device->Path : std::string();
 }
 
 void TFormPripojeni::ShowDeviceHint(const QString &hint)
@@ -534,17 +530,11 @@ void TFormPripojeni::ShowDeviceHint(const QString &hint)
 
 void TFormPripojeni::DeviceButtonClick()
 {
-    const int kind = ComboBox2->currentIndex();
-    const auto choice = DeviceChoiceOfRow(kind);
-    if (!choice) {
+    const auto device = InterfaceDeviceOfRow(ComboBox2->currentIndex());
+    if (!device) {
         return;
     }
-    // Without a library of the kind, the map is the one it would read beside the program.
-    auto folder = DriverLibraryFolder(static_cast<std::uint8_t>(kind));
-    if (folder.empty()) {
-        folder = DriverFolder();
-    }
-    TDevicePicker picker(choice->Key, DeviceOfRow(kind), DeviceMapFileToWrite(folder), {}, this);
+    TDevicePicker picker(device->Key, device->Path, device->MapFile, {}, this);
     if (picker.exec() == QDialog::Accepted) {
         ShowDeviceHint({});
     }

@@ -2,8 +2,8 @@
 
 #include "core/InterfaceKinds.h"
 #include "core/TData.h"
-#include "devices/KindDevice.h"
 #include "module/BusScan.h"
+#include "module/InterfaceDevice.h"
 #include "ui/connection/TBusSearch.h"
 
 #include <QDialog>
@@ -66,9 +66,9 @@ public:
     // The interface the rows describe, for a search; none for an unknown kind.
     std::optional<TSearchInterface> SearchInterfaceOfRows() const;
 
-    // The mapping key and default device of the kind as the rows now read; none for a kind
+    // The device of the kind as the rows now read, its mapping key and file; none for a kind
     // without a serial device.
-    std::optional<DeviceChoice> DeviceChoiceOfRow(int kind) const;
+    std::optional<TInterfaceDevice> InterfaceDeviceOfRow(int kind) const;
     // The device the kind's driver opens: its mapping file's choice, else the default.
     std::string DeviceOfRow(int kind) const;
 

@@ -1,6 +1,5 @@
 #include "ui/connection/TLinkDiagnostics.h"
 
-#include "link/LinkErrorString.h"
 #include "link/LinkJournal.h"
 #include "ui/common/StatusPanel.h"
 #include "ui/common/WidgetNaming.h"
@@ -43,7 +42,7 @@ QString Hex(const TJournalFrame &frame)
     return bytes.join(QLatin1Char(' '));
 }
 
-QString FrameLine(const TJournalFrame &frame, std::uint8_t kind)
+QString FrameLine(const TJournalFrame &frame)
 {
     const QString time =
         QDateTime::fromMSecsSinceEpoch(
@@ -57,7 +56,7 @@ QString FrameLine(const TJournalFrame &frame, std::uint8_t kind)
     if (frame.ErrorCode != 0)
         line += QCoreApplication::translate("TLinkDiagnostics", ", chyba %1: %2")
                     .arg(frame.ErrorCode)
-                    .arg(QString::fromStdString(LinkErrorString(kind, frame.ErrorCode)));
+                    .arg(QString::fromStdString(frame.ErrorText));
     return line + QLatin1Char(')');
 }
 
@@ -102,6 +101,9 @@ TLinkDiagnostics::TLinkDiagnostics(QWidget *parent) : QWidget(parent, Qt::Window
     FrameLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     FrameLog->setMinimumSize(620, 260);
     logLabel->setBuddy(FrameLog);
+    // The window's height counts the explanation's lines at the narrowest the window gets, so that
+    // a longer translation does not push the log under the buttons.
+    explanation->setMinimumHeight(explanation->heightForWidth(FrameLog->minimumWidth()));
 
     CopyButton = Named(new QPushButton(tr("Kopírovat"), this), "CopyButton");
     CloseButton = Named(new QPushButton(tr("Zavřít"), this), "CloseButton");
@@ -113,6 +115,12 @@ TLinkDiagnostics::TLinkDiagnostics(QWidget *parent) : QWidget(parent, Qt::Window
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
     StatusPanel = AddStatusPanel(StatusBar1, QStringLiteral("StatusPanel0"), QStringLiteral(" "), 0, 1);
+    // The warning wraps in room kept for it from the start: the window neither widens past the
+    // screen nor grows when it comes.
+    StatusPanel->setWordWrap(true);
+    StatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    StatusPanel->setFixedHeight(2 * StatusPanel->fontMetrics().lineSpacing() + 2 * StatusPanel->frameWidth() +
+                                2);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(explanation);
@@ -159,7 +167,7 @@ void TLinkDiagnostics::Refresh()
 
     QStringList lines;
     for (const TJournalFrame &frame : JournalFrames())
-        lines << FrameLine(frame, counters.Kind);
+        lines << FrameLine(frame);
     FrameLog->setPlainText(lines.join(QLatin1Char('\n')));
     FrameLog->verticalScrollBar()->setValue(FrameLog->verticalScrollBar()->maximum());
 
