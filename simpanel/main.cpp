@@ -13,7 +13,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    UseLanguage(LocaleLanguage());
+    UseLanguage(ChooseLanguage({}));
     QString socketPath = QString::fromStdString(kvsim::DefaultControlSocket().string());
     const QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.size() == 2 && arguments[0] == QStringLiteral("--socket")) {
