@@ -151,6 +151,12 @@ TKeyTable GatewayKeys(TGateConfig &config)
         {"max age", SecondsInto(config.MaxAge, 1, 86400)},
         {"link period", SecondsInto(config.LinkPeriod, 1, 86400)},
         {"buffer size", NumberInto(config.BufferSize, 1, 10'000'000)},
+        {"write deadline",
+         [&config](const std::string &value) {
+             return Number(value, 10, 60'000, [&config](std::int64_t ms) {
+                 config.WriteDeadline = std::chrono::milliseconds(ms);
+             });
+         }},
     };
 }
 
