@@ -108,12 +108,14 @@ public:
     int Run()
     {
         std::vector<std::uint8_t> addresses = Bus.Scan ? ScanAddresses() : Bus.Addresses;
+        for (const std::uint8_t address : addresses)
+            Modules.push_back(std::make_unique<TGateModule>(address, BusRecord, 0, Bus, Gate.MaxAge));
         Handle = OpenLinkRetrying(BusRecord);
         if (Handle == 0)
             return 0;
         const auto start = Steady::now();
-        for (const std::uint8_t address : addresses)
-            Modules.push_back(std::make_unique<TGateModule>(address, BusRecord, Handle, Bus, Gate.MaxAge));
+        for (auto &module : Modules)
+            module->Data.LinkHandle = Handle;
         for (const auto &[group, period] :
              {std::pair{TGroup::Ain, Bus.AinPeriod}, std::pair{TGroup::Din, Bus.DinPeriod},
               std::pair{TGroup::Register, Bus.StatusPeriod}})
@@ -214,6 +216,13 @@ private:
             if (failure != lastFailure)
                 Log(Bus.Name, failure);
             lastFailure = failure;
+            // No module can be reached: a status left online by an earlier run must not stay.
+            for (auto &module : Modules) {
+                if (module->PublishedOnline != false) {
+                    module->PublishedOnline = false;
+                    PublishState(ModuleTopic(*module) + "/status", "offline");
+                }
+            }
             ServiceFor(LinkRetryPause);
         }
         return 0;
@@ -453,5 +462,9 @@ void TBusGateway::Answer(TMqttSession &session, const TDoutAnswer &answer)
 
 int TBusGateway::Run(TMqttSession &values, TMqttSession &commands, const std::atomic<bool> &stop)
 {
-    return TBusRun(Gate, Bus, *this, values, commands, stop).Run();
+    const int code = TBusRun(Gate, Bus, *this, values, commands, stop).Run();
+    // What still waits will never be written: each is answered before the session closes.
+    for (const TDoutAnswer &expired : Commands.Expire(Steady::now() + Gate.WriteDeadline))
+        Answer(commands, expired);
+    return code;
 }

@@ -117,8 +117,11 @@ TEST_F(KvgateCommandsTest, ASetWhileTheLinkCannotOpenExpiresAndIsNeverWrittenLat
                           << "\n[Bus com]\nkind = com\nport = 1\nmodules = 1\ndout writes = 1\n";
     StartBroker();
     Subscribe();
+    Publish("kv/t/com/1/status", "online", true); // as an earlier run left it
     Gateway = std::make_unique<ChildProcess>(
         std::vector<std::string>{(folder / "kvgate").string(), "--config", config});
+    EXPECT_TRUE(Await("kv/t/com/1/status", 10s, "offline")) << "no module is online while the link is shut";
+    Seen.clear(); // the stale online
     AwaitSetsServed("com");
 
     Publish("kv/t/com/1/dout/set", "5");
