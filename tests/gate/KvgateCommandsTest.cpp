@@ -138,6 +138,24 @@ TEST_F(KvgateCommandsTest, ASetWhileTheLinkCannotOpenExpiresAndIsNeverWrittenLat
     EXPECT_EQ(OutputsShown(1), std::vector<std::string>{Shown(3)});
 }
 
+TEST_F(KvgateCommandsTest, AWriteThatFailsIsAnsweredWithTheDriversCodeAndNotTriedAgain)
+{
+    StartBroker();
+    StartModules({"--module", "KV-430:1", "--fault", "no-reply:command=1"});
+    Subscribe();
+    StartGateway("modules = 1\ndout writes = 1\n");
+    AwaitSetsServed("lan");
+    Publish("kv/t/lan/1/dout/set", "5");
+    const auto failed = Await("kv/t/lan/1/dout/result", 10s);
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed->find("{\"v\": 5, \"written\": false, \"reason\": \"link\", \"code\": 4,"),
+              std::string::npos)
+        << *failed;
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(Await("kv/t/lan/1/dout/result", 0ms)) << "one result";
+    EXPECT_TRUE(OutputsShown(1).empty());
+}
+
 // 10 000 sets as fast as mosquitto_pub sends them, at 9600 Bd on the wire.
 TEST_F(KvgateCommandsTest, AFloodOfSetsGetsOneResultEachAndTheNewestIsWritten)
 {
