@@ -403,7 +403,7 @@ std::string TBusGateway::SetTopics() const
     return Root() + "/+" + SetSuffix;
 }
 
-void TBusGateway::Arrived(TMqttSession &session, const std::string &topic, const std::string &payload,
+void TBusGateway::Arrived(TMqttSession &session, const std::string &topic, std::string_view payload,
                           bool retained)
 {
     const std::string prefix = Root() + "/";
@@ -454,10 +454,11 @@ void TBusGateway::Answer(TMqttSession &session, const TDoutAnswer &answer)
     for (char &c : module)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?';
-    Refusals.Note("sets not written (" + reason + ")",
-                  "a set of the outputs of module " + module + " not written: " + reason +
-                      (coded ? " " + std::to_string(answer.Code) : std::string()),
-                  Steady::now());
+    // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict) on " " + text.
+    std::string text = "a set of the outputs of module " + module + " not written: " + reason;
+    if (coded)
+        text.append(1, ' ').append(std::to_string(answer.Code));
+    Refusals.Note("sets not written (" + reason + ")", text, Steady::now());
 }
 
 int TBusGateway::Run(TMqttSession &values, TMqttSession &commands, const std::atomic<bool> &stop)

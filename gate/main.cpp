@@ -160,10 +160,9 @@ int RunBus(const TGateConfig &config, const TOptions &options, const std::string
     commandSettings.ClientId = settings.ClientId + "-cmd";
     commandSettings.CleanSession = true;
     commandSettings.Subscriptions = {gateway.SetTopics()};
-    TMqttSession commands(commandSettings, [&gateway](TMqttSession &through, const std::string &topic,
-                                                      const std::string &payload, bool retained) {
-        gateway.Arrived(through, topic, payload, retained);
-    });
+    TMqttSession commands(
+        commandSettings, [&gateway](TMqttSession &through, const std::string &topic, std::string_view payload,
+                                    bool retained) { gateway.Arrived(through, topic, payload, retained); });
     for (const TMqttSession *made : {&session, &commands}) {
         if (!made->Usable()) {
             std::cerr << "kvgate: bus " << bus->Name << ": " << made->CreateError() << "\n";
