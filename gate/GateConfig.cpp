@@ -213,6 +213,12 @@ TKeyTable GatewayKeys(TGateConfig &config)
         {"max age", SecondsInto(config.MaxAge, 1, 86400)},
         {"link period", SecondsInto(config.LinkPeriod, 1, 86400)},
         {"buffer size", NumberInto(config.BufferSize, 1, 10'000'000)},
+        {"write deadline",
+         [&config](const std::string &value) {
+             return Number(value, 10, 60'000, [&config](std::int64_t ms) {
+                 config.WriteDeadline = std::chrono::milliseconds(ms);
+             });
+         }},
     };
 }
 
@@ -506,7 +512,8 @@ bool CheckNameLengths(const TGateConfig &config, std::string &error)
             !check("client id", bus,
                    {{config.Broker.ClientId.size(), LineOf(config.Broker.Lines, "client id", nameLine)},
                     busName},
-                   1))
+                   // "-" before the bus, and "-cmd" after it for the command session
+                   5))
             return false;
     }
     return true;

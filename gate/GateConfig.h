@@ -72,6 +72,8 @@ struct TGateConfig {
     std::chrono::seconds MaxAge{60};
     std::chrono::seconds LinkPeriod{10};
     int BufferSize = 10000; // messages kept while the broker is away
+    // A set of the outputs not written this long after it arrived is answered and dropped.
+    std::chrono::milliseconds WriteDeadline{2000};
     TBrokerConfig Broker;
     std::vector<TBusConfig> Buses;
     TKeyLines Lines; // of [Gateway]

@@ -46,7 +46,8 @@ struct TPahoCallbacks {
         auto client = static_cast<MQTTAsync>(session.Client);
         for (const std::string &topic : session.Settings.Subscriptions)
             MQTTAsync_subscribe(client, topic.c_str(), QualityOfService, nullptr);
-        session.Publish(session.Settings.WillTopic, session.Settings.OnlinePayload, true);
+        if (!session.Settings.WillTopic.empty())
+            session.Publish(session.Settings.WillTopic, session.Settings.OnlinePayload, true);
     }
 
     static void ConnectFailed(void *context, MQTTAsync_failureData *data)
@@ -101,12 +102,13 @@ struct TPahoCallbacks {
         auto &session = *static_cast<TMqttSession *>(context);
         const std::string name =
             topicLength > 0 ? std::string(topic, static_cast<std::size_t>(topicLength)) : std::string(topic);
-        const std::string payload(static_cast<const char *>(message->payload),
-                                  static_cast<std::size_t>(std::max(message->payloadlen, 0)));
+        // Not copied: the handler decides what of it to keep.
+        const std::string_view payload(static_cast<const char *>(message->payload),
+                                       static_cast<std::size_t>(std::max(message->payloadlen, 0)));
+        if (session.Handler)
+            session.Handler(session, name, payload, message->retained != 0);
         MQTTAsync_freeMessage(&message);
         MQTTAsync_free(topic);
-        if (session.Handler)
-            session.Handler(name, payload);
         return 1;
     }
 
@@ -195,8 +197,8 @@ void TMqttSession::Service(std::chrono::steady_clock::time_point now)
     // Without a fallback to MQTT 3.1, which would wait out the connect timeout a second time.
     options.MQTTVersion = MQTTVERSION_3_1_1;
     // A session the broker keeps lets the client library send again what was in flight.
-    options.cleansession = 0;
-    options.will = &will;
+    options.cleansession = Settings.CleanSession ? 1 : 0;
+    options.will = Settings.WillTopic.empty() ? nullptr : &will;
     options.ssl = Settings.Broker.UsesTls() ? &tls : nullptr;
     if (!Settings.Broker.Username.empty()) {
         options.username = Settings.Broker.Username.c_str();
@@ -220,7 +222,7 @@ void TMqttSession::Close(const std::string &finalPayload, std::chrono::milliseco
     if (Client == nullptr)
         return;
     auto client = static_cast<MQTTAsync>(Client);
-    if (IsConnected)
+    if (IsConnected && !Settings.WillTopic.empty())
         Publish(Settings.WillTopic, finalPayload, true);
     const auto end = std::chrono::steady_clock::now() + bound;
     while (IsConnected && Delivered() < Published() && std::chrono::steady_clock::now() < end)
