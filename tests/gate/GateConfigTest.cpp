@@ -111,7 +111,7 @@ TEST(GateConfigTest, RefusesWhatCannotWorkAndTakesWhatCan)
         {busAt + "[Broker]\nclient id = měřicí-stanice\n", ""},
         {"[Gateway]\nname = " + longName + "\n[Bus b]\nkind = lan\nmodules = 1\n",
          "line 2: the topics of [Bus b] would be 70021 bytes, beyond MQTT's 65535"},
-        {busAt + "[Broker]\nclient id = " + std::string(65534, 'c') + "\n",
+        {busAt + "[Broker]\nclient id = " + std::string(65530, 'c') + "\n",
          "line 7: the client id of [Bus b] would be 65536 bytes"},
         {"[Gateway]\nname = p\n[Bus " + std::string(65520, 'b') + "]\nkind = lan\nmodules = 1\n",
          "line 3: the topics"},
