@@ -105,6 +105,7 @@ std::vector<TReportRow> ModuleRows(const TCalibrationReport &report)
 std::vector<TReportRow> ConstantRows(const TCalibrationReport &report, char decimalSeparator)
 {
     const TCalibrationRecord &record = report.Work.Record;
+    const std::string block = std::to_string(ReportBytes(report).front().Block);
     return {
         {"Surová hodnota nuly", "Raw zero reading", NumberText(report.Work.ZeroReading, decimalSeparator)},
         {"Surová hodnota rozpětí", "Raw span reading", NumberText(report.Work.SpanReading, decimalSeparator)},
@@ -116,9 +117,11 @@ std::vector<TReportRow> ConstantRows(const TCalibrationReport &report, char deci
         {"Desetinná místa", "Decimal places",
          std::to_string(record.Places) + " (0x" + Hex(record.Places) + ")"},
         {"Paměť modulu", "Module memory",
-         "blok " + std::to_string(ReportBytes(report).front().Block) + ", adresy " + AddressSpan(report)},
+         "blok " + block + ", adresy " + AddressSpan(report) + "\nblock " + block + ", addresses " +
+             AddressSpan(report)},
         {"Bajty", "Bytes written", ByteValues(report)},
-        {"Zápis", "Write check", Verified + " (každý bajt přečten zpět a porovnán)"},
+        {"Zápis", "Write check",
+         Verified + " (každý bajt přečten zpět a porovnán)\nverified (every byte read back and compared)"},
     };
 }
 

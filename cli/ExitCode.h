@@ -8,4 +8,6 @@ inline constexpr int UsageError = 2;     // the command line itself
 inline constexpr int LinkError = 3;      // the driver's code and text on standard error
 inline constexpr int VerifyMismatch = 4; // a byte read back different from what was written
 inline constexpr int ModuleNotFound = 5; // no module answered
+inline constexpr int NotVerified = 6;    // no valid reference, or nothing measured after the adjustment
+inline constexpr int Conditional = 7;    // a result ± its uncertainty straddles the tolerance
 } // namespace ExitCode

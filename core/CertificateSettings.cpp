@@ -36,6 +36,11 @@ bool SaveModuleTag(const SettingsFiles &files, std::uint8_t moduleAddress, const
            ini.SaveAs(files.Save);
 }
 
+std::string CertificateSetting(const SettingsFiles &files, const std::string &key)
+{
+    return IniFile(FileToBuildOn(files)).ReadString(CertificateSection, key, "");
+}
+
 double CertificateTolerancePercent(const SettingsFiles &files)
 {
     std::string text = IniFile(FileToBuildOn(files)).ReadString(CertificateSection, "Tolerance", "");

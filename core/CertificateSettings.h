@@ -14,5 +14,8 @@ std::string ModuleTagOf(const SettingsFiles &files, std::uint8_t moduleAddress);
 // Keeps every other key of the file; false when it cannot be written.
 bool SaveModuleTag(const SettingsFiles &files, std::uint8_t moduleAddress, const std::string &tag);
 
+// A key of the certificate's section, "" when unset.
+std::string CertificateSetting(const SettingsFiles &files, const std::string &key);
+
 // 0.1 when unset; a value that is not a positive number (point or comma) gives 0.1 as well.
 double CertificateTolerancePercent(const SettingsFiles &files);

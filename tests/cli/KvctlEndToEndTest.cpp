@@ -177,22 +177,105 @@ std::string TransportName(const testing::TestParamInfo<TServed> &served)
 INSTANTIATE_TEST_SUITE_P(Transports, KvctlTransportTest,
                          testing::Values(TServed::Vexlink2, TServed::Modbus, TServed::Udp), TransportName);
 
-// Samples of AIN2, one per measurement: as found shorted, the zero, as found applied, the span,
-// then the five of the check; then shorted and applied for a calibration without a certificate.
-const std::vector<std::string> CertifiedInput{"--module", "KV-430:1", "--ain-list",
-                                              "2=0,0,9.5,9.5,9.5,9.5,9.5,9.5,9.5,0,9.5"};
+// Samples of AIN2, one per measurement: two at each test point as found, the zero, the span,
+// two at each point as left, then the five of the check; then shorted and applied for a
+// calibration without a certificate.
+const std::vector<std::string> CertifiedInput{
+    "--module", "KV-430:1", "--ain-list", "2=0,0,5,5,10,10,0,9.5,0,0,5,5,10,10,9.5,9.5,9.5,9.5,9.5,0,9.5"};
 
-TEST_F(KvctlTest, ACalibrationIsJournalledAndCertifiedWithTheSameNumber)
+// Who and where, and the reference; each case takes some away or adds to it.
+constexpr const char *Fields = "[certificate]\nlaboratory=Kalibrační laboratoř Ostrava\n"
+                               "laboratory-address=Výstavní 12, Ostrava\nplace=rozvodna R3\n"
+                               "authorised=Ing. Petr Malý\nauthorised-role=vedoucí laboratoře\n"
+                               "technician=Jana Dvořáková\ncustomer=Teplárna a.s.\nhumidity=45\n"
+                               "points=0;50;100\nsamples=2\n";
+const std::vector<std::string> Reference{"--reference",
+                                         "Fluke 5522A",
+                                         "--reference-serial",
+                                         "9981234",
+                                         "--reference-certificate",
+                                         "K-2026/118",
+                                         "--reference-issuer",
+                                         "ČMI Praha",
+                                         "--reference-due",
+                                         "2099-05-31",
+                                         "--reference-uncertainty-percent",
+                                         "0.01",
+                                         "--reference-uncertainty-absolute",
+                                         "0.0002"};
+
+// A calibration of AIN2 at 9.5 V with a certificate of the fields and the reference, measured at
+// 0, 50 and 100 % before and after, and the further options.
+std::vector<std::string> Certifying(const std::filesystem::path &pdf, const std::filesystem::path &fields,
+                                    const std::vector<std::string> &options)
+{
+    std::vector<std::string> command{"calibrate",
+                                     "--input",
+                                     "2",
+                                     "--range",
+                                     "0",
+                                     "--applied",
+                                     "9,5",
+                                     "--yes",
+                                     "--certificate",
+                                     pdf.string(),
+                                     "--certificate-fields",
+                                     fields.string(),
+                                     "--points",
+                                     "0;50;100"};
+    command.insert(command.end(), Reference.begin(), Reference.end());
+    command.insert(command.end(), options.begin(), options.end());
+    return command;
+}
+
+std::string PdfText(const std::filesystem::path &pdf, const char *tool = "/usr/bin/pdftotext")
+{
+    kvsim::test::ChildProcess child({tool, pdf.string(), "-"});
+    EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0) << child.ErrorOutput();
+    return child.RemainingOutput();
+}
+
+// The PDF's literal strings outside its streams, each checked for a raw CR or LF, which a
+// reader would take for a line end; the first such string, or "".
+std::string RawLineEndInAString(const std::string &pdf)
+{
+    for (std::size_t at = 0; at < pdf.size(); ++at) {
+        if (pdf.compare(at, 6, "stream") == 0 && (at == 0 || pdf[at - 1] != 'd')) {
+            at = pdf.find("endstream", at);
+            if (at == std::string::npos)
+                return "unended stream";
+            at += 8;
+        } else if (pdf[at] == '%') {
+            at = pdf.find_first_of("\r\n", at);
+            if (at == std::string::npos)
+                break;
+        } else if (pdf[at] == '(') {
+            const std::size_t begin = at;
+            for (int depth = 1; depth > 0 && ++at < pdf.size();) {
+                if (pdf[at] == '\\')
+                    ++at;
+                else if (pdf[at] == '(')
+                    ++depth;
+                else if (pdf[at] == ')')
+                    --depth;
+                else if (pdf[at] == '\r' || pdf[at] == '\n')
+                    return pdf.substr(begin, at - begin + 1);
+            }
+        }
+    }
+    return "";
+}
+
+TEST_F(KvctlTest, ACalibrationIsJournalledAndCertifiedAtItsTestPointsInBothLanguages)
 {
     Serve(TServed::Vexlink2, CertifiedInput);
-    std::ofstream(File("fields.ini")) << "[certificate]\ntechnician=Jana Dvořáková\nreference=Fluke 5522A\n"
-                                         "reference-serial=9981234\nreference-uncertainty=12 ppm + 3 µV\n";
-    const TKvctlRun calibrated =
-        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes", "--certificate",
-             File("protokol.pdf").string(), "--certificate-fields", File("fields.ini").string(),
-             "--reference-due", "2020-05-31", "--tag", "RIO-17", "--ambient", "22"});
+    std::ofstream(File("fields.ini")) << Fields;
+    const std::vector<std::string> command =
+        Certifying(File("protokol.pdf"), File("fields.ini"), {"--tag", "RIO-17", "--ambient", "22,5"});
+    const TKvctlRun calibrated = Run(command);
     EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
-    EXPECT_THAT(calibrated.Err, HasSubstr("Platnost kalibrace etalonu vypršela 2020-05-31."));
+    EXPECT_THAT(calibrated.Out, HasSubstr("as found 50 %: 5.0"));
+    EXPECT_THAT(calibrated.Out, HasSubstr("as left 100 %: 9.999 V (s 0, n 2), error -0.010 % of span"));
     EXPECT_THAT(calibrated.Out, HasSubstr(": VYHOVUJE"));
     std::smatch number;
     ASSERT_TRUE(std::regex_search(calibrated.Out, number, std::regex(R"(Protokol č\. (\d{8}-0001) zapsán)")))
@@ -201,19 +284,51 @@ TEST_F(KvctlTest, ACalibrationIsJournalledAndCertifiedWithTheSameNumber)
     EXPECT_THAT(journal, HasSubstr(",KV-430,1.05,1,AIN2,0 - 10V,"));
     EXPECT_THAT(journal, HasSubstr(",ověřeno," + number[1].str() + "\n"));
 
-    kvsim::test::ChildProcess pdftotext({"/usr/bin/pdftotext", File("protokol.pdf").string(), "-"});
-    ASSERT_EQ(pdftotext.Wait(std::chrono::seconds(60)), 0) << pdftotext.ErrorOutput();
-    const std::string text = pdftotext.RemainingOutput();
-    for (const std::string &expected :
-         {number[1].str(), std::string("strana 1 z 2"), std::string("Jana Dvořáková"),
-          std::string("Fluke 5522A"), std::string("9981234"), std::string("2020-05-31"),
-          std::string("12 ppm + 3 µV"), std::string("RIO-17"), std::string("22 °C"), std::string("VYHOVUJE"),
-          std::string("Offset")})
+    const std::string text = PdfText(File("protokol.pdf"));
+    for (const std::string &expected : {number[1].str(),
+                                        std::string("strana 1 z "),
+                                        std::string("page 1 of "),
+                                        std::string("Jana Dvořáková"),
+                                        std::string("Fluke 5522A"),
+                                        std::string("9981234"),
+                                        std::string("K-2026/118"),
+                                        std::string("ČMI Praha"),
+                                        std::string("2099-05-31"),
+                                        std::string("0.01 % + 0.0002 V (k = 2)"),
+                                        std::string("RIO-17"),
+                                        std::string("22.5 °C"),
+                                        std::string("45 %"),
+                                        std::string("Kalibrační laboratoř Ostrava"),
+                                        std::string("Teplárna a.s."),
+                                        std::string("Ing. Petr Malý"),
+                                        std::string("vedoucí laboratoře"),
+                                        std::string("VYHOVUJE\nPASS"),
+                                        std::string("žádné\nnone"),
+                                        std::string("Rozpočet nejistoty"),
+                                        std::string("Uncertainty budget"),
+                                        std::string("simple acceptance"),
+                                        std::string("The results relate only to the item calibrated."),
+                                        std::string("Offset")})
         EXPECT_THAT(text, HasSubstr(expected));
+    EXPECT_THAT(text, Not(HasSubstr("neměřeno"))) << "every point measured";
+    EXPECT_FALSE(std::regex_search(text, std::regex("[0-9],[0-9]")))
+        << "one decimal separator: kvctl's point";
+
+    // The title stands in the Info dictionary and the XMP alike, with no raw line end.
+    const std::string pdf = ReadBytes(File("protokol.pdf"));
+    EXPECT_EQ(RawLineEndInAString(pdf), "");
+    kvsim::test::ChildProcess info({"/usr/bin/pdfinfo", "-meta", File("protokol.pdf").string()});
+    ASSERT_EQ(info.Wait(std::chrono::seconds(60)), 0) << info.ErrorOutput();
+    const std::string meta = info.RemainingOutput();
+    const std::string title = "Protokol o kalibraci analogového vstupu c\xCC\x8C. " + number[1].str();
+    EXPECT_THAT(meta, HasSubstr("<rdf:li xml:lang=\"x-default\">" + title + "</rdf:li>"));
+    kvsim::test::ChildProcess plain({"/usr/bin/pdfinfo", File("protokol.pdf").string()});
+    ASSERT_EQ(plain.Wait(std::chrono::seconds(60)), 0);
+    EXPECT_THAT(plain.RemainingOutput(), testing::ContainsRegex("Title: +" + title + "\n"));
 
     // Without a certificate the calibration still gets its line and the next number.
-    const TKvctlRun plain = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
-    EXPECT_EQ(plain.Exit, 0) << plain.Err;
+    const TKvctlRun bare = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+    EXPECT_EQ(bare.Exit, 0) << bare.Err;
     EXPECT_THAT(ReadBytes(File("Ostracfg-kalibrace.csv")), HasSubstr("-0002\n"));
 
     const TKvctlRun stray =
@@ -221,17 +336,53 @@ TEST_F(KvctlTest, ACalibrationIsJournalledAndCertifiedWithTheSameNumber)
     EXPECT_EQ(stray.Exit, 2) << "a field without --certificate";
 }
 
-TEST_F(KvctlTest, AnInputThatDriftsAfterItsCalibrationFailsTheCheck)
+// Each verdict with its exit code; a missing field is named before anything is written.
+TEST_F(KvctlTest, TheVerdictFollowsTheDecisionRuleAndTheReferenceAndHasItsExitCode)
 {
-    std::vector<std::string> arguments = CertifiedInput;
-    arguments.insert(arguments.end(), {"--ain-drift", "2=1.01,0"});
-    Serve(TServed::Vexlink2, arguments);
-    const TKvctlRun calibrated = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5",
-                                      "--yes", "--certificate", File("protokol.pdf").string()});
-    EXPECT_EQ(calibrated.Exit, 1) << calibrated.Out;
-    EXPECT_THAT(calibrated.Out, HasSubstr(": NEVYHOVUJE"));
-    EXPECT_THAT(calibrated.Err, HasSubstr("outside the tolerance of 0.1 % of span"));
-    EXPECT_EQ(ReadBytes(File("protokol.pdf")).substr(0, 5), "%PDF-") << "the failed check is certified too";
+    const struct {
+        const char *Case;
+        std::vector<std::string> Kvsim, Options;
+        int Exit;
+        const char *Verdict, *English;
+    } cases[] = {
+        {"drift", {"--ain-drift", "2=1.01,0"}, {}, 1, ": NEVYHOVUJE", "NEVYHOVUJE\nFAIL"},
+        {"guarded",
+         {},
+         {"--decision-rule", "guarded", "--tolerance", "0.02"},
+         7,
+         ": PODMÍNĚNĚ",
+         "PODMÍNĚNĚ\nCONDITIONAL"},
+        {"overdue", {}, {"--reference-due", "2020-05-31"}, 6, ": NEOVĚŘENO", "NEOVĚŘENO\nNOT VERIFIED"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::vector<std::string> served = CertifiedInput;
+        served.insert(served.end(), c.Kvsim.begin(), c.Kvsim.end());
+        Serve(TServed::Vexlink2, served);
+        std::ofstream(File("fields.ini")) << Fields;
+        std::vector<std::string> options{"--ambient", "22"};
+        options.insert(options.end(), c.Options.begin(), c.Options.end());
+        const std::vector<std::string> command =
+            Certifying(File("protokol.pdf"), File("fields.ini"), options);
+        std::filesystem::remove(File("protokol.pdf"));
+        const TKvctlRun calibrated = Run(command);
+        EXPECT_EQ(calibrated.Exit, c.Exit) << calibrated.Out << calibrated.Err;
+        EXPECT_THAT(calibrated.Out, HasSubstr(c.Verdict));
+        EXPECT_THAT(PdfText(File("protokol.pdf")), HasSubstr(c.English)) << "certified all the same";
+    }
+
+    Serve(TServed::Vexlink2, CertifiedInput);
+    const std::string journal = ReadBytes(File("Ostracfg-kalibrace.csv"));
+    const TKvctlRun unnamed = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes",
+                                   "--certificate", File("nic.pdf").string(), "--technician", "X"});
+    EXPECT_EQ(unnamed.Exit, 2);
+    EXPECT_THAT(unnamed.Err, HasSubstr("the certificate needs --laboratory --laboratory-address --place"));
+    EXPECT_FALSE(std::filesystem::exists(File("nic.pdf")));
+    EXPECT_EQ(ReadBytes(File("Ostracfg-kalibrace.csv")), journal) << "nothing calibrated";
+    const TKvctlRun typed = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes",
+                                 "--certificate", File("nic.pdf").string(), "--ambient", "hot"});
+    EXPECT_EQ(typed.Exit, 2);
+    EXPECT_THAT(typed.Err, HasSubstr("--ambient: not a number"));
 }
 
 TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)

@@ -124,13 +124,20 @@ void Certificate(kvsim::SimulatedBus &bus, const std::filesystem::path &records)
         dialog.ComboBox2Change();
         dialog.ComboBox1->setCurrentIndex(0);
         dialog.Button1Click();
+        const auto points = [&] {
+            for (const double volts : {0.0, 2.5, 5.0, 7.5, 10.0}) {
+                ApplySource(bus, 0, volts);
+                dialog.PointButtonClick();
+            }
+        };
+        points();
         ApplySource(bus, 0, 0.0);
-        QTest::qWait(LiveMs); // the live reading before the zero is the as-found one
         dialog.Button2Click();
         ApplySource(bus, 0, 9.5);
         dialog.Edit2->setText(Decimal("9.5"));
-        QTest::qWait(LiveMs);
         dialog.Button2Click();
+        points();
+        ApplySource(bus, 0, 9.5);
         dialog.SetCertificateWindowRunner([records](TCertificateWindow &window) {
             const std::filesystem::path settings = records / "Ostracfg.ini";
             window.SetSettingsFiles({settings, settings});
@@ -140,9 +147,15 @@ void Certificate(kvsim::SimulatedBus &bus, const std::filesystem::path &records)
             window.ReferenceNameEdit->setText(QStringLiteral("VC-820"));
             window.ReferenceSerialEdit->setText(QStringLiteral("24-10377"));
             window.ReferenceDueEdit->setText(QStringLiteral("2027-09-30"));
-            window.UncertaintyEdit->setText(Decimal("0.01 % + 0.2 mV (k = 2)"));
+            window.ReferenceCertificateEdit->setText(QStringLiteral("K-2026/118"));
+            window.ReferenceIssuerEdit->setText(QStringLiteral("ČMI Praha"));
+            window.UncertaintyPercentEdit->setText(Decimal("0.01"));
+            window.UncertaintyAbsoluteEdit->setText(Decimal("0.0002"));
+            window.UncertaintyKEdit->setText(QStringLiteral("2"));
+            window.CustomerEdit->setText(QStringLiteral("Teplárna a.s."));
             window.TagEdit->setText(QStringLiteral("RIO-17"));
             window.AmbientEdit->setText(Decimal("22.5"));
+            window.HumidityEdit->setText(QStringLiteral("45"));
             window.CheckButton->click();
             QTest::qWait(100);
             Save(&window, "kalibracni-protokol");

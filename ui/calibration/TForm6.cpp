@@ -1,9 +1,12 @@
 #include "ui/calibration/TForm6.h"
 
+#include "core/CertificateSettings.h"
 #include "core/Settings.h"
+#include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
 #include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
+#include "platform/DecimalText.h"
 #include "records/CertificateNumber.h"
 #include "ui/calibration/TCertificateWindow.h"
 #include "ui/common/EventLoopLinkWait.h"
@@ -31,7 +34,7 @@ constexpr int LiveReadingSignificantDigits = 10;
 } // namespace
 
 TForm6::TForm6(QWidget *parent)
-    : TModuleWindow(tr("Kalibrace vstupů"), parent),
+    : TModuleWindow(tr("Kalibrace vstupů"), parent), Settings(CurrentSettingsFiles()),
       Procedure({[this](const std::string &line) { Log(QString::fromStdString(line)); },
                  [this](const std::string &text) { SetStatus(QString::fromStdString(text)); },
                  // Closed while the span reading was waited for: the record is not written.
@@ -65,8 +68,15 @@ TForm6::TForm6(QWidget *parent)
     Button3 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
     ReportButton = Named(new QPushButton(tr("Protokol…"), this), "ReportButton");
     ReportButton->setEnabled(false);
+    PointInstruction = Named(new QLabel(this), "PointInstruction");
+    PointInstruction->setWordWrap(true);
+    // Two lines kept for the instruction, so the window keeps its size whatever it says.
+    PointInstruction->setMinimumHeight(2 * PointInstruction->fontMetrics().lineSpacing());
+    PointButton = Named(new QPushButton(tr("Z&měřit"), this), "PointButton");
+    SkipPointButton = Named(new QPushButton(tr("Přeskočit &bod"), this), "SkipPointButton");
     // Enter in the value box must not start or confirm a step.
-    for (QPushButton *button : {Button1, Button2, Button4, Button3, ReportButton})
+    for (QPushButton *button :
+         {Button1, Button2, Button4, Button3, ReportButton, PointButton, SkipPointButton})
         button->setAutoDefault(false);
 
     auto *fields = new QGridLayout;
@@ -95,6 +105,10 @@ TForm6::TForm6(QWidget *parent)
     auto *closeRow = new QHBoxLayout;
     ReportButton->setMinimumWidth(110);
     closeRow->addWidget(ReportButton);
+    for (QPushButton *button : {PointButton, SkipPointButton}) {
+        button->setMinimumWidth(110);
+        closeRow->addWidget(button);
+    }
     closeRow->addStretch();
     Button3->setMinimumWidth(110);
     closeRow->addWidget(Button3);
@@ -103,6 +117,7 @@ TForm6::TForm6(QWidget *parent)
     BodyLayout()->addSpacing(6);
     BodyLayout()->addWidget(Label3);
     BodyLayout()->addWidget(Memo1);
+    BodyLayout()->addWidget(PointInstruction);
     BodyLayout()->addLayout(closeRow);
 
     FillLists();
@@ -112,6 +127,8 @@ TForm6::TForm6(QWidget *parent)
     connect(Button4, &QPushButton::clicked, this, &TForm6::Button4Click);
     connect(Button3, &QPushButton::clicked, this, &TForm6::Button3Click);
     connect(ReportButton, &QPushButton::clicked, this, &TForm6::ReportButtonClick);
+    connect(PointButton, &QPushButton::clicked, this, &TForm6::PointButtonClick);
+    connect(SkipPointButton, &QPushButton::clicked, this, &TForm6::SkipPointButtonClick);
     StopOnPress(Button4);
     StopOnPress(Button3);
     RunCertificateWindow = [](TCertificateWindow &window) { window.exec(); };
@@ -127,6 +144,7 @@ QString TForm6::RangeLabel(std::uint8_t rangeCode)
 
 void TForm6::SetReadingWait(TWait wait)
 {
+    ReadingWait = wait;
     Procedure.SetReadingWait(std::move(wait));
 }
 
@@ -150,6 +168,7 @@ void TForm6::FormShow()
     Edit3->clear();
     Memo1->clear();
     OfferReport(std::nullopt);
+    PointRun.End();
     InputIndex_ = 0;
     const bool linked = !ReportMissingLink();
     Procedure.Reset(linked ? Data->ModuleName : std::string());
@@ -166,7 +185,7 @@ void TForm6::Button1Click()
     // A new calibration replaces the last one's report.
     if (started.Outcome == TCalibrationProcedure::TOutcome::Advanced) {
         OfferReport(std::nullopt);
-        AsFound.Start();
+        BeginPoints(TTestPointRun::TPhase::AsFound);
     }
     ShowStep();
 }
@@ -176,11 +195,6 @@ void TForm6::Button2Click()
     ForgetStopRequest();
     if (ReportMissingLink())
         return;
-    const bool zeroStep = Procedure.Step() == TStep::VoltageZero || Procedure.Step() == TStep::CurrentZero;
-    if (zeroStep)
-        AsFound.ConfirmingZero();
-    else
-        AsFound.ConfirmingSpan();
     const auto confirmed =
         Procedure.Confirm(TargetOf(*Data), Edit2->text().toStdString(), DecimalSeparator());
     if (confirmed.Outcome == TCalibrationProcedure::TOutcome::Calibrated) {
@@ -188,11 +202,13 @@ void TForm6::Button2Click()
         certificate.Report =
             MakeCalibrationReport(Data->ModuleName, Data->ModuleAddress, Procedure.Input(), Procedure.Range(),
                                   std::chrono::system_clock::now(), Procedure.Work());
-        certificate.AsFoundZero = AsFound.ZeroPoint();
-        certificate.AsFoundSpan = AsFound.SpanPoint(Procedure.Work().AppliedValue);
+        certificate.Points = Points_;
         certificate.Software = SoftwareIdentity();
         OfferReport(std::move(certificate));
         Journal(Certificate_->Report);
+        BeginPoints(TTestPointRun::TPhase::AsLeft);
+    } else if (Procedure.Step() == TStep::Idle) {
+        PointRun.End();
     }
     ShowStep();
 }
@@ -223,10 +239,8 @@ void TForm6::Timer1Timer()
     const auto live = Procedure.LiveReading(TargetOf(*Data), InputIndex_);
     if (live.ErrorCode != 0) {
         Edit3->clear();
-        AsFound.LiveReadingFailed();
         return;
     }
-    AsFound.LiveReading(live.Value);
     Edit3->setText(QString::fromStdString(
         ValueText(live.Value, live.Decimals, DecimalSeparator(), LiveReadingSignificantDigits)));
 }
@@ -234,6 +248,8 @@ void TForm6::Timer1Timer()
 void TForm6::VypisKalibraceUkoncena()
 {
     Procedure.Cancel();
+    if (PointRun.Phase() == TTestPointRun::TPhase::AsFound)
+        PointRun.End();
     ShowStep();
 }
 
@@ -242,6 +258,67 @@ void TForm6::ShowStep()
     const bool idle = Procedure.Step() == TStep::Idle;
     ComboBox2->setEnabled(idle);
     ComboBox1->setEnabled(idle);
+    ShowPoint();
+}
+
+void TForm6::BeginPoints(TTestPointRun::TPhase phase)
+{
+    if (phase == TTestPointRun::TPhase::AsFound) {
+        const auto points = ParseTestPoints(CertificateSetting(Settings, "Kontrolní body"));
+        Points_ = TTestPointResults(points.value_or(DefaultTestPoints));
+    }
+    const auto samples = ParseDecimal(CertificateSetting(Settings, "Počet čtení"), '.');
+    const bool whole = samples && *samples >= 1 && *samples <= MostPointSamples && *samples == int(*samples);
+    PointRun.Begin(phase, Points_, Procedure.Input(), Procedure.Range(),
+                   whole ? static_cast<int>(*samples) : DefaultPointSamples);
+}
+
+void TForm6::ShowPoint()
+{
+    const QString instruction = QString::fromStdString(PointRun.Instruction(DecimalSeparator()));
+    PointInstruction->setText(instruction);
+    PointInstruction->setAccessibleName(instruction);
+    PointButton->setEnabled(PointRun.Active());
+    SkipPointButton->setEnabled(PointRun.Active());
+}
+
+void TForm6::PointButtonClick()
+{
+    if (ReportMissingLink() || !PointRun.Active())
+        return;
+    SetStatus(tr(" Probíhá měření kontrolního bodu."));
+    // The samples have the link to themselves, and no step runs between them.
+    PausePolling();
+    const QList<QPushButton *> steps{Button1, Button2, Button4, PointButton, SkipPointButton, ReportButton};
+    QList<bool> enabled;
+    for (QPushButton *button : steps) {
+        enabled.push_back(button->isEnabled());
+        button->setEnabled(false);
+    }
+    const TCheckMeasurement measured = PointRun.MeasureNext(TargetOf(*Data), ReadingWait);
+    for (qsizetype b = 0; b < steps.size(); ++b)
+        steps[b]->setEnabled(enabled[b]);
+    ResumePolling();
+    if (measured.ErrorCode != 0) {
+        SetStatus(QStringLiteral(" ") +
+                  QString::fromStdString(LinkErrorString(Data->InterfaceKind, measured.ErrorCode)));
+        return;
+    }
+    if (Certificate_)
+        Certificate_->Points = Points_;
+    SetStatus(QStringLiteral(" "));
+    ShowPoint();
+}
+
+void TForm6::SkipPointButtonClick()
+{
+    PointRun.Skip();
+    ShowPoint();
+}
+
+void TForm6::SetSettingsFiles(const SettingsFiles &files)
+{
+    Settings = files;
 }
 
 void TForm6::OfferReport(std::optional<TCalibrationCertificate> certificate)
@@ -285,6 +362,7 @@ void TForm6::ReportButtonClick()
     const std::filesystem::path journal = JournalFile ? *JournalFile : CalibrationJournalFile();
     TCertificateWindow window(this);
     window.Data = Data;
+    Certificate_->Points = Points_;
     window.SetCertificate(*Certificate_, journal.parent_path());
     // The check measurement has the link to itself.
     PausePolling();

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "calibration/AsFoundReadings.h"
 #include "calibration/CalibrationCertificate.h"
 #include "calibration/CalibrationProcedure.h"
 #include "calibration/CalibrationReport.h"
+#include "calibration/TestPointRun.h"
+#include "core/Settings.h"
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <cstdint>
@@ -47,6 +49,11 @@ public:
     QPushButton *Button3;  // "Cancel"
     // After "Vstup zkalibrován.": the certificate window (check measurement, PDF).
     QPushButton *ReportButton;
+    // Beside the calibration's steps: the test points as found (in the zero and span steps, before
+    // the record is written) and as left (after "Vstup zkalibrován."), one after the other.
+    QLabel *PointInstruction;
+    QPushButton *PointButton;     // "Změřit"
+    QPushButton *SkipPointButton; // "Přeskočit bod"
 
     void FormShow() override;
     void Button1Click();
@@ -57,6 +64,8 @@ public:
     void Timer1Timer() override;
     void VypisKalibraceUkoncena();
     void ReportButtonClick();
+    void PointButtonClick();
+    void SkipPointButtonClick();
     static QString RangeLabel(std::uint8_t rangeCode);
 
     TStep Step() const { return Procedure.Step(); }
@@ -70,6 +79,9 @@ public:
 
     // How the certificate window is shown; tests drive it at once.
     void SetCertificateWindowRunner(std::function<void(TCertificateWindow &)> runner);
+    // The settings file of the test points in place of the tool's own.
+    void SetSettingsFiles(const SettingsFiles &files);
+    const TTestPointResults &Points() const { return Points_; }
     // The journal in place of the one the settings file names.
     void SetJournalFile(std::filesystem::path journal);
 
@@ -84,10 +96,15 @@ private:
     void OfferReport(std::optional<TCalibrationCertificate> certificate);
     // Every calibration that wrote its record gets a line there, certificate or not.
     void Journal(const TCalibrationReport &report);
+    void BeginPoints(TTestPointRun::TPhase phase);
+    void ShowPoint();
 
     TCalibrationProcedure Procedure;
     std::uint8_t InputIndex_ = 0; // of the live reading
-    TAsFoundReadings AsFound;
+    TTestPointResults Points_;
+    TTestPointRun PointRun;
+    SettingsFiles Settings;
+    TWait ReadingWait = PauseInEventLoop;
     std::optional<TCalibrationCertificate> Certificate_;
     std::optional<std::filesystem::path> JournalFile;
     std::function<void(TCertificateWindow &)> RunCertificateWindow;
