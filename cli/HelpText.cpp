@@ -47,7 +47,8 @@ Subcommands:
 
 Exit status: 0 success, 1 a file refused or not written, or a bad measurement, 2 usage error,
 3 link error (the driver's code and text on standard error), 4 a byte read back different,
-5 no module answered (driver code 4, wherever it comes).
+5 no module answered (driver code 4, wherever it comes), 6 a calibration not verified, 7 a
+calibration result that is conditional.
 )") + ConnectionHelp},
         {"identify", std::string(R"(Usage: kvctl identify [--json] [CONNECTION OPTIONS]
 
@@ -127,18 +128,33 @@ keeps the record and the verified bytes (- standard output).
 
 Every calibration that wrote its record gets a line with a new certificate number in the
 calibration journal ("Kalibrace"/"Deník" of the settings file, else Ostracfg-kalibrace.csv
-beside it). --certificate FILE also reads the input before the adjustment (as found) and, once
-the record is verified, five times at the applied value (as left), and writes the certificate
-PDF with the verdict against the tolerance ("Kalibrační protokol"/"Tolerance", default 0.1 %
-of span). Exit status 1 when the check lies outside the tolerance. The fields:
+beside it). --points LIST (% of span, e.g. "0;25;50;75;100") measures the same points before
+the record is written (as found) and after it (as left), each the mean of --samples readings (5),
+asking on a terminal for each value. --certificate FILE also reads five times at the applied
+value once the record is verified and writes the certificate PDF: each result with its
+uncertainty U (k = 2) and its verdict under the decision rule, one uncertainty budget. Exit
+status 1 when a result fails, 7 when one is conditional, 6 when nothing is verified (no valid
+reference with its uncertainty). A field the certificate needs and lacks is named before
+anything is written. The fields (also keys of --certificate-fields; those fixed for the station
+also from "Kalibrační protokol" in Ostracfg.ini):
+  --laboratory, --laboratory-address TEXT   the issuing laboratory ("Laboratoř", "Adresa laboratoře")
+  --place TEXT                 the place of calibration ("Místo kalibrace")
+  --authorised, --authorised-role TEXT      who authorises, and the role ("Schválil", "Funkce schvalujícího")
+  --tolerance PERCENT          of span ("Tolerance", default 0.1)
+  --decision-rule simple|guarded            ILAC-G8 acceptance, guard band 0 or U ("Rozhodovací pravidlo")
+  --points LIST, --samples N   the test points and readings per point ("Kontrolní body", "Počet čtení")
+  --temperature-coefficient PERCENT         of span per °C from 23 °C ("Teplotní součinitel")
   --technician NAME            who calibrated
-  --reference NAME             the reference instrument that applied the value
-  --reference-serial TEXT      its serial number
-  --reference-due YYYY-MM-DD   the date its own calibration expires (a warning once passed)
-  --reference-uncertainty TEXT its stated uncertainty
+  --customer TEXT              for whom
   --tag TEXT                   the module's tag or serial number (default: the settings' tag
                                of the address)
-  --ambient CELSIUS            the ambient temperature
+  --deviations TEXT            deviations from the method (default none)
+  --ambient CELSIUS, --humidity PERCENT     the conditions, as numbers
+  --reference NAME             the reference instrument that applied the value; with it
+  --reference-serial, --reference-certificate, --reference-issuer TEXT
+  --reference-due YYYY-MM-DD   the date its own calibration expires
+  --reference-uncertainty-percent P, --reference-uncertainty-absolute A, --reference-k K
+                               its uncertainty: P % of reading + A (V or mA) at k = K (2)
   --certificate-fields FILE    the same fields as keys of a [certificate] section
                                (technician=...); an option given wins
 )") + ConnectionHelp},
