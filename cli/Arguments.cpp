@@ -12,8 +12,11 @@ const std::set<std::string> ValueOptions{
     "answer-time", "every", "count", "csv", "to", "input", "range", "applied", "save",
     // the calibration certificate and its fields
     "certificate", "certificate-fields", "technician", "reference", "reference-serial", "reference-due",
-    "reference-uncertainty", "tag", "ambient"};
-const std::set<std::string> FlagOptions{"help", "json", "first", "dry-run", "force", "yes", "clear"};
+    "reference-uncertainty", "tag", "ambient",
+    // the calibration journal
+    "folder", "plot"};
+const std::set<std::string> FlagOptions{"help",  "json", "first", "dry-run",
+                                        "force", "yes",  "clear", "replace"};
 
 } // namespace
 

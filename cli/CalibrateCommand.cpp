@@ -3,6 +3,7 @@
 #include "ExitCode.h"
 
 #include "calibration/AsFoundReadings.h"
+#include "calibration/CalibrationJournalLines.h"
 #include "calibration/CalibrationProcedure.h"
 #include "calibration/CalibrationStorage.h"
 #include "calibration/CheckMeasurement.h"
@@ -13,7 +14,6 @@
 #include "platform/IniFile.h"
 #include "platform/Translate.h"
 #include "printout/CertificatePdf.h"
-#include "records/CertificateNumber.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -170,26 +170,32 @@ bool SaveRecord(const std::string &path, const TData &data, int input, int range
 }
 
 // The line every calibration that wrote its record leaves; false with the reason on standard error.
-bool Journal(const TCalibrationReport &report, std::string &number)
+bool Journal(const TRecordPlace &place, TCalibrationCertificate &certificate)
 {
-    const std::filesystem::path journal = CalibrationJournalFile();
     std::string error;
-    if (const auto taken = TakeCertificateNumber(CertificateCounterFile(journal), report.CompletedAt, error))
-        number = *taken;
-    else
-        std::cerr << "kvctl: certificate number: " << error << '\n';
-    if (!AppendToCalibrationJournal(journal, report, number, error)) {
+    const auto number = JournalCalibration(place, certificate, error);
+    if (!number) {
         std::cerr << "kvctl: calibration journal: " << error << '\n';
         return false;
     }
-    std::cout << "Protokol č. " << number << " zapsán do deníku " << journal.string() << '\n';
-    return !number.empty();
+    certificate.Number = *number;
+    std::cout << "Protokol č. " << *number << " zapsán do deníku " << place.Journal().string() << '\n';
+    return true;
+}
+
+// A certificate never replaces a file unless told to.
+bool Refused(const std::string &path, const TArguments &arguments)
+{
+    std::error_code ignored;
+    return !arguments.Has("replace") && std::filesystem::exists(path, ignored);
 }
 
 // The check after the write and the PDF; the exit code.
-int Certify(const TModuleTarget &target, TCalibrationCertificate certificate, const std::string &path,
-            bool asking)
+int Certify(const TModuleTarget &target, const TRecordPlace &place, TCalibrationCertificate certificate,
+            const TArguments &arguments)
 {
+    const std::string path = arguments.Value("certificate").value_or("");
+    const bool asking = !arguments.Has("yes");
     const TCalibrationReport &report = certificate.Report;
     std::string answer;
     if (asking && !AskLine("Ponech na vstupu přiloženou hodnotu a stiskni Enter. ", answer))
@@ -204,8 +210,16 @@ int Certify(const TModuleTarget &target, TCalibrationCertificate certificate, co
                 UnitOf(report.RangeCode).c_str(), ErrorOfSpan(check.Point, report.RangeCode),
                 VerdictText(certificate).c_str());
     std::string error;
+    if (Refused(path, arguments)) {
+        std::cerr << "kvctl: " << path << " exists; --replace overwrites it\n";
+        return ExitCode::Failure;
+    }
     if (!WriteCertificatePdf(path, certificate, '.', error)) {
         std::cerr << "kvctl: " << error << '\n';
+        return ExitCode::Failure;
+    }
+    if (!JournalPdf(place, certificate.Number, std::filesystem::absolute(path), error)) {
+        std::cerr << "kvctl: calibration journal: " << error << '\n';
         return ExitCode::Failure;
     }
     if (!certificate.Passed()) {
@@ -287,7 +301,12 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
     certificate.Report =
         MakeCalibrationReport(data.ModuleName, data.ModuleAddress, channel, static_cast<std::uint8_t>(range),
                               std::chrono::system_clock::now(), work);
-    const bool journalled = Journal(certificate.Report, certificate.Number);
+    if (details)
+        certificate.Details = *details;
+    if (certificate.Details.ModuleTag.empty())
+        certificate.Details.ModuleTag = ModuleTagOf(CurrentSettingsFiles(), data.ModuleAddress);
+    const TRecordPlace place = CalibrationRecordPlace();
+    const bool journalled = Journal(place, certificate);
     if (const auto path = arguments.Value("save")) {
         if (!SaveRecord(*path, data, input, range, work)) {
             std::cerr << "kvctl: cannot write " << *path << '\n';
@@ -298,14 +317,11 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
         return ExitCode::Failure;
     if (!details)
         return ExitCode::Success;
-    certificate.Details = *details;
-    if (certificate.Details.ModuleTag.empty())
-        certificate.Details.ModuleTag = ModuleTagOf(CurrentSettingsFiles(), data.ModuleAddress);
     certificate.AsFoundZero = asFound.ZeroPoint();
     certificate.AsFoundSpan = asFound.SpanPoint(work.AppliedValue);
     certificate.TolerancePercent = CertificateTolerancePercent(CurrentSettingsFiles());
     certificate.Software = SoftwareIdentity();
-    return Certify(target, std::move(certificate), *arguments.Value("certificate"), asking);
+    return Certify(target, place, std::move(certificate), arguments);
 }
 
 } // namespace
@@ -313,7 +329,8 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
 int RunCalibrate(const TArguments &arguments)
 {
     std::set<std::string> taken = ConnectionOptions;
-    taken.insert({"input", "range", "applied", "yes", "save", "certificate", "certificate-fields"});
+    taken.insert(
+        {"input", "range", "applied", "yes", "save", "certificate", "certificate-fields", "replace"});
     for (const auto &[name, member] : TextFields)
         taken.insert(name);
     for (const auto &[name, member] : ReferenceFields)
@@ -340,9 +357,12 @@ int RunCalibrate(const TArguments &arguments)
         details = CertificateDetailsOf(arguments, error);
         if (!details)
             return UsageError("calibrate", error);
+        if (Refused(*arguments.Value("certificate"), arguments))
+            return UsageError("calibrate",
+                              *arguments.Value("certificate") + " exists; --replace overwrites it");
         if (ReferenceOverdue(details->Reference, IsoLocalDate(std::chrono::system_clock::now())))
             std::cerr << "kvctl: Platnost kalibrace etalonu vypršela " << details->Reference.DueDate << ".\n";
-    } else if (CertificateFieldGiven(arguments)) {
+    } else if (CertificateFieldGiven(arguments) || arguments.Has("replace")) {
         return UsageError("calibrate", "the certificate's fields go with --certificate FILE");
     }
     TConnection connection;

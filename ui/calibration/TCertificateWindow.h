@@ -3,6 +3,7 @@
 #include "calibration/CalibrationCertificate.h"
 #include "calibration/RawInput.h"
 #include "core/Settings.h"
+#include "records/CalibrationJournal.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <filesystem>
@@ -47,6 +48,8 @@ public:
 
     // Where the PDF goes, asked with a suggested path; tests answer at once. Empty saves nothing.
     void SetFileChooser(std::function<QString(const QString &suggested)> chooser);
+    // The journal's folder in place of the one the settings file names.
+    void SetRecordPlace(TRecordPlace place);
     // The settings file of the tag and the tolerance in place of the tool's own.
     void SetSettingsFiles(const SettingsFiles &files);
     // How the pause between the check's readings is waited; tests make it return at once.
@@ -66,6 +69,7 @@ private:
     TCalibrationCertificate Certificate_;
     std::filesystem::path Folder;
     SettingsFiles Settings;
+    std::optional<TRecordPlace> RecordPlace;
     TWait ReadingWait;
     std::function<QString(const QString &)> ChooseFile;
 };

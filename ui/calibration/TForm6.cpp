@@ -1,10 +1,12 @@
 #include "ui/calibration/TForm6.h"
 
+#include "calibration/CalibrationJournalLines.h"
+#include "core/CertificateSettings.h"
 #include "core/Settings.h"
 #include "link/ModuleCatalogue.h"
 #include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
-#include "records/CertificateNumber.h"
+#include "records/JournalCheck.h"
 #include "ui/calibration/TCertificateWindow.h"
 #include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
@@ -155,6 +157,7 @@ void TForm6::FormShow()
     Procedure.Reset(linked ? Data->ModuleName : std::string());
     FillLists();
     ShowStep();
+    WarnOfBrokenJournal();
 }
 
 void TForm6::Button1Click()
@@ -191,8 +194,9 @@ void TForm6::Button2Click()
         certificate.AsFoundZero = AsFound.ZeroPoint();
         certificate.AsFoundSpan = AsFound.SpanPoint(Procedure.Work().AppliedValue);
         certificate.Software = SoftwareIdentity();
+        certificate.Details.ModuleTag = ModuleTagOf(CurrentSettingsFiles(), Data->ModuleAddress);
         OfferReport(std::move(certificate));
-        Journal(Certificate_->Report);
+        Journal();
     }
     ShowStep();
 }
@@ -250,22 +254,38 @@ void TForm6::OfferReport(std::optional<TCalibrationCertificate> certificate)
     ReportButton->setEnabled(Certificate_.has_value());
 }
 
-void TForm6::Journal(const TCalibrationReport &report)
+void TForm6::Journal()
 {
-    const std::filesystem::path journal = JournalFile ? *JournalFile : CalibrationJournalFile();
-    // The number is taken with the line, so that it stands in the journal before any certificate;
-    // without a number the line is written all the same.
-    std::string numberError, journalError;
-    if (const auto number =
-            TakeCertificateNumber(CertificateCounterFile(journal), report.CompletedAt, numberError))
+    // The number is taken with the line, so that it stands in the journal before any certificate.
+    const TRecordPlace place = Records();
+    std::string error;
+    if (const auto number = JournalCalibration(place, *Certificate_, error)) {
         Certificate_->Number = *number;
-    const bool journalled = AppendToCalibrationJournal(journal, report, Certificate_->Number, journalError);
-    if (!journalled || Certificate_->Number.empty()) {
-        // The status panel widens its window to fit its text: the path goes to the tooltip.
-        StatusBar1->setToolTip(QString::fromStdString(journal.string()));
-        SetStatus(tr(" Zápis do deníku kalibrací selhal: %1")
-                      .arg(QString::fromStdString(journalled ? numberError : journalError)));
+        WarnOfBrokenJournal();
+        return;
     }
+    // The status panel widens its window to fit its text: the path goes to the tooltip.
+    StatusBar1->setToolTip(QString::fromStdString(place.Journal().string()));
+    SetStatus(tr(" Zápis do deníku kalibrací selhal: %1").arg(QString::fromStdString(error)));
+}
+
+void TForm6::WarnOfBrokenJournal()
+{
+    const TRecordPlace place = Records();
+    std::error_code missing;
+    if (!std::filesystem::exists(place.Journal(), missing))
+        return;
+    const TJournalCheck check = CheckCalibrationJournal(place);
+    if (check.Intact())
+        return;
+    StatusBar1->setToolTip(QString::fromStdString(place.Journal().string()));
+    SetStatus(tr(" Deník kalibrací je porušen na řádku %1, ověř ho příkazem kvctl journal verify.")
+                  .arg(check.Line));
+}
+
+TRecordPlace TForm6::Records() const
+{
+    return RecordPlace ? *RecordPlace : CalibrationRecordPlace();
 }
 
 void TForm6::SetCertificateWindowRunner(std::function<void(TCertificateWindow &)> runner)
@@ -273,23 +293,26 @@ void TForm6::SetCertificateWindowRunner(std::function<void(TCertificateWindow &)
     RunCertificateWindow = std::move(runner);
 }
 
-void TForm6::SetJournalFile(std::filesystem::path journal)
+void TForm6::SetRecordPlace(TRecordPlace place)
 {
-    JournalFile = std::move(journal);
+    RecordPlace = std::move(place);
 }
 
 void TForm6::ReportButtonClick()
 {
     if (!Certificate_ || ReportMissingLink())
         return;
-    const std::filesystem::path journal = JournalFile ? *JournalFile : CalibrationJournalFile();
     TCertificateWindow window(this);
     window.Data = Data;
-    window.SetCertificate(*Certificate_, journal.parent_path());
+    const TRecordPlace place = Records();
+    window.SetRecordPlace(place);
+    window.SetCertificate(*Certificate_, place.Folder);
     // The check measurement has the link to itself.
     PausePolling();
     RunCertificateWindow(window);
     ResumePolling();
+    // A certificate issued again there has a new number; the next one replaces that.
+    Certificate_->Number = window.Certificate().Number;
 }
 
 void TForm6::Log(const QString &line)

@@ -4,6 +4,7 @@
 #include "calibration/CalibrationCertificate.h"
 #include "calibration/CalibrationProcedure.h"
 #include "calibration/CalibrationReport.h"
+#include "records/CalibrationJournal.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <cstdint>
@@ -70,8 +71,8 @@ public:
 
     // How the certificate window is shown; tests drive it at once.
     void SetCertificateWindowRunner(std::function<void(TCertificateWindow &)> runner);
-    // The journal in place of the one the settings file names.
-    void SetJournalFile(std::filesystem::path journal);
+    // The journal's folder in place of the one the settings file names.
+    void SetRecordPlace(TRecordPlace place);
 
     // How the 100 ms before each raw reading are waited; tests make it return at once.
     void SetReadingWait(TWait wait);
@@ -83,12 +84,15 @@ private:
     void Log(const QString &line);
     void OfferReport(std::optional<TCalibrationCertificate> certificate);
     // Every calibration that wrote its record gets a line there, certificate or not.
-    void Journal(const TCalibrationReport &report);
+    void Journal();
+    TRecordPlace Records() const;
+    // A journal whose chain is broken is named in the status line, so that it is looked at.
+    void WarnOfBrokenJournal();
 
     TCalibrationProcedure Procedure;
     std::uint8_t InputIndex_ = 0; // of the live reading
     TAsFoundReadings AsFound;
     std::optional<TCalibrationCertificate> Certificate_;
-    std::optional<std::filesystem::path> JournalFile;
+    std::optional<TRecordPlace> RecordPlace;
     std::function<void(TCertificateWindow &)> RunCertificateWindow;
 };
