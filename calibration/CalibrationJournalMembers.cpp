@@ -71,23 +71,6 @@ std::string RangeText(std::uint8_t rangeCode)
     return rangeCode < RangeCode::Count ? RangeCode::Names[rangeCode] : "";
 }
 
-std::string RecordJson(const TCalibrationReport &report)
-{
-    const TCalibrationWork &work = report.Work;
-    const auto bytes = ReportBytes(report);
-    std::vector<std::string> values;
-    for (const TReportByte &byte : bytes)
-        values.push_back(std::to_string(byte.Value));
-    return Object(
-        {Member("zero_reading", Number(work.ZeroReading)), Member("span_reading", Number(work.SpanReading)),
-         Member("applied", Number(work.AppliedValue)), Member("offset", std::to_string(work.Record.Offset)),
-         Member("gain", std::to_string(work.Record.Gain)),
-         Member("divisor", std::to_string(work.Record.Divisor)),
-         Member("places", std::to_string(work.Record.Places)),
-         Member("block", std::to_string(bytes.front().Block)),
-         Member("first_address", std::to_string(bytes.front().Address)), Member("bytes", Array(values))});
-}
-
 // What the first line and the results line both say of the module, so that either stands alone.
 std::vector<std::string> Identity(const TCalibrationCertificate &certificate, const std::string &number)
 {
@@ -112,13 +95,16 @@ std::string Joined(const std::vector<std::string> &members)
 
 } // namespace
 
-std::string CalibrationJournalMembers(const TCalibrationCertificate &certificate, const std::string &number)
+std::string CalibrationJournalMembers(const TCalibrationCertificate &certificate, const std::string &number,
+                                      const std::string &replaces)
 {
     std::vector<std::string> members{Member("kind", JsonString("calibration"))};
     for (std::string &member : Identity(certificate, number))
         members.push_back(std::move(member));
+    if (!replaces.empty())
+        members.push_back(Member("replaces", JsonString(replaces)));
     members.push_back(Member("as_found", PointsJson(certificate, certificate.Points.AsFound)));
-    members.push_back(Member("record", RecordJson(certificate.Report)));
+    members.push_back(Member("record", CalibrationRecordJson(certificate.Report)));
     return Joined(members);
 }
 

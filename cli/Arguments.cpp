@@ -15,7 +15,9 @@ const std::set<std::string> ValueOptions{"kind", "port", "speed", "parity", "ip"
                                          "timeout", "addresses", "speeds", "answer-time", "every", "count",
                                          "csv", "to", "input", "range", "applied", "save",
                                          // the calibration certificate; its fields are the certificate's own
-                                         "certificate", "certificate-fields"};
+                                         "certificate", "certificate-fields",
+                                         // the calibration journal
+                                         "folder", "plot"};
 
 bool TakesValue(const std::string &name)
 {
@@ -24,7 +26,8 @@ bool TakesValue(const std::string &name)
            std::any_of(fields.begin(), fields.end(),
                        [&](const TCertificateField &field) { return name == field.Key; });
 }
-const std::set<std::string> FlagOptions{"help", "json", "first", "dry-run", "force", "yes", "clear"};
+const std::set<std::string> FlagOptions{"help",  "json", "first", "dry-run",
+                                        "force", "yes",  "clear", "replace"};
 
 } // namespace
 

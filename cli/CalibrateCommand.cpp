@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "ExitCode.h"
 
+#include "calibration/CalibrationJournalLines.h"
 #include "calibration/CalibrationProcedure.h"
 #include "calibration/CalibrationStorage.h"
 #include "calibration/CertificateFields.h"
@@ -14,7 +15,6 @@
 #include "platform/IniFile.h"
 #include "platform/Translate.h"
 #include "printout/CertificatePdf.h"
-#include "records/CertificateNumber.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -167,21 +167,34 @@ bool SaveRecord(const std::string &path, const TData &data, int input, int range
 
 // The line every calibration that wrote its record leaves, with the points as found; false with
 // the reason on standard error.
-bool Journal(TCalibrationCertificate &certificate)
+bool Journal(const TRecordPlace &place, TCalibrationCertificate &certificate)
 {
-    const std::filesystem::path journal = CalibrationJournalFile();
     std::string error;
-    if (const auto taken =
-            TakeCertificateNumber(CertificateCounterFile(journal), certificate.Report.CompletedAt, error))
-        certificate.Number = *taken;
-    else
-        std::cerr << "kvctl: certificate number: " << error << '\n';
-    if (!AppendToCalibrationJournal(journal, certificate.Report, certificate.Number, error)) {
+    const auto number = JournalCalibration(place, certificate, error);
+    if (!number) {
         std::cerr << "kvctl: calibration journal: " << error << '\n';
         return false;
     }
-    std::cout << "Protokol č. " << certificate.Number << " zapsán do deníku " << journal.string() << '\n';
-    return !certificate.Number.empty();
+    certificate.Number = *number;
+    std::cout << "Protokol č. " << *number << " zapsán do deníku " << place.Journal().string() << '\n';
+    return true;
+}
+
+// The points as left and the verdict, before any PDF; false with the reason on standard error.
+bool JournalOfResults(const TRecordPlace &place, const TCalibrationCertificate &certificate)
+{
+    std::string error;
+    if (JournalResults(place, certificate, error))
+        return true;
+    std::cerr << "kvctl: calibration journal: " << error << '\n';
+    return false;
+}
+
+// A certificate never replaces a file unless told to.
+bool Refused(const std::string &path, const TArguments &arguments)
+{
+    std::error_code ignored;
+    return !arguments.Has("replace") && std::filesystem::exists(path, ignored);
 }
 
 // The points of one phase, one after the other; the exit code of a failure, or nothing.
@@ -227,9 +240,11 @@ int VerdictExit(TVerdict verdict)
 }
 
 // The check after the write and the PDF; the exit code.
-int Certify(const TModuleTarget &target, TCalibrationCertificate certificate, const std::string &path,
-            bool asking)
+int Certify(const TModuleTarget &target, const TRecordPlace &place, TCalibrationCertificate certificate,
+            const TArguments &arguments)
 {
+    const std::string path = arguments.Value("certificate").value_or("");
+    const bool asking = !arguments.Has("yes");
     const TCalibrationReport &report = certificate.Report;
     std::string answer;
     if (asking && !AskLine("Ponech na vstupu přiloženou hodnotu a stiskni Enter. ", answer))
@@ -244,9 +259,20 @@ int Certify(const TModuleTarget &target, TCalibrationCertificate certificate, co
     std::printf("as left %.6g %s, error %+.3f %% of span: %s\n", check.Point.Reading,
                 UnitOf(report.RangeCode).c_str(), ErrorOfSpan(check.Point, report.RangeCode),
                 VerdictText(verdict).c_str());
+    certificate.Previous = PreviousCalibration(place, certificate);
+    if (!JournalOfResults(place, certificate))
+        return ExitCode::Failure;
     std::string error;
+    if (Refused(path, arguments)) {
+        std::cerr << "kvctl: " << path << " exists; --replace overwrites it\n";
+        return ExitCode::Failure;
+    }
     if (!WriteCertificatePdf(path, certificate, '.', error)) {
         std::cerr << "kvctl: " << error << '\n';
+        return ExitCode::Failure;
+    }
+    if (!JournalPdf(place, certificate.Number, std::filesystem::absolute(path), error)) {
+        std::cerr << "kvctl: calibration journal: " << error << '\n';
         return ExitCode::Failure;
     }
     switch (verdict) {
@@ -339,7 +365,8 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
                               std::chrono::system_clock::now(), work);
     if (certificate.Details.ModuleTag.empty())
         certificate.Details.ModuleTag = ModuleTagOf(CurrentSettingsFiles(), data.ModuleAddress);
-    const bool journalled = Journal(certificate);
+    const TRecordPlace place = CalibrationRecordPlace();
+    const bool journalled = Journal(place, certificate);
     if (const auto path = arguments.Value("save")) {
         if (!SaveRecord(*path, data, input, range, work)) {
             std::cerr << "kvctl: cannot write " << *path << '\n';
@@ -352,11 +379,10 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
         if (const auto failed =
                 MeasurePoints(target, run, certificate.Points, TPhase::AsLeft, certificate, asking))
             return *failed;
-    const auto path = arguments.Value("certificate");
-    if (!path)
-        return ExitCode::Success;
+    if (!arguments.Has("certificate"))
+        return points && !JournalOfResults(place, certificate) ? ExitCode::Failure : ExitCode::Success;
     certificate.Software = SoftwareIdentity();
-    return Certify(target, std::move(certificate), *path, asking);
+    return Certify(target, place, std::move(certificate), arguments);
 }
 
 } // namespace
@@ -364,7 +390,8 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
 int RunCalibrate(const TArguments &arguments)
 {
     std::set<std::string> taken = ConnectionOptions;
-    taken.insert({"input", "range", "applied", "yes", "save", "certificate", "certificate-fields"});
+    taken.insert(
+        {"input", "range", "applied", "yes", "save", "certificate", "certificate-fields", "replace"});
     for (const TCertificateField &field : CertificateFields())
         taken.insert(field.Key);
     if (const int checked = CheckOptions("calibrate", arguments, taken); checked >= 0)
@@ -384,8 +411,10 @@ int RunCalibrate(const TArguments &arguments)
     if (!arguments.Has("yes") && ::isatty(STDIN_FILENO) != 1)
         return UsageError("calibrate", "without a terminal the calibration needs --applied VALUE --yes");
     const bool certificate = arguments.Has("certificate");
-    if (!certificate && CertificateFieldGiven(arguments))
+    if (!certificate && (CertificateFieldGiven(arguments) || arguments.Has("replace")))
         return UsageError("calibrate", "the certificate's fields go with --certificate FILE");
+    if (certificate && Refused(*arguments.Value("certificate"), arguments))
+        return UsageError("calibrate", *arguments.Value("certificate") + " exists; --replace overwrites it");
     std::string error;
     const auto fields = CertificateInputOf(arguments, certificate, error);
     if (!fields)

@@ -13,10 +13,12 @@ Connection options (each defaults to the [Připojení] settings of Ostracfg.ini)
   --kind KIND        )" + KindNames(TKindParameter::None) +
                                    ", 0.." + std::to_string(InterfaceKindCount - 1) +
                                    R"( or the settings text ("Modbus COMx")
-  --port N           COM port number ()" + KindNames(TKindParameter::ComPort) +
+  --port N           COM port number ()" +
+                                   KindNames(TKindParameter::ComPort) +
                                    R"()
   --speed BD         600 .. 115200 (230400, 460800 where the line has them)
-  --parity P         even, odd or none ()" + KindNames(TKindParameter::Parity) +
+  --parity P         even, odd or none ()" +
+                                   KindNames(TKindParameter::Parity) +
                                    R"()
   --ip ADDRESS       the LAN converter's IP address
   --udp-port N       its UDP port
@@ -41,11 +43,14 @@ Subcommands:
   read analog|digital|status    one reading or a stream
   write outputs WORD  set the 32 digital outputs
   calibrate           two-point calibration of one analog input
+  journal verify      check that no line of the calibration journal was changed or removed
+  journal history     a module tag's calibrations over time
 
 "kvctl SUBCOMMAND --help" describes each one. Where a FILE is taken, - is standard input
 (set, diff, clone) or standard output (get, --csv).
 
-Exit status: 0 success, 1 a file refused or not written, or a bad measurement, 2 usage error,
+Exit status: 0 success, 1 a file refused or not written, a bad measurement, or a journal whose
+chain is broken, 2 usage error,
 3 link error (the driver's code and text on standard error), 4 a byte read back different,
 5 no module answered (driver code 4, wherever it comes), 6 a calibration not verified, 7 a
 calibration result that is conditional.
@@ -127,10 +132,11 @@ value; --applied VALUE (V, or mA on range 4) with --yes runs without questions. 
 keeps the record and the verified bytes (- standard output).
 
 Every calibration that wrote its record gets a line with a new certificate number in the
-calibration journal ("Kalibrace"/"Deník" of the settings file, else Ostracfg-kalibrace.csv
-beside it). --points LIST (% of span, e.g. "0;25;50;75;100") measures the same points before
+calibration journal (see "kvctl journal --help"); a number is printed only once its line is
+on the disk. --points LIST (% of span, e.g. "0;25;50;75;100") measures the same points before
 the record is written (as found) and after it (as left), each the mean of --samples readings (5),
-asking on a terminal for each value. --certificate FILE also reads five times at the applied
+asking on a terminal for each value. --certificate FILE (refused with exit
+status 2 when it exists, unless --replace) also reads five times at the applied
 value once the record is verified and writes the certificate PDF: each result with its
 uncertainty U (k = 2) and its verdict under the decision rule, one uncertainty budget. Exit
 status 1 when a result fails, 7 when one is conditional, 6 when nothing is verified (no valid
@@ -157,7 +163,29 @@ also from "Kalibrační protokol" in Ostracfg.ini):
                                its uncertainty: P % of reading + A (V or mA) at k = K (2)
   --certificate-fields FILE    the same fields as keys of a [certificate] section
                                (technician=...); an option given wins
+  --replace                    overwrite an existing certificate FILE
 )") + ConnectionHelp},
+        {"journal", std::string(R"(Usage: kvctl journal verify [--folder DIR]
+       kvctl journal history --tag TAG [--plot FILE.png] [--folder DIR]
+
+The calibration journal Ostracfg-kalibrace.jsonl and its counter Ostracfg-kalibrace.cislo lie
+in $XDG_DATA_HOME/Ostracfg (~/.local/share/Ostracfg), or in the folder "Kalibrace"/"Složka"
+of the settings file names for a station several users share (else the folder of
+"Kalibrace"/"Deník"); "Kalibrace"/"Stanice" puts a station prefix before every number
+("OVA1-20270103-0007"). The journals Ostracfg-kalibrace.csv of earlier versions beside the
+program, in ~/.config/Ostracfg and where "Deník" points are taken over before the next
+number: their lines are copied as they are, they stay where they are, and numbering goes on
+after the highest number of any of them. Each line is a JSON object that carries the SHA-256
+of the line before it ("format":2,"prev":...).
+  verify    checks the chain from the first line to the end the counter recorded; exit
+            status 0 when it holds, 1 naming the first bad line (changed, removed, reordered,
+            added by hand) or when the journal cannot be read. Lines of the earlier CSV
+            format before the first chained line are accepted and counted as not chained.
+  history   the calibrations of the module tag TAG per input and range, oldest first, with
+            the as-found error at each test point in % of span (the drift); --plot also
+            draws it as a PNG. Exit status 1 when the journal has no calibration of TAG.
+  --folder DIR   the journal in DIR instead (a copy, another station's folder)
+)")},
     };
     return texts;
 }

@@ -1,9 +1,10 @@
 #include "printout/CertificatePdf.h"
 
+#include "printout/DrawingApplication.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -259,17 +260,6 @@ QString PdfStringSafe(const QString &text)
 }
 
 namespace {
-
-// QFont needs a Qt application; kvctl has none, and no display.
-std::unique_ptr<QGuiApplication> ApplicationForDrawing()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return nullptr;
-    static int argc = 3;
-    static char program[] = "kvctl", option[] = "-platform", platform[] = "offscreen";
-    static char *argv[] = {program, option, platform, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
 
 } // namespace
 

@@ -60,6 +60,11 @@ struct TJournalCalibration {
     std::string Replaces; // the number this certificate was issued again for, or ""
     int Input = 0;
     int Range = 0;
+    double TolerancePercent = 0; // 0 when the line has none
     std::vector<TJournalPoint> AsFound, AsLeft;
 };
 std::vector<TJournalCalibration> ReadJournalCalibrations(const TRecordPlace &place, std::string &error);
+
+// A PDF of the number is in the journal (a line of kind "pdf"): a certificate saved again must
+// be issued under a new number.
+bool JournalHasPdf(const TRecordPlace &place, const std::string &number);

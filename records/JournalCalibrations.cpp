@@ -48,6 +48,8 @@ void Fill(TJournalCalibration &calibration, const TJsonValue &line)
     text("unit", calibration.Unit);
     text("verdict", calibration.Verdict);
     text("replaces", calibration.Replaces);
+    if (const auto tolerance = line.NumberOf("tolerance_percent"))
+        calibration.TolerancePercent = *tolerance;
     whole("input", calibration.Input);
     whole("range", calibration.Range);
     if (const TJsonValue *points = line.Member("as_found"))
@@ -56,36 +58,52 @@ void Fill(TJournalCalibration &calibration, const TJsonValue &line)
         calibration.AsLeft = PointsOf(points);
 }
 
-} // namespace
-
-std::vector<TJournalCalibration> ReadJournalCalibrations(const TRecordPlace &place, std::string &error)
+// Every chained line of the journal; a journal not there yet has none.
+std::vector<TJsonValue> ChainedLines(const TRecordPlace &place, std::string &error)
 {
-    std::vector<TJournalCalibration> calibrations;
+    std::vector<TJsonValue> lines;
     std::ifstream stream(place.Journal(), std::ios::binary);
     if (!stream) {
         std::error_code ignored;
         if (std::filesystem::exists(place.Journal(), ignored))
             error = place.Journal().string() + ": nelze číst";
-        return calibrations;
+        return lines;
     }
     std::ostringstream content;
     content << stream.rdbuf();
     const std::string bytes = content.str();
-    for (const std::string_view line : SplitLines(bytes)) {
-        const auto chained = ChainedLineOf(line);
-        if (!chained)
-            continue;
-        const std::string kind = chained->Object.StringOf("kind");
+    for (const std::string_view line : SplitLines(bytes))
+        if (auto chained = ChainedLineOf(line))
+            lines.push_back(std::move(chained->Object));
+    return lines;
+}
+
+} // namespace
+
+std::vector<TJournalCalibration> ReadJournalCalibrations(const TRecordPlace &place, std::string &error)
+{
+    std::vector<TJournalCalibration> calibrations;
+    for (const TJsonValue &object : ChainedLines(place, error)) {
+        const std::string kind = object.StringOf("kind");
         if (kind == "calibration") {
             calibrations.emplace_back();
-            Fill(calibrations.back(), chained->Object);
+            Fill(calibrations.back(), object);
         } else if (kind == "results") {
-            const std::string number = chained->Object.StringOf("number");
+            const std::string number = object.StringOf("number");
             const auto of = std::find_if(calibrations.rbegin(), calibrations.rend(),
                                          [&](const TJournalCalibration &c) { return c.Number == number; });
             if (of != calibrations.rend())
-                Fill(*of, chained->Object);
+                Fill(*of, object);
         }
     }
     return calibrations;
+}
+
+bool JournalHasPdf(const TRecordPlace &place, const std::string &number)
+{
+    std::string error;
+    for (const TJsonValue &object : ChainedLines(place, error))
+        if (object.StringOf("kind") == "pdf" && object.StringOf("number") == number)
+            return true;
+    return false;
 }

@@ -692,6 +692,14 @@
         <source>%1 (v nastavení)</source>
         <translation>%1 (in the settings)</translation>
     </message>
+    <message>
+        <source> Zápis do deníku kalibrací selhal: %1</source>
+        <translation> Writing the calibration journal failed: %1</translation>
+    </message>
+    <message>
+        <source> Protokol uložen, jeho otisk nelze zapsat do deníku: %1</source>
+        <translation> Certificate saved; its hash cannot be written to the journal: %1</translation>
+    </message>
 </context>
 <context>
     <name>TConfigDialog</name>
@@ -1028,6 +1036,10 @@ Written to: %3</translation>
         <source> Probíhá měření kontrolního bodu.</source>
         <translation> Measuring the test point.</translation>
     </message>
+    <message>
+        <source> Deník kalibrací je porušen na řádku %1, ověř ho příkazem kvctl journal verify.</source>
+        <translation> The calibration journal is broken at line %1; check it with kvctl journal verify.</translation>
+    </message>
 </context>
 <context>
     <name>TForm9</name>
@@ -1355,6 +1367,78 @@ Written to: %3</translation>
     <message>
         <source>Přilož na vstup %1 a stiskni Enter. </source>
         <translation>Apply %1 to the input and press Enter. </translation>
+    </message>
+    <message>
+        <source>řádek</source>
+        <translation>line</translation>
+    </message>
+    <message>
+        <source>Deník nelze číst.</source>
+        <translation>The journal cannot be read.</translation>
+    </message>
+    <message>
+        <source>není zřetězený řádek deníku</source>
+        <translation>not a chained line of the journal</translation>
+    </message>
+    <message>
+        <source>chybí všechny řádky, které počítadlo zaznamenalo</source>
+        <translation>every line the counter recorded is missing</translation>
+    </message>
+    <message>
+        <source>změněn, nebo za ním chybí řádky</source>
+        <translation>changed, or lines after it removed</translation>
+    </message>
+    <message>
+        <source>pořadí změněno, má následovat za řádkem</source>
+        <translation>out of order, it should follow line</translation>
+    </message>
+    <message>
+        <source>přidán až po posledním zápisu programu (počítadlo ho nezná)</source>
+        <translation>added after the program&apos;s last entry (the counter does not know it)</translation>
+    </message>
+    <message>
+        <source>řádků</source>
+        <translation>lines</translation>
+    </message>
+    <message>
+        <source>ve starém formátu CSV, nezřetězených</source>
+        <translation>in the earlier CSV format, not chained</translation>
+    </message>
+    <message>
+        <source>konec ověřen podle počítadla</source>
+        <translation>end checked against the counter</translation>
+    </message>
+    <message>
+        <source>konec nelze ověřit: počítadlo ho nezaznamenává</source>
+        <translation>end not checked: the counter does not record it</translation>
+    </message>
+    <message>
+        <source>Řetěz deníku je neporušen.</source>
+        <translation>The journal&apos;s chain is intact.</translation>
+    </message>
+    <message>
+        <source>chyba před kalibrací v % rozpětí</source>
+        <translation>as-found error in % of span</translation>
+    </message>
+    <message>
+        <source>číslo</source>
+        <translation>number</translation>
+    </message>
+    <message>
+        <source>čas</source>
+        <translation>time</translation>
+    </message>
+    <message>
+        <source>výrok</source>
+        <translation>verdict</translation>
+    </message>
+    <message>
+        <source>nahrazuje</source>
+        <translation>replaces</translation>
+    </message>
+    <message>
+        <source>Deník nemá kalibraci s označením</source>
+        <translation>The journal has no calibration of the tag</translation>
     </message>
 </context>
 </TS>

@@ -113,7 +113,7 @@ TEST(CertificateFieldsTest, TheJournalLinesHoldEveryPointWithItsErrorUAndVerdict
     EXPECT_THAT(calibration, HasSubstr(R"("as_found":[{"percent":0,"nominal":0,"mean":0.001,"spread":5e-04,)"
                                        R"("samples":5,"error_percent":0.01,"u_percent":)"));
     EXPECT_THAT(calibration, HasSubstr(R"("percent":100,"nominal":10,"mean":10.02,)"));
-    EXPECT_THAT(calibration, HasSubstr(R"("record":{"zero_reading":0,)"));
+    EXPECT_THAT(calibration, HasSubstr(R"("record":{"module":)"));
     EXPECT_EQ(calibration.find('\n'), std::string::npos);
 
     const std::string results = ResultsJournalMembers(certificate);

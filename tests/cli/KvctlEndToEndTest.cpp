@@ -1,5 +1,6 @@
 #include "tests/cli/KvctlFixture.h"
 
+#include "records/CalibrationJournal.h"
 #include "tests/platform/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -280,9 +281,15 @@ TEST_F(KvctlTest, ACalibrationIsJournalledAndCertifiedAtItsTestPointsInBothLangu
     std::smatch number;
     ASSERT_TRUE(std::regex_search(calibrated.Out, number, std::regex(R"(Protokol č\. (\d{8}-0001) zapsán)")))
         << calibrated.Out;
-    const std::string journal = ReadBytes(File("Ostracfg-kalibrace.csv"));
-    EXPECT_THAT(journal, HasSubstr(",KV-430,1.05,1,AIN2,0 - 10V,"));
-    EXPECT_THAT(journal, HasSubstr(",ověřeno," + number[1].str() + "\n"));
+    EXPECT_THAT(calibrated.Out, HasSubstr("zapsán do deníku " + Journal().string()));
+    const std::string journal = ReadBytes(Journal());
+    EXPECT_THAT(journal, HasSubstr(R"("kind":"calibration","number":")" + number[1].str() + R"(")"));
+    EXPECT_THAT(journal, HasSubstr(R"("tag":"RIO-17","input":2,"range":0,"range_text":"0 - 10V")"));
+    EXPECT_THAT(journal,
+                HasSubstr(R"("record":{"module":"KV-430","version":"1.05","address":1,"input":"AIN2")"));
+    EXPECT_THAT(journal, HasSubstr(R"("kind":"pdf","number":")" + number[1].str() + R"(","file":")" +
+                                   File("protokol.pdf").string() + R"(","sha256":")" +
+                                   *FileSha256(File("protokol.pdf")) + "\"}\n"));
 
     const std::string text = PdfText(File("protokol.pdf"));
     for (const std::string &expected : {number[1].str(),
@@ -329,11 +336,52 @@ TEST_F(KvctlTest, ACalibrationIsJournalledAndCertifiedAtItsTestPointsInBothLangu
     // Without a certificate the calibration still gets its line and the next number.
     const TKvctlRun bare = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
     EXPECT_EQ(bare.Exit, 0) << bare.Err;
-    EXPECT_THAT(ReadBytes(File("Ostracfg-kalibrace.csv")), HasSubstr("-0002\n"));
+    EXPECT_THAT(ReadBytes(Journal()), HasSubstr(R"(-0002",)"));
 
     const TKvctlRun stray =
         Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes", "--technician", "X"});
     EXPECT_EQ(stray.Exit, 2) << "a field without --certificate";
+
+    const TKvctlRun verified = Run({"journal", "verify"});
+    EXPECT_EQ(verified.Exit, 0) << verified.Out << verified.Err;
+    EXPECT_THAT(verified.Out, HasSubstr("Řetěz deníku je neporušen."));
+}
+
+// The certificate of a calibration is never written over another one's.
+TEST_F(KvctlTest, AnExistingCertificateIsNotOverwritten)
+{
+    Serve(TServed::Vexlink2, CertifiedInput);
+    WriteBytes(File("protokol.pdf"), "an earlier certificate");
+    const std::vector<std::string> calibrate{
+        "calibrate", "--input", "2",     "--range",       "0",
+        "--applied", "9,5",     "--yes", "--certificate", File("protokol.pdf").string()};
+    const TKvctlRun refused = Run(calibrate);
+    EXPECT_EQ(refused.Exit, 2) << refused.Err;
+    EXPECT_THAT(refused.Err, HasSubstr("protokol.pdf exists; --replace overwrites it"));
+    EXPECT_EQ(ReadBytes(File("protokol.pdf")), "an earlier certificate");
+    EXPECT_FALSE(std::filesystem::exists(Journal())) << "nothing calibrated, nothing journalled";
+
+    std::ofstream(File("fields.ini")) << Fields;
+    std::vector<std::string> replacing =
+        Certifying(File("protokol.pdf"), File("fields.ini"), {"--ambient", "22", "--replace"});
+    const TKvctlRun replaced = Run(replacing);
+    EXPECT_EQ(replaced.Exit, 0) << replaced.Err;
+    EXPECT_EQ(ReadBytes(File("protokol.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(
+        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes", "--replace"}).Exit, 2)
+        << "--replace goes with --certificate";
+}
+
+// A journal that cannot take the line: no number is reported, and the exit says so.
+TEST_F(KvctlTest, ANumberThatCannotBeJournalledIsNotReported)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-430:1", "--ain-list", "2=0,9.5"});
+    std::filesystem::create_directories(Journal()); // a folder where the journal should be
+    const TKvctlRun calibrated =
+        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+    EXPECT_EQ(calibrated.Exit, 1);
+    EXPECT_THAT(calibrated.Out, Not(HasSubstr("Protokol č.")));
+    EXPECT_THAT(calibrated.Err, HasSubstr("kvctl: calibration journal: " + Journal().string()));
 }
 
 // Each verdict with its exit code; a missing field is named before anything is written.
@@ -372,13 +420,13 @@ TEST_F(KvctlTest, TheVerdictFollowsTheDecisionRuleAndTheReferenceAndHasItsExitCo
     }
 
     Serve(TServed::Vexlink2, CertifiedInput);
-    const std::string journal = ReadBytes(File("Ostracfg-kalibrace.csv"));
+    const std::string journal = ReadBytes(Journal());
     const TKvctlRun unnamed = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes",
                                    "--certificate", File("nic.pdf").string(), "--technician", "X"});
     EXPECT_EQ(unnamed.Exit, 2);
     EXPECT_THAT(unnamed.Err, HasSubstr("the certificate needs --laboratory --laboratory-address --place"));
     EXPECT_FALSE(std::filesystem::exists(File("nic.pdf")));
-    EXPECT_EQ(ReadBytes(File("Ostracfg-kalibrace.csv")), journal) << "nothing calibrated";
+    EXPECT_EQ(ReadBytes(Journal()), journal) << "nothing calibrated";
     const TKvctlRun typed = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes",
                                  "--certificate", File("nic.pdf").string(), "--ambient", "hot"});
     EXPECT_EQ(typed.Exit, 2);

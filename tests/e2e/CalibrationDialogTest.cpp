@@ -6,6 +6,7 @@
 #include "core/CertificateSettings.h"
 #include "link/LinkErrorString.h"
 #include "platform/DecimalSeparator.h"
+#include "records/JournalCheck.h"
 #include "tests/platform/TemporaryFolder.h"
 #include "ui/calibration/TCertificateWindow.h"
 #include "ui/calibration/TForm6.h"
@@ -38,7 +39,7 @@ protected:
     {
         SetDecimalSeparator(',');
         // Every calibration that writes its record is journalled: never into the tool's own journal.
-        Dialog.SetJournalFile(Records.Path() / "kalibrace.csv");
+        Dialog.SetRecordPlace({Records.Path(), "", {}});
     }
     ~CalibrationDialogEndToEnd() override { SetDecimalSeparator(std::nullopt); }
 
@@ -157,6 +158,7 @@ protected:
         Window.Data = &Data;
         Window.SetSettingsFiles(settings);
         Window.SetReadingWait([](std::chrono::milliseconds) {});
+        Window.SetRecordPlace(Place);
         TCalibrationCertificate certificate = *Dialog.Certificate();
         certificate.Points = Dialog.Points();
         Window.SetCertificate(certificate, Folder.Path());
@@ -192,13 +194,14 @@ protected:
     }
 
     TemporaryFolder Folder;
+    TRecordPlace Place{Records.Path(), "", {}};
     TCertificateWindow Window;
 };
 
 TEST_P(CertificateEndToEnd, TheCertificateHoldsEveryFieldAndTheCheckPasses)
 {
-    const auto journal = Folder.Path() / "kalibrace.csv";
-    Dialog.SetJournalFile(journal);
+    Place = {Folder.Path(), "", {}};
+    Dialog.SetRecordPlace(Place);
     ASSERT_NO_FATAL_FAILURE(Calibrate());
     const std::string number = Dialog.Certificate()->Number;
     const QSize size = Window.size();
@@ -272,21 +275,71 @@ TEST_P(CertificateEndToEnd, TheCertificateHoldsEveryFieldAndTheCheckPasses)
     EXPECT_EQ(text.find("ﬀ"), std::string::npos) << "no ligature";
     EXPECT_EQ(text.find("neměřeno"), std::string::npos) << "every point measured\n" << text;
 
-    std::istringstream lines(ReadBytes(journal));
-    std::string header, line, extra;
-    std::getline(lines, header);
-    std::getline(lines, line);
-    EXPECT_FALSE(std::getline(lines, extra)) << "one calibration, one line, with or without a PDF";
-    EXPECT_EQ(header.rfind("Datum a čas,", 0), 0u);
-    EXPECT_NE(
-        line.find(",KV-430,1.05,3,AIN5,0 - 1V,-5,28995,0.9,V,5,310,1000,132,31,88-94,05 00 36 01 E8 03 84,"
-                  "ověřeno," +
-                  number),
-        std::string::npos)
-        << line;
+    // The calibration's line before any PDF, then the PDF's with its hash.
+    std::istringstream lines(ReadBytes(Place.Journal()));
+    std::string calibration, results, pdf, extra;
+    std::getline(lines, calibration);
+    std::getline(lines, results);
+    std::getline(lines, pdf);
+    EXPECT_FALSE(std::getline(lines, extra));
+    EXPECT_NE(calibration.find(R"("as_found":[{"percent":0,)"), std::string::npos) << calibration;
+    EXPECT_NE(results.find(R"("kind":"results","number":")" + number + "\""), std::string::npos) << results;
+    EXPECT_NE(results.find(R"("verdict":"pass","decision_rule":"simple","tolerance_percent":0.2,)"),
+              std::string::npos)
+        << results;
+    EXPECT_NE(calibration.find(R"("kind":"calibration","number":")" + number + "\""), std::string::npos)
+        << calibration;
+    EXPECT_NE(calibration.find(
+                  R"("record":{"module":"KV-430","version":"1.05","address":3,"input":"AIN5",)"
+                  R"("range":"0 - 1V","zero_reading":-5,"span_reading":28995,"applied":0.9,"unit":"V",)"
+                  R"("offset":5,"gain":310,"divisor":1000,"places":132,"block":31,"addresses":"88-94",)"
+                  R"("bytes":"05 00 36 01 E8 03 84","write_check":"ověřeno"})"),
+              std::string::npos)
+        << calibration;
+    EXPECT_NE(pdf.find(R"("kind":"pdf","number":")" + number + "\""), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find(*FileSha256(Folder.Path() / "protokol.pdf")), std::string::npos) << pdf;
+    EXPECT_TRUE(CheckCalibrationJournal(Place).Intact());
     EXPECT_EQ(ModuleTagOf({Folder.Path() / "Ostracfg.ini", Folder.Path() / "Ostracfg.ini"}, ModuleAddress),
               "RIO-17/B")
         << "the tag is kept for the module's address";
+}
+
+TEST_P(CertificateEndToEnd, ACertificateSavedAgainGetsANewNumberThatSaysWhichItReplaces)
+{
+    ASSERT_NO_FATAL_FAILURE(Calibrate());
+    FillIn();
+    const std::string first = Dialog.Certificate()->Number;
+    Window.CheckButton->click();
+    SavedText();
+    ASSERT_EQ(Window.Certificate().Number, first);
+
+    QString offered;
+    const auto again = Folder.Path() / "znovu.pdf";
+    Window.SetFileChooser([&](const QString &suggested) {
+        offered = suggested;
+        return QString::fromStdString(again.string());
+    });
+    Window.SaveButton->click();
+    const std::string second = Window.Certificate().Number;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Window.StatusPanelText(), QString::fromStdString(" Protokol " + second + " uložen."));
+    EXPECT_NE(offered.toStdString().find(second), std::string::npos) << offered.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(offered.toStdString())) << "never a file that is there";
+    std::string error;
+    const auto calibrations = ReadJournalCalibrations(Place, error);
+    ASSERT_EQ(calibrations.size(), 2u) << error;
+    EXPECT_EQ(calibrations[1].Number, second);
+    EXPECT_EQ(calibrations[1].Replaces, first);
+    EXPECT_EQ(calibrations[1].Time, calibrations[0].Time) << "the same calibration";
+    EXPECT_TRUE(JournalHasPdf(Place, second));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QString::fromStdString(again.string()), QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const std::string text = pdftotext.readAllStandardOutput().toStdString();
+    EXPECT_NE(text.find("Replaces certificate No."), std::string::npos) << text;
+    EXPECT_NE(text.find(first), std::string::npos) << "the number it replaces";
+    EXPECT_TRUE(CheckCalibrationJournal(Place).Intact());
 }
 
 TEST_P(CertificateEndToEnd, AnInputThatDriftsAfterTheWriteFailsTheCheck)
@@ -300,16 +353,24 @@ TEST_P(CertificateEndToEnd, AnInputThatDriftsAfterTheWriteFailsTheCheck)
     EXPECT_TRUE(Window.VerdictValue->text().startsWith(QStringLiteral("NEVYHOVUJE")));
     EXPECT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
         << "the dialog's own log says nothing of it";
-    const std::string text = SavedText();
-    EXPECT_NE(text.find("NEVYHOVUJE"), std::string::npos) << text;
-    EXPECT_NE(text.find("FAIL"), std::string::npos) << text;
 
+    // A PDF that cannot be written loses nothing: the points are in the journal before it.
     Window.SetFileChooser([&](const QString &) {
         return QString::fromStdString((Folder.Path() / "missing" / "p.pdf").string());
     });
     Window.SaveButton->click();
     EXPECT_TRUE(Window.StatusPanelText().startsWith(QStringLiteral(" Protokol nelze uložit: ")))
         << Window.StatusPanelText().toStdString();
+    std::string error;
+    const auto calibrations = ReadJournalCalibrations(Place, error);
+    ASSERT_EQ(calibrations.size(), 1u) << error;
+    EXPECT_EQ(calibrations[0].AsFound.size(), 3u);
+    EXPECT_EQ(calibrations[0].AsLeft.size(), 4u) << "three points and the check";
+    EXPECT_EQ(calibrations[0].Verdict, "fail");
+
+    const std::string text = SavedText();
+    EXPECT_NE(text.find("NEVYHOVUJE"), std::string::npos) << text;
+    EXPECT_NE(text.find("FAIL"), std::string::npos) << text;
 }
 
 TEST_P(CertificateEndToEnd, ACheckOnASilentModuleSaysWhyAndMeasuresNothing)

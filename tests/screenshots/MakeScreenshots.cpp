@@ -119,7 +119,7 @@ QString Decimal(const char *text)
 void Certificate(kvsim::SimulatedBus &bus, const std::filesystem::path &records)
 {
     WhenOpened<TForm6>([&bus, records](TForm6 &dialog) {
-        dialog.SetJournalFile(records / "Ostracfg-kalibrace.csv");
+        dialog.SetRecordPlace({records, "", {}});
         dialog.ComboBox2->setCurrentIndex(0);
         dialog.ComboBox2Change();
         dialog.ComboBox1->setCurrentIndex(0);

@@ -1,6 +1,8 @@
 #include "tests/fakes/FakeModule.h"
 #include "tests/ui/HeldExchange.h"
 
+#include "calibration/CalibrationJournalLines.h"
+#include "calibration/CalibrationJournalMembers.h"
 #include "platform/DecimalSeparator.h"
 #include "tests/platform/TemporaryFolder.h"
 #include "ui/calibration/TCertificateWindow.h"
@@ -59,7 +61,7 @@ protected:
         FakeLinkTest::SetUp();
         SetDecimalSeparator(',');
         // Every calibration that writes its record is journalled: never into the tool's own journal.
-        Dialog.SetJournalFile(Records.Path() / "kalibrace.csv");
+        Dialog.SetRecordPlace({Records.Path(), "", {}});
         Dialog.SetCertificateWindowRunner([](TCertificateWindow &) {});
     }
 
@@ -153,6 +155,7 @@ TEST_F(TForm6Test, ShowsItsControlsAndAdaptsThemToTheModel)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         TForm6 dialog;
+        dialog.SetRecordPlace({Records.Path(), "", {}});
         Data.ModuleName = c.Name;
         Connect();
         dialog.Data = &Data;
@@ -226,6 +229,7 @@ TEST_F(TForm6Test, KalibraceWritesTheRangeAndEntersTheZeroStep)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Model << " AIN" << c.Input);
         TForm6 dialog;
+        dialog.SetRecordPlace({Records.Path(), "", {}});
         Data.ModuleName = c.Model;
         Connect();
         Module.Memory[c.Input] = 0xEE;
@@ -319,8 +323,8 @@ TEST_F(TForm6Test, VoltageCalibrationLogsEveryStepAndStoresTheRecord)
 TEST_F(TForm6Test, EveryFinishedCalibrationIsJournalledWithItsCertificateNumber)
 {
     TemporaryFolder folder;
-    const auto journal = folder.Path() / "kalibrace.csv";
-    Dialog.SetJournalFile(journal);
+    const TRecordPlace place{folder.Path(), "", {}};
+    Dialog.SetRecordPlace(place);
     std::vector<TCalibrationCertificate> shown;
     Dialog.SetCertificateWindowRunner(
         [&](TCertificateWindow &window) { shown.push_back(window.Certificate()); });
@@ -341,8 +345,9 @@ TEST_F(TForm6Test, EveryFinishedCalibrationIsJournalledWithItsCertificateNumber)
     EXPECT_EQ(certificate.Report.Work.Record, Dialog.Work().Record);
     EXPECT_TRUE(std::regex_match(certificate.Number, std::regex(R"(\d{8}-0001)"))) << certificate.Number;
     // No certificate was ever saved: the line is there all the same.
-    EXPECT_EQ(ReadBytes(journal), CalibrationJournalHeader() + "\n" +
-                                      CalibrationJournalLine(certificate.Report, certificate.Number) + "\n");
+    EXPECT_EQ(ReadBytes(place.Journal()), "{\"format\":2,\"prev\":\"" + std::string(64, '0') + "\"," +
+                                              CalibrationJournalMembers(certificate, certificate.Number) +
+                                              "}\n");
 
     Dialog.ReportButton->click();
     ASSERT_EQ(shown.size(), 1u);
@@ -360,14 +365,38 @@ TEST_F(TForm6Test, EveryFinishedCalibrationIsJournalledWithItsCertificateNumber)
 TEST_F(TForm6Test, AJournalThatCannotBeWrittenIsReported)
 {
     TemporaryFolder folder;
-    std::filesystem::create_directory(folder.Path() / "kalibrace.csv"); // a folder where the file should be
-    Dialog.SetJournalFile(folder.Path() / "kalibrace.csv");
+    std::filesystem::create_directory(folder.Path() / JournalFileName); // a folder where the file should be
+    Dialog.SetRecordPlace({folder.Path(), "", {}});
     Open();
     ToSpanStep();
     Dialog.Edit2->setText(QStringLiteral("10,0"));
     Confirm(30010);
     EXPECT_TRUE(Status().startsWith(QStringLiteral(" Zápis do deníku kalibrací selhal: ")))
         << Status().toStdString();
+}
+
+TEST_F(TForm6Test, AJournalWhoseChainIsBrokenIsNamedInTheStatusLine)
+{
+    TemporaryFolder folder;
+    const TRecordPlace place{folder.Path(), "", {}};
+    Dialog.SetRecordPlace(place);
+    Open();
+    EXPECT_EQ(Status(), QStringLiteral(" ")) << "no journal yet, nothing to warn of";
+    for (int n = 0; n < 2; ++n) {
+        Start(0, 0);
+        Confirm(10);
+        Dialog.Edit2->setText(QStringLiteral("10,0"));
+        Confirm(30010);
+        EXPECT_EQ(Status(), QStringLiteral(" "));
+    }
+    std::string journal = ReadBytes(place.Journal());
+    journal.replace(journal.find("\"input\":0"), 9, "\"input\":1");
+    WriteBytes(place.Journal(), journal);
+    Dialog.hide();
+    Show();
+    EXPECT_EQ(
+        Status(),
+        QStringLiteral(" Deník kalibrací je porušen na řádku 1, ověř ho příkazem kvctl journal verify."));
 }
 
 TEST_F(TForm6Test, CurrentCalibrationOfAKv232)
@@ -450,6 +479,7 @@ TEST_F(TForm6Test, TypedValueMustBeANumberWithinTheBounds)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Model << " typed " << c.Typed);
         TForm6 dialog;
+        dialog.SetRecordPlace({Records.Path(), "", {}});
         Data.ModuleName = c.Model;
         Connect();
         dialog.Data = &Data;

@@ -1,9 +1,11 @@
 #include "ui/calibration/TCertificateWindow.h"
 
+#include "calibration/CalibrationJournalLines.h"
 #include "calibration/CheckMeasurement.h"
 #include "core/CertificateSettings.h"
 #include "link/LinkErrorString.h"
 #include "platform/DecimalSeparator.h"
+#include "platform/FreeFileName.h"
 #include "printout/CertificatePdf.h"
 #include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
@@ -225,6 +227,11 @@ TCertificateWindow::TCertificateWindow(QWidget *parent)
     setFixedSize(sizeHint());
 }
 
+void TCertificateWindow::SetRecordPlace(TRecordPlace place)
+{
+    RecordPlace = std::move(place);
+}
+
 void TCertificateWindow::SetCertificate(const TCalibrationCertificate &certificate,
                                         const std::filesystem::path &folder)
 {
@@ -386,17 +393,42 @@ void TCertificateWindow::SaveButtonClick()
         SetStatus(tr(" Protokol nelze vydat: chybí nebo je neplatné pole."));
         return;
     }
+    const TRecordPlace place = RecordPlace ? *RecordPlace : CalibrationRecordPlace();
+    std::string error;
+    // A certificate already issued as a PDF is issued again under a number of its own.
+    if (JournalHasPdf(place, Certificate_.Number)) {
+        const auto number = JournalReissue(place, Certificate_, error);
+        if (!number) {
+            StatusBar1->setToolTip(Text(place.Journal().string()));
+            SetStatus(tr(" Zápis do deníku kalibrací selhal: %1").arg(Text(error)));
+            return;
+        }
+        Certificate_.Replaces = Certificate_.Number;
+        Certificate_.Number = *number;
+        ShowReadings();
+    }
+    Certificate_.Previous = PreviousCalibration(place, Certificate_);
+    // The results stand in the journal before the document that shows them.
+    if (!JournalResults(place, Certificate_, error)) {
+        StatusBar1->setToolTip(Text(place.Journal().string()));
+        SetStatus(tr(" Zápis do deníku kalibrací selhal: %1").arg(Text(error)));
+        return;
+    }
     const QString suggested = Text(
-        (Folder / ("protokol-" + Certificate_.Number + "-" + ReportFileName(Certificate_.Report))).string());
+        FreeFileName(Folder / ("protokol-" + Certificate_.Number + "-" + ReportFileName(Certificate_.Report)))
+            .string());
     const QString pdf = ChooseFile ? ChooseFile(suggested) : QString();
     if (pdf.isEmpty())
         return;
     Certificate_.IssuedAt = std::chrono::system_clock::now();
-    std::string error;
     // The status panel widens its window to fit its text: the path goes to the tooltip.
     StatusBar1->setToolTip(pdf);
     if (!WriteCertificatePdf(pdf.toStdString(), Certificate_, DecimalSeparator(), error)) {
         SetStatus(tr(" Protokol nelze uložit: %1").arg(Text(error)));
+        return;
+    }
+    if (!JournalPdf(place, Certificate_.Number, pdf.toStdString(), error)) {
+        SetStatus(tr(" Protokol uložen, jeho otisk nelze zapsat do deníku: %1").arg(Text(error)));
         return;
     }
     if (!SaveModuleTag(Settings, Certificate_.Report.ModuleAddress, Certificate_.Details.ModuleTag)) {

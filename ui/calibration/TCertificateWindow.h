@@ -4,6 +4,7 @@
 #include "calibration/CertificateFields.h"
 #include "calibration/RawInput.h"
 #include "core/Settings.h"
+#include "records/CalibrationJournal.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <filesystem>
@@ -60,6 +61,8 @@ public:
 
     // Where the PDF goes, asked with a suggested path; tests answer at once. Empty saves nothing.
     void SetFileChooser(std::function<QString(const QString &suggested)> chooser);
+    // The journal's folder in place of the one the settings file names.
+    void SetRecordPlace(TRecordPlace place);
     // The settings file of the tag and the certificate's settings in place of the tool's own.
     void SetSettingsFiles(const SettingsFiles &files);
     // How the pause between the check's readings is waited; tests make it return at once.
@@ -79,6 +82,7 @@ private:
     TCalibrationCertificate Certificate_;
     std::filesystem::path Folder;
     SettingsFiles Settings;
+    std::optional<TRecordPlace> RecordPlace;
     TWait ReadingWait;
     std::function<QString(const QString &)> ChooseFile;
     std::map<std::string, QLineEdit *> FieldEdits; // by the field's key

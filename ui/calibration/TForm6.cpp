@@ -1,5 +1,6 @@
 #include "ui/calibration/TForm6.h"
 
+#include "calibration/CalibrationJournalLines.h"
 #include "core/CertificateSettings.h"
 #include "core/Settings.h"
 #include "link/LinkErrorString.h"
@@ -7,7 +8,7 @@
 #include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/DecimalText.h"
-#include "records/CertificateNumber.h"
+#include "records/JournalCheck.h"
 #include "ui/calibration/TCertificateWindow.h"
 #include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
@@ -34,11 +35,12 @@ constexpr int LiveReadingSignificantDigits = 10;
 } // namespace
 
 TForm6::TForm6(QWidget *parent)
-    : TModuleWindow(tr("Kalibrace vstupů"), parent), Settings(CurrentSettingsFiles()),
+    : TModuleWindow(tr("Kalibrace vstupů"), parent),
       Procedure({[this](const std::string &line) { Log(QString::fromStdString(line)); },
                  [this](const std::string &text) { SetStatus(QString::fromStdString(text)); },
                  // Closed while the span reading was waited for: the record is not written.
-                 [this] { return StopRequested(); }})
+                 [this] { return StopRequested(); }}),
+      Settings(CurrentSettingsFiles())
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowFlag(Qt::WindowMinimizeButtonHint);
@@ -174,6 +176,7 @@ void TForm6::FormShow()
     Procedure.Reset(linked ? Data->ModuleName : std::string());
     FillLists();
     ShowStep();
+    WarnOfBrokenJournal();
 }
 
 void TForm6::Button1Click()
@@ -204,8 +207,9 @@ void TForm6::Button2Click()
                                   std::chrono::system_clock::now(), Procedure.Work());
         certificate.Points = Points_;
         certificate.Software = SoftwareIdentity();
+        certificate.Details.ModuleTag = ModuleTagOf(Settings, Data->ModuleAddress);
         OfferReport(std::move(certificate));
-        Journal(Certificate_->Report);
+        Journal();
         BeginPoints(TTestPointRun::TPhase::AsLeft);
     } else if (Procedure.Step() == TStep::Idle) {
         PointRun.End();
@@ -327,22 +331,38 @@ void TForm6::OfferReport(std::optional<TCalibrationCertificate> certificate)
     ReportButton->setEnabled(Certificate_.has_value());
 }
 
-void TForm6::Journal(const TCalibrationReport &report)
+void TForm6::Journal()
 {
-    const std::filesystem::path journal = JournalFile ? *JournalFile : CalibrationJournalFile();
-    // The number is taken with the line, so that it stands in the journal before any certificate;
-    // without a number the line is written all the same.
-    std::string numberError, journalError;
-    if (const auto number =
-            TakeCertificateNumber(CertificateCounterFile(journal), report.CompletedAt, numberError))
+    // The number is taken with the line, so that it stands in the journal before any certificate.
+    const TRecordPlace place = Records();
+    std::string error;
+    if (const auto number = JournalCalibration(place, *Certificate_, error)) {
         Certificate_->Number = *number;
-    const bool journalled = AppendToCalibrationJournal(journal, report, Certificate_->Number, journalError);
-    if (!journalled || Certificate_->Number.empty()) {
-        // The status panel widens its window to fit its text: the path goes to the tooltip.
-        StatusBar1->setToolTip(QString::fromStdString(journal.string()));
-        SetStatus(tr(" Zápis do deníku kalibrací selhal: %1")
-                      .arg(QString::fromStdString(journalled ? numberError : journalError)));
+        WarnOfBrokenJournal();
+        return;
     }
+    // The status panel widens its window to fit its text: the path goes to the tooltip.
+    StatusBar1->setToolTip(QString::fromStdString(place.Journal().string()));
+    SetStatus(tr(" Zápis do deníku kalibrací selhal: %1").arg(QString::fromStdString(error)));
+}
+
+void TForm6::WarnOfBrokenJournal()
+{
+    const TRecordPlace place = Records();
+    std::error_code missing;
+    if (!std::filesystem::exists(place.Journal(), missing))
+        return;
+    const TJournalCheck check = CheckCalibrationJournal(place);
+    if (check.Intact())
+        return;
+    StatusBar1->setToolTip(QString::fromStdString(place.Journal().string()));
+    SetStatus(tr(" Deník kalibrací je porušen na řádku %1, ověř ho příkazem kvctl journal verify.")
+                  .arg(check.Line));
+}
+
+TRecordPlace TForm6::Records() const
+{
+    return RecordPlace ? *RecordPlace : CalibrationRecordPlace();
 }
 
 void TForm6::SetCertificateWindowRunner(std::function<void(TCertificateWindow &)> runner)
@@ -350,24 +370,27 @@ void TForm6::SetCertificateWindowRunner(std::function<void(TCertificateWindow &)
     RunCertificateWindow = std::move(runner);
 }
 
-void TForm6::SetJournalFile(std::filesystem::path journal)
+void TForm6::SetRecordPlace(TRecordPlace place)
 {
-    JournalFile = std::move(journal);
+    RecordPlace = std::move(place);
 }
 
 void TForm6::ReportButtonClick()
 {
     if (!Certificate_ || ReportMissingLink())
         return;
-    const std::filesystem::path journal = JournalFile ? *JournalFile : CalibrationJournalFile();
     TCertificateWindow window(this);
     window.Data = Data;
     Certificate_->Points = Points_;
-    window.SetCertificate(*Certificate_, journal.parent_path());
+    const TRecordPlace place = Records();
+    window.SetRecordPlace(place);
+    window.SetCertificate(*Certificate_, place.Folder);
     // The check measurement has the link to itself.
     PausePolling();
     RunCertificateWindow(window);
     ResumePolling();
+    // A certificate issued again there has a new number; the next one replaces that.
+    Certificate_->Number = window.Certificate().Number;
 }
 
 void TForm6::Log(const QString &line)

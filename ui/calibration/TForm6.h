@@ -5,6 +5,7 @@
 #include "calibration/CalibrationReport.h"
 #include "calibration/TestPointRun.h"
 #include "core/Settings.h"
+#include "records/CalibrationJournal.h"
 #include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/TModuleWindow.h"
 
@@ -82,8 +83,8 @@ public:
     // The settings file of the test points in place of the tool's own.
     void SetSettingsFiles(const SettingsFiles &files);
     const TTestPointResults &Points() const { return Points_; }
-    // The journal in place of the one the settings file names.
-    void SetJournalFile(std::filesystem::path journal);
+    // The journal's folder in place of the one the settings file names.
+    void SetRecordPlace(TRecordPlace place);
 
     // How the 100 ms before each raw reading are waited; tests make it return at once.
     void SetReadingWait(TWait wait);
@@ -95,9 +96,12 @@ private:
     void Log(const QString &line);
     void OfferReport(std::optional<TCalibrationCertificate> certificate);
     // Every calibration that wrote its record gets a line there, certificate or not.
-    void Journal(const TCalibrationReport &report);
+    void Journal();
     void BeginPoints(TTestPointRun::TPhase phase);
     void ShowPoint();
+    TRecordPlace Records() const;
+    // A journal whose chain is broken is named in the status line, so that it is looked at.
+    void WarnOfBrokenJournal();
 
     TCalibrationProcedure Procedure;
     std::uint8_t InputIndex_ = 0; // of the live reading
@@ -106,6 +110,6 @@ private:
     SettingsFiles Settings;
     TWait ReadingWait = PauseInEventLoop;
     std::optional<TCalibrationCertificate> Certificate_;
-    std::optional<std::filesystem::path> JournalFile;
+    std::optional<TRecordPlace> RecordPlace;
     std::function<void(TCertificateWindow &)> RunCertificateWindow;
 };
