@@ -88,10 +88,17 @@ std::string OrNotEntered(const std::string &text)
 }
 
 // "2027-01-03 17:01:02 +01:00": no fraction of a second, so no second decimal separator.
+std::string CertificateTime(const std::string &iso)
+{
+    // "2027-01-03T17:01:02.123+01:00", as IsoLocalTime and the journal write it.
+    if (iso.size() != 29 || iso[10] != 'T')
+        return iso;
+    return iso.substr(0, 10) + " " + iso.substr(11, 8) + " " + iso.substr(23);
+}
+
 std::string CertificateTime(std::chrono::system_clock::time_point moment)
 {
-    const std::string iso = IsoLocalTime(moment);
-    return iso.substr(0, 10) + " " + iso.substr(11, 8) + " " + iso.substr(23);
+    return CertificateTime(IsoLocalTime(moment));
 }
 
 std::string UnitText(const TCalibrationCertificate &certificate)
@@ -466,7 +473,7 @@ std::vector<TCertificateSection> CertificateSections(const TCalibrationCertifica
         sections.push_back({"Předchozí stav po kalibraci",
                             "Previous as left",
                             {{"Protokol č.", "Certificate No.", certificate.Previous->Number},
-                             {"Datum a čas", "Date and time", certificate.Previous->Time}},
+                             {"Datum a čas", "Date and time", CertificateTime(certificate.Previous->Time)}},
                             std::move(previous)});
     }
 

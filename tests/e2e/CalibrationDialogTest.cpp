@@ -22,6 +22,7 @@
 
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -274,6 +275,12 @@ TEST_P(CertificateEndToEnd, TheCertificateHoldsEveryFieldAndTheCheckPasses)
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
     EXPECT_EQ(text.find("ﬀ"), std::string::npos) << "no ligature";
     EXPECT_EQ(text.find("neměřeno"), std::string::npos) << "every point measured\n" << text;
+    // One decimal separator, the interface's comma; the versions are names, not numbers.
+    std::string numbers = text;
+    for (const std::string &name : {std::string("1.05"), SoftwareIdentity()})
+        for (auto at = numbers.find(name); at != std::string::npos; at = numbers.find(name))
+            numbers.erase(at, name.size());
+    EXPECT_FALSE(std::regex_search(numbers, std::regex("[0-9]\\.[0-9]"))) << text;
 
     // The calibration's line before any PDF, then the PDF's with its hash.
     std::istringstream lines(ReadBytes(Place.Journal()));

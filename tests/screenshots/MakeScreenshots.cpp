@@ -37,6 +37,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -138,29 +139,35 @@ void Certificate(kvsim::SimulatedBus &bus, const std::filesystem::path &records)
         dialog.Button2Click();
         points();
         ApplySource(bus, 0, 9.5);
-        dialog.SetCertificateWindowRunner([records](TCertificateWindow &window) {
-            const std::filesystem::path settings = records / "Ostracfg.ini";
-            window.SetSettingsFiles({settings, settings});
-            window.SetCertificate(window.Certificate(), records);
-            window.show();
-            window.TechnicianEdit->setText(QStringLiteral("Jana Dvořáková"));
-            window.ReferenceNameEdit->setText(QStringLiteral("VC-820"));
-            window.ReferenceSerialEdit->setText(QStringLiteral("24-10377"));
-            window.ReferenceDueEdit->setText(QStringLiteral("2027-09-30"));
-            window.ReferenceCertificateEdit->setText(QStringLiteral("K-2026/118"));
-            window.ReferenceIssuerEdit->setText(QStringLiteral("ČMI Praha"));
-            window.UncertaintyPercentEdit->setText(Decimal("0.01"));
-            window.UncertaintyAbsoluteEdit->setText(Decimal("0.0002"));
-            window.UncertaintyKEdit->setText(QStringLiteral("2"));
-            window.CustomerEdit->setText(QStringLiteral("Teplárna a.s."));
-            window.TagEdit->setText(QStringLiteral("RIO-17"));
-            window.AmbientEdit->setText(Decimal("22.5"));
-            window.HumidityEdit->setText(QStringLiteral("45"));
-            window.CheckButton->click();
-            QTest::qWait(100);
-            Save(&window, "kalibracni-protokol");
-            window.close();
-        });
+        dialog.SetCertificateWindowRunner(
+            [records](TCertificateWindow &window) {
+                const std::filesystem::path settings = records / "Ostracfg.ini";
+                // What a laboratory keeps for its station.
+                std::ofstream(settings)
+                    << "[Kalibrační protokol]\nLaboratoř=Kalibrační laboratoř Ostrava\n"
+                       "Adresa laboratoře=Výstavní 12, 702 00 Ostrava\nMísto kalibrace=rozvodna R3\n"
+                       "Schválil=Ing. Petr Malý\nFunkce schvalujícího=vedoucí laboratoře\n";
+                window.SetSettingsFiles({settings, settings});
+                window.SetCertificate(window.Certificate(), records);
+                window.show();
+                window.TechnicianEdit->setText(QStringLiteral("Jana Dvořáková"));
+                window.ReferenceNameEdit->setText(QStringLiteral("VC-820"));
+                window.ReferenceSerialEdit->setText(QStringLiteral("24-10377"));
+                window.ReferenceDueEdit->setText(QStringLiteral("2027-09-30"));
+                window.ReferenceCertificateEdit->setText(QStringLiteral("K-2026/118"));
+                window.ReferenceIssuerEdit->setText(QStringLiteral("ČMI Praha"));
+                window.UncertaintyPercentEdit->setText(Decimal("0.01"));
+                window.UncertaintyAbsoluteEdit->setText(Decimal("0.0002"));
+                window.UncertaintyKEdit->setText(QStringLiteral("2"));
+                window.CustomerEdit->setText(QStringLiteral("Teplárna a.s."));
+                window.TagEdit->setText(QStringLiteral("RIO-17"));
+                window.AmbientEdit->setText(Decimal("22.5"));
+                window.HumidityEdit->setText(QStringLiteral("45"));
+                window.CheckButton->click();
+                QTest::qWait(100);
+                Save(&window, "kalibracni-protokol");
+                window.close();
+            });
         dialog.ReportButtonClick();
     });
 }

@@ -126,6 +126,7 @@ TCertificateWindow::TCertificateWindow(QWidget *parent)
         QLabel *label = Named(new QLabel(this), name);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setFixedWidth(ValueWidth);
         label->setMinimumHeight(label->fontMetrics().lineSpacing());
         return label;
@@ -146,7 +147,11 @@ TCertificateWindow::TCertificateWindow(QWidget *parent)
         label->setBuddy(field);
         const int at = grid->rowCount();
         grid->addWidget(label, at, 0, Qt::AlignTop);
-        grid->addWidget(field, at, 1);
+        // A shown value keeps to the left of its column, as the edits do.
+        if (qobject_cast<QLabel *>(field))
+            grid->addWidget(field, at, 1, Qt::AlignLeft | Qt::AlignTop);
+        else
+            grid->addWidget(field, at, 1);
         captions.push_back(label);
         if (key)
             FieldLabels[key] = label;
@@ -193,8 +198,10 @@ TCertificateWindow::TCertificateWindow(QWidget *parent)
     int widest = 0;
     for (QLabel *caption : captions)
         widest = std::max(widest, caption->sizeHint().width());
-    for (QGridLayout *grid : grids)
+    for (QGridLayout *grid : grids) {
         grid->setColumnMinimumWidth(0, widest);
+        grid->setColumnStretch(1, 1); // spare width goes to the values, never between the columns
+    }
 
     CheckButton = Named(new QPushButton(tr("Kontrolní &měření"), this), "CheckButton");
     SaveButton = Named(new QPushButton(tr("&Uložit PDF…"), this), "SaveButton");
