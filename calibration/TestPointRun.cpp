@@ -37,7 +37,7 @@ std::string TTestPointRun::Instruction(char decimalSeparator) const
     const auto percent = NextPercent();
     if (!percent)
         return Phase_ == TPhase::None ? std::string()
-                                      : Translate("TestPointRun", "Všechny kontrolní body jsou změřeny.");
+                                      : Translate("TestPointRun", "Konec kontrolních bodů.");
     const std::string value = NumberText(NominalOf(*percent, Range), decimalSeparator) + " " + UnitOf(Range);
     std::string text = Phase_ == TPhase::AsFound
                            ? Translate("TestPointRun", "Před kalibrací: přilož na vstup %1 "

@@ -1315,16 +1315,16 @@ Written to: %3</translation>
 <context>
     <name>TestPointRun</name>
     <message>
-        <source>Všechny kontrolní body jsou změřeny.</source>
-        <translation>Every test point is measured.</translation>
-    </message>
-    <message>
         <source>Před kalibrací: přilož na vstup %1 (%2 % rozsahu) a stiskni tlačítko Změřit.</source>
         <translation>As found: apply %1 (%2 % of the range) to the input and press Measure.</translation>
     </message>
     <message>
         <source>Po kalibraci: přilož na vstup %1 (%2 % rozsahu) a stiskni tlačítko Změřit.</source>
         <translation>As left: apply %1 (%2 % of the range) to the input and press Measure.</translation>
+    </message>
+    <message>
+        <source>Konec kontrolních bodů.</source>
+        <translation>End of the test points.</translation>
     </message>
 </context>
 <context>

@@ -320,6 +320,51 @@ TEST_F(TForm6Test, VoltageCalibrationLogsEveryStepAndStoresTheRecord)
     EXPECT_TRUE(Dialog.ComboBox1->isEnabled());
 }
 
+// The test points stand beside the steps: they only read the input, and the log, the steps and
+// the record are the same whether they are measured or skipped.
+TEST_F(TForm6Test, TestPointsAreMeasuredBesideTheStepsAndChangeNoneOfThem)
+{
+    Dialog.SetSettingsFiles({Records.Path() / "Ostracfg.ini", Records.Path() / "Ostracfg.ini"});
+    Open();
+    EXPECT_FALSE(Dialog.PointButton->isEnabled()) << "no calibration, no points";
+    Start(0, 0);
+    EXPECT_EQ(Dialog.PointInstruction->text(),
+              QStringLiteral("Před kalibrací: přilož na vstup 0 V (0 % rozsahu) a stiskni tlačítko Změřit."));
+    std::vector<std::array<std::uint8_t, 8>> requests;
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &request) {
+        requests.push_back(request);
+        return Module.Answer(request);
+    });
+    Module.SetReading(0, 2, 3); // 0.002 V
+    Dialog.PointButton->click();
+    ASSERT_EQ(requests.size(), 5u) << "five readings";
+    for (const auto &request : requests)
+        EXPECT_EQ((std::pair{int{request[1]}, int{request[2]}}), (std::pair{0, 0}))
+            << "the corrected value of AIN0";
+    ASSERT_TRUE(Dialog.Points().AsFound[0]);
+    EXPECT_DOUBLE_EQ(Dialog.Points().AsFound[0]->Reading, 0.002);
+    EXPECT_EQ(
+        Dialog.PointInstruction->text(),
+        QStringLiteral("Před kalibrací: přilož na vstup 2,5 V (25 % rozsahu) a stiskni tlačítko Změřit."));
+    for (int skipped = 0; skipped < 4; ++skipped)
+        Dialog.SkipPointButton->click();
+    EXPECT_EQ(Dialog.PointInstruction->text(), QStringLiteral("Konec kontrolních bodů."));
+    EXPECT_FALSE(Dialog.PointButton->isEnabled());
+    Module.Attach();
+
+    Confirm(12);
+    Dialog.Edit2->setText(QStringLiteral("10,0"));
+    Confirm(30012);
+    EXPECT_EQ(Log(), QStringList{Choose} + Header(0, " (0-10V) ") + QStringList{ApplyVoltage} + Calibrated);
+    EXPECT_EQ(Module.Block(30)[2], 0x05) << "the record as without the points";
+    EXPECT_EQ(Dialog.PointInstruction->text(),
+              QStringLiteral("Po kalibraci: přilož na vstup 0 V (0 % rozsahu) a stiskni tlačítko Změřit."));
+    EXPECT_EQ(Dialog.Points().Untested(), (std::vector<double>{0, 25, 50, 75, 100})) << "none measured after";
+    ASSERT_TRUE(Dialog.Certificate().has_value());
+    EXPECT_TRUE(Dialog.Certificate()->Points.AsFound[0].has_value())
+        << "the as found goes to the certificate";
+}
+
 TEST_F(TForm6Test, EveryFinishedCalibrationIsJournalledWithItsCertificateNumber)
 {
     TemporaryFolder folder;
