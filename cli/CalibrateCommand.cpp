@@ -213,11 +213,17 @@ std::optional<int> MeasurePoints(const TModuleTarget &target, TTestPointRun &run
         const TCheckMeasurement measured = run.MeasureNext(target);
         if (measured.ErrorCode != 0)
             return ReportLinkFailure(measured.ErrorCode, LinkErrorString(target.Kind, measured.ErrorCode));
-        const TPointResult result = certificate.Evaluate(measured.Point);
-        std::printf("%s %g %%: %.6g %s (s %.2g, n %d), error %+.3f %% of span, U %.3f %%: %s\n",
+        std::printf("%s %g %%: %.6g %s (s %.2g, n %d), error %+.3f %% of span",
                     phase == TPhase::AsFound ? "as found" : "as left", *percent, measured.Point.Reading,
                     UnitOf(report.RangeCode).c_str(), measured.Point.Spread, measured.Point.Samples,
-                    result.ErrorPercent, result.Budget.ExpandedPercent, VerdictKey(result.Verdict));
+                    ErrorOfSpan(measured.Point, report.RangeCode));
+        // Before the record is written its quantisation is not known: U and the verdict follow
+        // on the certificate and in the journal.
+        if (phase == TPhase::AsLeft) {
+            const TPointResult result = certificate.Evaluate(measured.Point);
+            std::printf(", U %.3f %%: %s", result.Budget.ExpandedPercent, VerdictKey(result.Verdict));
+        }
+        std::printf("\n");
     }
     run.End();
     std::cout.flush();

@@ -287,6 +287,15 @@ TEST_F(KvctlTest, ACalibrationIsJournalledAndCertifiedAtItsTestPointsInBothLangu
     EXPECT_THAT(journal, HasSubstr(R"("tag":"RIO-17","input":2,"range":0,"range_text":"0 - 10V")"));
     EXPECT_THAT(journal,
                 HasSubstr(R"("record":{"module":"KV-430","version":"1.05","address":1,"input":"AIN2")"));
+    EXPECT_THAT(journal,
+                HasSubstr(R"("as_found":[{"percent":0,"nominal":0,"mean":0.004,"spread":0,"samples":2,)"));
+    EXPECT_THAT(journal, HasSubstr(R"("kind":"results","number":")" + number[1].str() + R"(")"));
+    EXPECT_THAT(
+        journal,
+        HasSubstr(R"("untested":[],"verdict":"pass","decision_rule":"simple","tolerance_percent":0.1,)"
+                  R"("reference":{"name":"Fluke 5522A","serial":"9981234","certificate":"K-2026/118",)"
+                  R"("issuer":"ČMI Praha","due":"2099-05-31"},"technician":"Jana Dvořáková",)"
+                  R"("authorised":{"name":"Ing. Petr Malý","role":"vedoucí laboratoře"})"));
     EXPECT_THAT(journal, HasSubstr(R"("kind":"pdf","number":")" + number[1].str() + R"(","file":")" +
                                    File("protokol.pdf").string() + R"(","sha256":")" +
                                    *FileSha256(File("protokol.pdf")) + "\"}\n"));
@@ -408,7 +417,7 @@ TEST_F(KvctlTest, TheVerdictFollowsTheDecisionRuleAndTheReferenceAndHasItsExitCo
         served.insert(served.end(), c.Kvsim.begin(), c.Kvsim.end());
         Serve(TServed::Vexlink2, served);
         std::ofstream(File("fields.ini")) << Fields;
-        std::vector<std::string> options{"--ambient", "22"};
+        std::vector<std::string> options{"--ambient", "22", "--tag", "RIO-17"};
         options.insert(options.end(), c.Options.begin(), c.Options.end());
         const std::vector<std::string> command =
             Certifying(File("protokol.pdf"), File("fields.ini"), options);
@@ -416,7 +425,10 @@ TEST_F(KvctlTest, TheVerdictFollowsTheDecisionRuleAndTheReferenceAndHasItsExitCo
         const TKvctlRun calibrated = Run(command);
         EXPECT_EQ(calibrated.Exit, c.Exit) << calibrated.Out << calibrated.Err;
         EXPECT_THAT(calibrated.Out, HasSubstr(c.Verdict));
-        EXPECT_THAT(PdfText(File("protokol.pdf")), HasSubstr(c.English)) << "certified all the same";
+        const std::string text = PdfText(File("protokol.pdf"));
+        EXPECT_THAT(text, HasSubstr(c.English)) << "certified all the same";
+        // The tag's calibration before this one is shown with its as-left.
+        EXPECT_EQ(text.find("Previous as left") != std::string::npos, &c != &cases[0]) << text;
     }
 
     Serve(TServed::Vexlink2, CertifiedInput);
