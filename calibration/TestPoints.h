@@ -30,7 +30,8 @@ struct TTestPointResults {
     std::vector<double> Percents;
     std::vector<std::optional<TPointReading>> AsFound, AsLeft;
 
-    explicit TTestPointResults(std::vector<double> percents = DefaultTestPoints);
+    TTestPointResults() : TTestPointResults(DefaultTestPoints) {}
+    explicit TTestPointResults(std::vector<double> percents);
     // The points of the setting that were measured neither as found nor as left.
     std::vector<double> Untested() const;
 };

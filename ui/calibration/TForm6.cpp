@@ -1,13 +1,13 @@
 #include "ui/calibration/TForm6.h"
 
 #include "calibration/CalibrationJournalLines.h"
+#include "calibration/CertificateFields.h"
 #include "core/CertificateSettings.h"
 #include "core/Settings.h"
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
 #include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
-#include "platform/DecimalText.h"
 #include "records/JournalCheck.h"
 #include "ui/calibration/TCertificateWindow.h"
 #include "ui/common/EventLoopLinkWait.h"
@@ -206,6 +206,7 @@ void TForm6::Button2Click()
             MakeCalibrationReport(Data->ModuleName, Data->ModuleAddress, Procedure.Input(), Procedure.Range(),
                                   std::chrono::system_clock::now(), Procedure.Work());
         certificate.Points = Points_;
+        certificate.Settings = StationSettings();
         certificate.Software = SoftwareIdentity();
         certificate.Details.ModuleTag = ModuleTagOf(Settings, Data->ModuleAddress);
         OfferReport(std::move(certificate));
@@ -265,16 +266,21 @@ void TForm6::ShowStep()
     ShowPoint();
 }
 
+TCertificateSettings TForm6::StationSettings() const
+{
+    // Only what is fixed for the station; the certificate window asks for the rest.
+    return ReadCertificateFields([this](const TCertificateField &field) {
+               return field.SettingsKey ? CertificateSetting(Settings, field.SettingsKey) : std::string();
+           })
+        .Settings;
+}
+
 void TForm6::BeginPoints(TTestPointRun::TPhase phase)
 {
-    if (phase == TTestPointRun::TPhase::AsFound) {
-        const auto points = ParseTestPoints(CertificateSetting(Settings, "Kontrolní body"));
-        Points_ = TTestPointResults(points.value_or(DefaultTestPoints));
-    }
-    const auto samples = ParseDecimal(CertificateSetting(Settings, "Počet čtení"), '.');
-    const bool whole = samples && *samples >= 1 && *samples <= MostPointSamples && *samples == int(*samples);
-    PointRun.Begin(phase, Points_, Procedure.Input(), Procedure.Range(),
-                   whole ? static_cast<int>(*samples) : DefaultPointSamples);
+    const TCertificateSettings settings = StationSettings();
+    if (phase == TTestPointRun::TPhase::AsFound)
+        Points_ = TTestPointResults(settings.TestPoints);
+    PointRun.Begin(phase, Points_, Procedure.Input(), Procedure.Range(), settings.Samples);
 }
 
 void TForm6::ShowPoint()

@@ -97,6 +97,7 @@ private:
     void OfferReport(std::optional<TCalibrationCertificate> certificate);
     // Every calibration that wrote its record gets a line there, certificate or not.
     void Journal();
+    TCertificateSettings StationSettings() const;
     void BeginPoints(TTestPointRun::TPhase phase);
     void ShowPoint();
     TRecordPlace Records() const;
