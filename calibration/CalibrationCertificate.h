@@ -32,6 +32,8 @@ struct TCertificateDetails {
     std::optional<double> Humidity;    // % relative humidity
 };
 
+inline constexpr double DefaultTolerancePercent = 0.1;
+
 // What stays the same for the station: the settings of the certificate.
 struct TCertificateSettings {
     std::string Laboratory;
@@ -39,14 +41,12 @@ struct TCertificateSettings {
     std::string Place; // of calibration
     std::string AuthorisedName;
     std::string AuthorisedRole;
-    double TolerancePercent = 0.1;
+    double TolerancePercent = DefaultTolerancePercent;
     TDecisionRule Rule = DefaultDecisionRule;
     std::vector<double> TestPoints = DefaultTestPoints;
     int Samples = DefaultPointSamples;
     double TemperatureCoefficient = 0.0; // % of span per °C
 };
-
-inline constexpr double DefaultTolerancePercent = 0.1;
 
 // "2027-03-31": a valid calendar date in ISO form.
 bool IsIsoDate(const std::string &text);

@@ -382,8 +382,7 @@ void TCertificateWindow::CheckButtonClick()
     Certificate_.AsLeftSpan = check.Point;
     TakeDetails();
     ShowReadings();
-    SetStatus(ErrorOfSpan(check.Point, report.RangeCode) <= Certificate_.Settings.TolerancePercent &&
-                      -ErrorOfSpan(check.Point, report.RangeCode) <= Certificate_.Settings.TolerancePercent
+    SetStatus(std::abs(ErrorOfSpan(check.Point, report.RangeCode)) <= Certificate_.Settings.TolerancePercent
                   ? tr(" Kontrolní měření v toleranci.")
                   : tr(" Kontrolní měření mimo toleranci: vstup nevyhovuje."));
 }
