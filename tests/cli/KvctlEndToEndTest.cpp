@@ -256,6 +256,58 @@ TEST_F(KvctlTest, AnExistingCertificateIsNotOverwritten)
         << "--replace goes with --certificate";
 }
 
+// A tag's drift from the journal, as text and as a picture; the chain checked line by line.
+TEST_F(KvctlTest, TheJournalTellsATagsHistoryAndFindsAChangedLine)
+{
+    const TRecordPlace place{File("records"), "", {}};
+    const auto noon = std::chrono::system_clock::time_point(std::chrono::seconds(1'798'891'200));
+    const char *found[] = {R"([{"percent":0,"error_percent":0.01},{"percent":50,"error_percent":0.02},)"
+                           R"({"percent":100,"error_percent":0.03}])",
+                           R"([{"percent":0,"error_percent":0.015},{"percent":100,"error_percent":-0.045}])"};
+    for (int n = 0; n < 2; ++n) {
+        std::string error;
+        ASSERT_TRUE(JournalWithNewNumber(
+            place, noon,
+            [&](const std::string &number) {
+                return R"("kind":"calibration","number":")" + number + R"(","time":"2027-01-0)" +
+                       std::to_string(n + 1) + R"(T10:00:00.000+01:00","tag":"PT-101","input":0,"range":0,)" +
+                       R"("range_text":"0 - 10V","unit":"V","verdict":"pass","tolerance_percent":0.1,"as_found":)" +
+                       found[n];
+            },
+            error))
+            << error;
+    }
+    const std::string folder = place.Folder.string();
+    const TKvctlRun history = Run(
+        {"journal", "history", "--tag", "PT-101", "--folder", folder, "--plot", File("drift.png").string()});
+    EXPECT_EQ(history.Exit, 0) << history.Err;
+    const std::vector<std::string> lines = LinesOf(history.Out);
+    ASSERT_EQ(lines.size(), 4u) << history.Out;
+    EXPECT_EQ(lines[0], "PT-101  AIN0  0 - 10V  (chyba před kalibrací v % rozpětí)");
+    EXPECT_EQ(lines[2],
+              "20270102-0001         2027-01-01T10:00:00.000+01:00  +0.010   +0.020   +0.030   pass");
+    EXPECT_EQ(lines[3],
+              "20270102-0002         2027-01-02T10:00:00.000+01:00  +0.015   -        -0.045   pass");
+    const std::string png = ReadBytes(File("drift.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x04\xb0\0\0\x01\x7c", 8)) << "1200 x 380, one panel";
+
+    const TKvctlRun unknown = Run({"journal", "history", "--tag", "PT-999", "--folder", folder});
+    EXPECT_EQ(unknown.Exit, 1);
+    EXPECT_EQ(Run({"journal", "history", "--folder", folder}).Exit, 2) << "without --tag";
+
+    EXPECT_EQ(Run({"journal", "verify", "--folder", folder}).Exit, 0);
+    std::string journal = ReadBytes(place.Journal());
+    journal.replace(journal.find("0.015"), 5, "0.005");
+    WriteBytes(place.Journal(), journal);
+    const TKvctlRun verified = Run({"journal", "verify", "--folder", folder});
+    EXPECT_EQ(verified.Exit, 1);
+    EXPECT_EQ(verified.Out, place.Journal().string() + "\nřádek 2: změněn, nebo za ním chybí řádky\n");
+    EXPECT_EQ(Run({"journal", "verify", "--folder", File("none").string()}).Exit, 1) << "no journal there";
+    EXPECT_EQ(Run({"journal", "check"}).Exit, 2);
+}
+
 // A journal that cannot take the line: no number is reported, and the exit says so.
 TEST_F(KvctlTest, ANumberThatCannotBeJournalledIsNotReported)
 {
