@@ -121,7 +121,7 @@ switch on (0,9 or 0-3,31); every other output is switched off.
 )") + ConnectionHelp},
         {"calibrate",
          std::string(R"(Usage: kvctl calibrate --input N --range CODE [--applied VALUE --yes] [--save FILE]
-                  [--certificate FILE [CERTIFICATE FIELDS]] [CONNECTION OPTIONS]
+                  [--certificate FILE [--replace] [CERTIFICATE FIELDS]] [CONNECTION OPTIONS]
 
 The two-point calibration of input AIN N in range CODE (0 "0 - 10V", 1 "0 - 5V", 2 "0 - 2V",
 3 "0 - 1V", 4 "0 - 20mA"; current-only modules always use 4): the range is written, then the

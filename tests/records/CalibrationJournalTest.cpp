@@ -161,6 +161,40 @@ TEST(CalibrationJournalTest, ALineTheDiskRefusesIsTakenBackAndNoNumberIssued)
     EXPECT_EQ(Issue(place, error), "20270102-0002") << error;
 }
 
+// A journal its user may only read (as another user runs the tool): no number, the journal and
+// the counter as they were.
+TEST(CalibrationJournalTest, AReadOnlyJournalIssuesNoNumber)
+{
+    TemporaryFolder folder;
+    const TRecordPlace place{folder.Path() / "records", "", {}};
+    std::string error;
+    ASSERT_TRUE(Issue(place, error)) << error;
+    const std::string journal = ReadBytes(place.Journal());
+    const std::string counter = ReadBytes(place.Counter());
+    std::filesystem::permissions(place.Journal(), std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+    for (const auto &open : {folder.Path(), place.Folder})
+        std::filesystem::permissions(open, std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // root may write anything: the check runs as nobody.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        std::string childError;
+        const bool refused =
+            !Issue(place, childError) && childError.find(JournalFileName) != std::string::npos;
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the number was reported";
+    EXPECT_EQ(ReadBytes(place.Journal()), journal);
+    EXPECT_EQ(ReadBytes(place.Counter()), counter);
+}
+
 constexpr int NumbersPerProcess = 40;
 
 std::vector<std::string> IssueMany(const TRecordPlace &place)
