@@ -308,6 +308,31 @@ TEST_F(KvctlTest, TheJournalTellsATagsHistoryAndFindsAChangedLine)
     EXPECT_EQ(Run({"journal", "check"}).Exit, 2);
 }
 
+// The journal and counter an earlier version kept beside the program: taken over, left there,
+// and numbering goes on after them.
+TEST_F(KvctlTest, TheJournalBesideTheProgramIsTakenOver)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-430:1", "--ain-list", "2=0,9.5"});
+    const std::string old = "Datum a čas,Modul,Verze,Adresa modulu,Vstup,Rozsah,Surová nula,Surové rozpětí,"
+                            "Zadaná hodnota,Jednotka,Offset,Gain,Dělitel,Místa,Blok,Adresy,Bajty,Zápis,"
+                            "Číslo protokolu\n2026-12-16T07:45:12.400+01:00,KV-430,1.05,1,AIN2,0 - 10V,13,"
+                            "28684,9.5,V,-13,3313,10000,131,30,128-134,F3 FF F1 0C 10 27 83,ověřeno,"
+                            "20261216-0041\n";
+    WriteBytes(File("Ostracfg-kalibrace.csv"), old);
+    WriteBytes(File("Ostracfg-kalibrace.cislo"), "abc\n"); // a corrupt counter: the journal knows
+    const TKvctlRun calibrated =
+        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+    EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
+    EXPECT_TRUE(std::regex_search(calibrated.Out, std::regex(R"(Protokol č\. \d{8}-0042 zapsán)")))
+        << calibrated.Out;
+    const std::string journal = ReadBytes(Journal());
+    EXPECT_EQ(journal.substr(0, old.size()), old) << "the old lines as they were";
+    EXPECT_EQ(ReadBytes(File("Ostracfg-kalibrace.csv")), old);
+    const TKvctlRun verified = Run({"journal", "verify"});
+    EXPECT_EQ(verified.Exit, 0) << verified.Out;
+    EXPECT_THAT(verified.Out, HasSubstr("ve starém formátu CSV, nezřetězených: 2"));
+}
+
 // A journal that cannot take the line: no number is reported, and the exit says so.
 TEST_F(KvctlTest, ANumberThatCannotBeJournalledIsNotReported)
 {
