@@ -13,12 +13,10 @@ Connection options (each defaults to the [Připojení] settings of Ostracfg.ini)
   --kind KIND        )" + KindNames(TKindParameter::None) +
                                    ", 0.." + std::to_string(InterfaceKindCount - 1) +
                                    R"( or the settings text ("Modbus COMx")
-  --port N           COM port number ()" +
-                                   KindNames(TKindParameter::ComPort) +
+  --port N           COM port number ()" + KindNames(TKindParameter::ComPort) +
                                    R"()
   --speed BD         600 .. 115200 (230400, 460800 where the line has them)
-  --parity P         even, odd or none ()" +
-                                   KindNames(TKindParameter::Parity) +
+  --parity P         even, odd or none ()" + KindNames(TKindParameter::Parity) +
                                    R"()
   --ip ADDRESS       the LAN converter's IP address
   --udp-port N       its UDP port
@@ -50,9 +48,8 @@ Subcommands:
 (set, diff, clone) or standard output (get, --csv).
 
 Exit status: 0 success, 1 a file refused or not written, a bad measurement, or a journal whose
-chain is broken, 2 usage error,
-3 link error (the driver's code and text on standard error), 4 a byte read back different,
-5 no module answered (driver code 4, wherever it comes).
+chain is broken, 2 usage error, 3 link error (the driver's code and text on standard error),
+4 a byte read back different, 5 no module answered (driver code 4, wherever it comes).
 )") + ConnectionHelp},
         {"identify", std::string(R"(Usage: kvctl identify [--json] [CONNECTION OPTIONS]
 
@@ -132,10 +129,11 @@ keeps the record and the verified bytes (- standard output).
 
 Every calibration that wrote its record gets a line with a new certificate number in the
 calibration journal (see "kvctl journal --help"); a number is printed only once its line is
-on the disk. --certificate FILE (refused with exit status 2 when it exists, unless --replace) also reads the input before the adjustment (as found) and, once
-the record is verified, five times at the applied value (as left), and writes the certificate
-PDF with the verdict against the tolerance ("Kalibrační protokol"/"Tolerance", default 0.1 %
-of span). Exit status 1 when the check lies outside the tolerance. The fields:
+on the disk. --certificate FILE also reads the input before the adjustment (as found) and,
+once the record is verified, five times at the applied value (as left), and writes the
+certificate PDF with the verdict against the tolerance ("Kalibrační protokol"/"Tolerance",
+default 0.1 % of span). Exit status 1 when the check lies outside the tolerance; 2, before
+anything is done, when FILE exists and --replace is not given. The fields:
   --technician NAME            who calibrated
   --reference NAME             the reference instrument that applied the value
   --reference-serial TEXT      its serial number

@@ -242,11 +242,10 @@ void TCertificateWindow::ShowReadings()
     ShowValue(AsLeftValue, tr("Po kalibraci"), PointText(Certificate_.AsLeftSpan, range, separator));
     const QString tolerance =
         QString::number(Certificate_.TolerancePercent).replace(QLatin1Char('.'), QLatin1Char(separator));
-    ShowValue(
-        VerdictValue, tr("Výsledek ověření"),
-        tr("%1; tolerance ± %2 % rozpětí")
-            .arg(QCoreApplication::translate("CalibrationCertificate", VerdictText(Certificate_).c_str()),
-                 tolerance));
+    ShowValue(VerdictValue, tr("Výsledek ověření"),
+              tr("%1; tolerance ± %2 % rozpětí")
+                  .arg(QCoreApplication::translate("CalibrationCertificate", VerdictText(Certificate_).c_str()),
+                       tolerance));
     const bool failed = Certificate_.AsLeftSpan && !Certificate_.Passed();
     VerdictValue->setStyleSheet(failed ? QStringLiteral("font-weight: bold; color: #b00000")
                                        : QStringLiteral("font-weight: bold"));
