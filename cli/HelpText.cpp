@@ -13,12 +13,10 @@ Connection options (each defaults to the [Připojení] settings of Ostracfg.ini)
   --kind KIND        )" + KindNames(TKindParameter::None) +
                                    ", 0.." + std::to_string(InterfaceKindCount - 1) +
                                    R"( or the settings text ("Modbus COMx")
-  --port N           COM port number ()" +
-                                   KindNames(TKindParameter::ComPort) +
+  --port N           COM port number ()" + KindNames(TKindParameter::ComPort) +
                                    R"()
   --speed BD         600 .. 115200 (230400, 460800 where the line has them)
-  --parity P         even, odd or none ()" +
-                                   KindNames(TKindParameter::Parity) +
+  --parity P         even, odd or none ()" + KindNames(TKindParameter::Parity) +
                                    R"()
   --ip ADDRESS       the LAN converter's IP address
   --udp-port N       its UDP port
@@ -50,10 +48,9 @@ Subcommands:
 (set, diff, clone) or standard output (get, --csv).
 
 Exit status: 0 success, 1 a file refused or not written, a bad measurement, or a journal whose
-chain is broken, 2 usage error,
-3 link error (the driver's code and text on standard error), 4 a byte read back different,
-5 no module answered (driver code 4, wherever it comes), 6 a calibration not verified, 7 a
-calibration result that is conditional.
+chain is broken, 2 usage error, 3 link error (the driver's code and text on standard error),
+4 a byte read back different, 5 no module answered (driver code 4, wherever it comes), 6 a
+calibration not verified, 7 a calibration result that is conditional.
 )") + ConnectionHelp},
         {"identify", std::string(R"(Usage: kvctl identify [--json] [CONNECTION OPTIONS]
 
@@ -122,7 +119,7 @@ switch on (0,9 or 0-3,31); every other output is switched off.
 )") + ConnectionHelp},
         {"calibrate",
          std::string(R"(Usage: kvctl calibrate --input N --range CODE [--applied VALUE --yes] [--save FILE]
-                  [--certificate FILE [CERTIFICATE FIELDS]] [CONNECTION OPTIONS]
+                  [--certificate FILE [--replace] [CERTIFICATE FIELDS]] [CONNECTION OPTIONS]
 
 The two-point calibration of input AIN N in range CODE (0 "0 - 10V", 1 "0 - 5V", 2 "0 - 2V",
 3 "0 - 1V", 4 "0 - 20mA"; current-only modules always use 4): the range is written, then the
@@ -135,9 +132,9 @@ Every calibration that wrote its record gets a line with a new certificate numbe
 calibration journal (see "kvctl journal --help"); a number is printed only once its line is
 on the disk. --points LIST (% of span, e.g. "0;25;50;75;100") measures the same points before
 the record is written (as found) and after it (as left), each the mean of --samples readings (5),
-asking on a terminal for each value. --certificate FILE (refused with exit
-status 2 when it exists, unless --replace) also reads five times at the applied
-value once the record is verified and writes the certificate PDF: each result with its
+asking on a terminal for each value. --certificate FILE also reads five times at the applied value once the
+record is verified and writes the certificate PDF (2, before anything is done, when FILE
+exists and --replace is not given): each result with its
 uncertainty U (k = 2) and its verdict under the decision rule, one uncertainty budget. Exit
 status 1 when a result fails, 7 when one is conditional, 6 when nothing is verified (no valid
 reference with its uncertainty). A field the certificate needs and lacks is named before

@@ -25,12 +25,21 @@ const QColor PointColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e
                                QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2),
                                QColor(0x7f, 0x7f, 0x7f), QColor(0xbc, 0xbd, 0x22), QColor(0x17, 0xbe, 0xcf)};
 
-QString Number(double value, int decimals, char decimalSeparator)
+QString WithSeparator(QString text, char decimalSeparator)
 {
-    QString text = QString::number(value, 'f', decimals);
     if (decimalSeparator != '.')
         text.replace(QLatin1Char('.'), QLatin1Char(decimalSeparator));
     return text;
+}
+
+QString Number(double value, int decimals, char decimalSeparator)
+{
+    return WithSeparator(QString::number(value, 'f', decimals), decimalSeparator);
+}
+
+QString Shortest(double value, char decimalSeparator)
+{
+    return WithSeparator(QString::number(value, 'g', 6), decimalSeparator);
 }
 
 QFont FontOf(int pixels, bool bold)
@@ -85,11 +94,18 @@ void DrawPanel(QPainter &painter, const std::string &tag, const TTagHistory &his
     painter.setPen(QPen(Qt::black, 1));
     painter.drawRect(plot);
 
+    // The tolerance below the points' legend; the same word in both languages.
     const double tolerance = history.Calibrations.back().TolerancePercent;
     if (tolerance > 0) {
-        painter.setPen(QPen(QColor(0xcc, 0x22, 0x22), 2, Qt::DashLine));
+        const QPen dashed(QColor(0xcc, 0x22, 0x22), 2, Qt::DashLine);
+        painter.setPen(dashed);
         for (const double limit : {tolerance, -tolerance})
             painter.drawLine(QPointF(plot.left(), y(limit)), QPointF(plot.right(), y(limit)));
+        const int legend = plot.top() + 10 + static_cast<int>(history.Percents.size()) * 22;
+        painter.drawLine(plot.right() + 16, legend, plot.right() + 40, legend);
+        painter.setPen(Qt::black);
+        painter.drawText(plot.right() + 46, legend + 5,
+                         QStringLiteral("± ") + Shortest(tolerance, decimalSeparator) + QStringLiteral(" %"));
     }
 
     // Dates under the points, thinned out so that they do not overlap.

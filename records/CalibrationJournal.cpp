@@ -99,8 +99,13 @@ private:
     void Read()
     {
         struct stat status {};
-        if (::fstat(Descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-            Error = File.string() + ": " + (S_ISREG(status.st_mode) ? std::strerror(errno) : "není soubor");
+        if (::fstat(Descriptor, &status) != 0) {
+            Error = Reason(File, errno);
+            Close();
+            return;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            Error = File.string() + ": není soubor";
             Close();
             return;
         }

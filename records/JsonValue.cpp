@@ -121,7 +121,8 @@ private:
                 ++Position;
             return Position > first;
         };
-        if (!digits())
+        const std::size_t whole = Position;
+        if (!digits() || (Text[whole] == '0' && Position - whole > 1))
             return false;
         if (Position < Text.size() && Text[Position] == '.') {
             ++Position;

@@ -381,6 +381,83 @@ TEST_F(KvctlTest, AnExistingCertificateIsNotOverwritten)
         << "--replace goes with --certificate";
 }
 
+// A tag's drift from the journal, as text and as a picture; the chain checked line by line.
+TEST_F(KvctlTest, TheJournalTellsATagsHistoryAndFindsAChangedLine)
+{
+    const TRecordPlace place{File("records"), "", {}};
+    const auto noon = std::chrono::system_clock::time_point(std::chrono::seconds(1'798'891'200));
+    const char *found[] = {R"([{"percent":0,"error_percent":0.01},{"percent":50,"error_percent":0.02},)"
+                           R"({"percent":100,"error_percent":0.03}])",
+                           R"([{"percent":0,"error_percent":0.015},{"percent":100,"error_percent":-0.045}])"};
+    for (int n = 0; n < 2; ++n) {
+        std::string error;
+        ASSERT_TRUE(JournalWithNewNumber(
+            place, noon,
+            [&](const std::string &number) {
+                return R"("kind":"calibration","number":")" + number + R"(","time":"2027-01-0)" +
+                       std::to_string(n + 1) + R"(T10:00:00.000+01:00","tag":"PT-101","input":0,"range":0,)" +
+                       R"("range_text":"0 - 10V","unit":"V","verdict":"pass","tolerance_percent":0.1,"as_found":)" +
+                       found[n];
+            },
+            error))
+            << error;
+    }
+    const std::string folder = place.Folder.string();
+    const TKvctlRun history = Run(
+        {"journal", "history", "--tag", "PT-101", "--folder", folder, "--plot", File("drift.png").string()});
+    EXPECT_EQ(history.Exit, 0) << history.Err;
+    const std::vector<std::string> lines = LinesOf(history.Out);
+    ASSERT_EQ(lines.size(), 4u) << history.Out;
+    EXPECT_EQ(lines[0], "PT-101  AIN0  0 - 10V  (chyba před kalibrací v % rozpětí)");
+    EXPECT_EQ(lines[2],
+              "20270102-0001         2027-01-01T10:00:00.000+01:00  +0.010   +0.020   +0.030   pass");
+    EXPECT_EQ(lines[3],
+              "20270102-0002         2027-01-02T10:00:00.000+01:00  +0.015   -        -0.045   pass");
+    const std::string png = ReadBytes(File("drift.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x04\xb0\0\0\x01\x7c", 8)) << "1200 x 380, one panel";
+
+    const TKvctlRun unknown = Run({"journal", "history", "--tag", "PT-999", "--folder", folder});
+    EXPECT_EQ(unknown.Exit, 1);
+    EXPECT_EQ(Run({"journal", "history", "--folder", folder}).Exit, 2) << "without --tag";
+
+    EXPECT_EQ(Run({"journal", "verify", "--folder", folder}).Exit, 0);
+    std::string journal = ReadBytes(place.Journal());
+    journal.replace(journal.find("0.015"), 5, "0.005");
+    WriteBytes(place.Journal(), journal);
+    const TKvctlRun verified = Run({"journal", "verify", "--folder", folder});
+    EXPECT_EQ(verified.Exit, 1);
+    EXPECT_EQ(verified.Out, place.Journal().string() + "\nřádek 2: změněn, nebo za ním chybí řádky\n");
+    EXPECT_EQ(Run({"journal", "verify", "--folder", File("none").string()}).Exit, 1) << "no journal there";
+    EXPECT_EQ(Run({"journal", "check"}).Exit, 2);
+}
+
+// The journal and counter an earlier version kept beside the program: taken over, left there,
+// and numbering goes on after them.
+TEST_F(KvctlTest, TheJournalBesideTheProgramIsTakenOver)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-430:1", "--ain-list", "2=0,9.5"});
+    const std::string old = "Datum a čas,Modul,Verze,Adresa modulu,Vstup,Rozsah,Surová nula,Surové rozpětí,"
+                            "Zadaná hodnota,Jednotka,Offset,Gain,Dělitel,Místa,Blok,Adresy,Bajty,Zápis,"
+                            "Číslo protokolu\n2026-12-16T07:45:12.400+01:00,KV-430,1.05,1,AIN2,0 - 10V,13,"
+                            "28684,9.5,V,-13,3313,10000,131,30,128-134,F3 FF F1 0C 10 27 83,ověřeno,"
+                            "20261216-0041\n";
+    WriteBytes(File("Ostracfg-kalibrace.csv"), old);
+    WriteBytes(File("Ostracfg-kalibrace.cislo"), "abc\n"); // a corrupt counter: the journal knows
+    const TKvctlRun calibrated =
+        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+    EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
+    EXPECT_TRUE(std::regex_search(calibrated.Out, std::regex(R"(Protokol č\. \d{8}-0042 zapsán)")))
+        << calibrated.Out;
+    const std::string journal = ReadBytes(Journal());
+    EXPECT_EQ(journal.substr(0, old.size()), old) << "the old lines as they were";
+    EXPECT_EQ(ReadBytes(File("Ostracfg-kalibrace.csv")), old);
+    const TKvctlRun verified = Run({"journal", "verify"});
+    EXPECT_EQ(verified.Exit, 0) << verified.Out;
+    EXPECT_THAT(verified.Out, HasSubstr("ve starém formátu CSV, nezřetězených: 2"));
+}
+
 // A journal that cannot take the line: no number is reported, and the exit says so.
 TEST_F(KvctlTest, ANumberThatCannotBeJournalledIsNotReported)
 {

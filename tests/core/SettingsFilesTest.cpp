@@ -52,16 +52,20 @@ TEST(SettingsFiles, ChoosesBetweenTheExecutableFolderAndTheUserFolder)
     }
 }
 
-TEST(SettingsFiles, UserFolderFollowsTheXdgConfigHome)
+TEST(SettingsFiles, UserFoldersFollowTheXdgBaseDirectories)
 {
     const ScopedEnvironment home("HOME", "/home/technik");
     {
         const ScopedEnvironment configHome("XDG_CONFIG_HOME", "/srv/config");
+        const ScopedEnvironment dataHome("XDG_DATA_HOME", "/srv/data");
         EXPECT_EQ(UserConfigFolder(), "/srv/config/Ostracfg");
+        EXPECT_EQ(UserDataFolder(), "/srv/data/Ostracfg");
     }
     for (const char *ignored : {static_cast<const char *>(nullptr), "", "relative/config"}) {
         const ScopedEnvironment configHome("XDG_CONFIG_HOME", ignored);
+        const ScopedEnvironment dataHome("XDG_DATA_HOME", ignored);
         EXPECT_EQ(UserConfigFolder(), "/home/technik/.config/Ostracfg");
+        EXPECT_EQ(UserDataFolder(), "/home/technik/.local/share/Ostracfg");
     }
 }
 

@@ -33,4 +33,3 @@ private:
     const char *name_;
     std::optional<std::string> old_;
 };
-

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -134,6 +135,22 @@ TEST(CalibrationJournalTest, ANumberThatCannotBeJournalledIsNotIssued)
     EXPECT_EQ(ReadBytes(place.Journal()), "");
 }
 
+// In a process of its own, prepared as given: no number is issued, and the reason names the
+// journal.
+bool RefusedInAChild(const TRecordPlace &place, const std::function<bool()> &prepare)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string error;
+        const bool refused =
+            prepare() && !Issue(place, error) && error.find(JournalFileName) != std::string::npos;
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 // The disk refuses the line (here the file size limit): the journal keeps its whole lines only
 // and no number is issued.
 TEST(CalibrationJournalTest, ALineTheDiskRefusesIsTakenBackAndNoNumberIssued)
@@ -143,22 +160,37 @@ TEST(CalibrationJournalTest, ALineTheDiskRefusesIsTakenBackAndNoNumberIssued)
     std::string error;
     ASSERT_TRUE(Issue(place, error)) << error;
     const std::string before = ReadBytes(place.Journal());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    EXPECT_TRUE(RefusedInAChild(place, [&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{before.size() + 40, before.size() + 40};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::string childError;
-        const bool refused =
-            !Issue(place, childError) && childError.find(JournalFileName) != std::string::npos;
-        ::_exit(refused ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the number was reported";
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    })) << "the number was reported";
     EXPECT_EQ(ReadBytes(place.Journal()), before);
     EXPECT_EQ(Issue(place, error), "20270102-0002") << error;
+}
+
+// A journal its user may only read (as another user runs the tool): no number, the journal and
+// the counter as they were.
+TEST(CalibrationJournalTest, AReadOnlyJournalIssuesNoNumber)
+{
+    TemporaryFolder folder;
+    const TRecordPlace place{folder.Path() / "records", "", {}};
+    std::string error;
+    ASSERT_TRUE(Issue(place, error)) << error;
+    const std::string journal = ReadBytes(place.Journal());
+    const std::string counter = ReadBytes(place.Counter());
+    std::filesystem::permissions(place.Journal(), std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+    for (const auto &open : {folder.Path(), place.Folder})
+        std::filesystem::permissions(open, std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+    // root may write anything: the check runs as nobody.
+    EXPECT_TRUE(RefusedInAChild(place, [] {
+        return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+    })) << "the number was reported";
+    EXPECT_EQ(ReadBytes(place.Journal()), journal);
+    EXPECT_EQ(ReadBytes(place.Counter()), counter);
 }
 
 constexpr int NumbersPerProcess = 40;
