@@ -60,8 +60,10 @@ TCertificateInput ReadCertificateFields(const TFieldSource &source)
     TReferenceInstrument &reference = details.Reference;
     std::optional<double> percent, absolute, coverage;
     const auto invalid = [&](const std::string &key, const char *why) {
-        if (input.Invalid.empty())
-            input.Invalid = key + ": " + why;
+        if (!input.Invalid.empty())
+            return;
+        input.Invalid = key + ": " + why;
+        input.InvalidKey = key;
     };
     const auto number = [&](const std::string &key, const std::string &text, double lowest, double highest) {
         const auto value = Number(text);

@@ -24,6 +24,7 @@ struct TCertificateInput {
     TCertificateSettings Settings;
     std::vector<std::string> Missing; // keys of the required fields not given
     std::string Invalid;              // the first field that is not what it must be, with why
+    std::string InvalidKey;           // that field's key
 };
 
 // A named reference needs its serial number, certificate, issuer, due date and uncertainty.

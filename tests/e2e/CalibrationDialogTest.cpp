@@ -412,6 +412,10 @@ TEST_P(CertificateEndToEnd, AReferencePastItsDueDateIsWarnedOf)
         << "on the certificate too\n"
         << text;
     EXPECT_NE(text.find("NOT VERIFIED"), std::string::npos) << text;
+    Window.AmbientEdit->setText(QStringLiteral("hot"));
+    EXPECT_EQ(Window.MissingValue->text(), QStringLiteral("Neplatná hodnota: Teplota okolí [°C]."));
+    EXPECT_EQ(Window.size(), size) << "the text has its space";
+    Window.AmbientEdit->setText(QStringLiteral("22"));
     Window.ReferenceDueEdit->setText(QStringLiteral("31.1.2020"));
     EXPECT_EQ(Window.StatusPanelText(),
               QStringLiteral(" Datum platnosti kalibrace etalonu zadej ve tvaru RRRR-MM-DD."));

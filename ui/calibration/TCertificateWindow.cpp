@@ -294,24 +294,25 @@ TCertificateInput TCertificateWindow::TakeDetails()
     for (const auto &[key, edit] : FieldEdits)
         if (edit != TagEdit)
             FieldsOfThisRun()[key] = edit->text().trimmed();
-    QStringList missing;
-    for (const std::string &key : input.Missing) {
-        const auto label = FieldLabels.find(key);
-        if (label != FieldLabels.end()) {
-            missing << label->second->text().remove(QLatin1Char('&'));
-            continue;
-        }
+    // A field by the caption of its box, or by its key in the settings when it is fixed there.
+    const auto named = [this](const std::string &key) {
+        if (const auto label = FieldLabels.find(key); label != FieldLabels.end())
+            return label->second->text().remove(QLatin1Char('&'));
         for (const TCertificateField &field : CertificateFields())
             if (key == field.Key && field.SettingsKey)
-                missing << tr("%1 (v nastavení)")
-                               .arg(QCoreApplication::translate("CertificateFields", field.SettingsKey));
-    }
+                return tr("%1 (v nastavení)")
+                    .arg(QCoreApplication::translate("CertificateFields", field.SettingsKey));
+        return Text(key);
+    };
+    QStringList missing;
+    for (const std::string &key : input.Missing)
+        missing << named(key);
     QString problems;
     if (!missing.isEmpty())
         problems = tr("Protokol ještě potřebuje: %1.").arg(missing.join(QStringLiteral(", ")));
     if (!input.Invalid.empty())
         problems += (problems.isEmpty() ? QString() : QStringLiteral(" ")) +
-                    tr("Neplatná hodnota: %1.").arg(Text(input.Invalid));
+                    tr("Neplatná hodnota: %1.").arg(named(input.InvalidKey));
     MissingValue->setText(problems);
     MissingValue->setAccessibleName(problems);
     return input;
