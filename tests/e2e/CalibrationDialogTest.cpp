@@ -284,12 +284,15 @@ TEST_P(CertificateEndToEnd, TheCertificateHoldsEveryFieldAndTheCheckPasses)
 
     // The calibration's line before any PDF, then the PDF's with its hash.
     std::istringstream lines(ReadBytes(Place.Journal()));
-    std::string calibration, results, pdf, extra;
+    std::string calibration, points, results, pdf, extra;
     std::getline(lines, calibration);
+    std::getline(lines, points); // when the last point as left was measured
     std::getline(lines, results);
     std::getline(lines, pdf);
     EXPECT_FALSE(std::getline(lines, extra));
     EXPECT_NE(calibration.find(R"("as_found":[{"percent":0,)"), std::string::npos) << calibration;
+    EXPECT_NE(points.find(R"("kind":"results","number":")" + number + "\""), std::string::npos) << points;
+    EXPECT_NE(points.find(R"("as_left":[{"percent":0,)"), std::string::npos) << points;
     EXPECT_NE(results.find(R"("kind":"results","number":")" + number + "\""), std::string::npos) << results;
     EXPECT_NE(results.find(R"("verdict":"pass","decision_rule":"simple","tolerance_percent":0.2,)"),
               std::string::npos)

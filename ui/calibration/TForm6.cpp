@@ -317,13 +317,28 @@ void TForm6::PointButtonClick()
     if (Certificate_)
         Certificate_->Points = Points_;
     SetStatus(QStringLiteral(" "));
-    ShowPoint();
+    PointsDone();
 }
 
 void TForm6::SkipPointButtonClick()
 {
     PointRun.Skip();
+    PointsDone();
+}
+
+void TForm6::PointsDone()
+{
     ShowPoint();
+    if (PointRun.Active() || PointRun.Phase() != TTestPointRun::TPhase::AsLeft || !Certificate_)
+        return;
+    // The points as left are kept in the journal whether or not a certificate is ever saved.
+    const TRecordPlace place = Records();
+    std::string error;
+    if (!JournalResults(place, *Certificate_, error)) {
+        StatusBar1->setToolTip(QString::fromStdString(place.Journal().string()));
+        SetStatus(tr(" Zápis do deníku kalibrací selhal: %1").arg(QString::fromStdString(error)));
+    }
+    PointRun.End();
 }
 
 void TForm6::SetSettingsFiles(const SettingsFiles &files)

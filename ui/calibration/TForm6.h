@@ -100,6 +100,8 @@ private:
     TCertificateSettings StationSettings() const;
     void BeginPoints(TTestPointRun::TPhase phase);
     void ShowPoint();
+    // After each point; once the last point as left is done, its results go to the journal.
+    void PointsDone();
     TRecordPlace Records() const;
     // A journal whose chain is broken is named in the status line, so that it is looked at.
     void WarnOfBrokenJournal();
