@@ -264,7 +264,7 @@ int Certify(const TModuleTarget &target, const TRecordPlace &place, TCalibration
     const TVerdict verdict = certificate.Verdict();
     std::printf("as left %.6g %s, error %+.3f %% of span: %s\n", check.Point.Reading,
                 UnitOf(report.RangeCode).c_str(), ErrorOfSpan(check.Point, report.RangeCode),
-                VerdictText(verdict).c_str());
+                Translate("CalibrationCertificate", VerdictText(verdict)).c_str());
     certificate.Previous = PreviousCalibration(place, certificate);
     if (!JournalOfResults(place, certificate))
         return ExitCode::Failure;
