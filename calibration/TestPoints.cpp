@@ -4,7 +4,6 @@
 #include "platform/DecimalText.h"
 
 #include <cmath>
-#include <numeric>
 
 namespace {
 
@@ -59,11 +58,19 @@ double NominalOf(double percent, std::uint8_t rangeCode)
 TPointReading PointOfSamples(double nominal, const std::vector<double> &samples)
 {
     const int count = static_cast<int>(samples.size());
-    const double mean = count > 0 ? std::accumulate(samples.begin(), samples.end(), 0.0) / count : 0.0;
+    if (count == 0)
+        return {nominal, 0.0, 0, 0.0};
+    // Around the first sample, so that equal samples give a spread of exactly 0, not a rounding
+    // residue of the mean.
+    const double shift = samples.front();
+    double sum = 0.0;
+    for (const double sample : samples)
+        sum += sample - shift;
+    const double offset = sum / count;
     double squares = 0.0;
     for (const double sample : samples)
-        squares += (sample - mean) * (sample - mean);
-    return {nominal, mean, count, count > 1 ? std::sqrt(squares / (count - 1)) : 0.0};
+        squares += (sample - shift - offset) * (sample - shift - offset);
+    return {nominal, shift + offset, count, count > 1 ? std::sqrt(squares / (count - 1)) : 0.0};
 }
 
 TTestPointResults::TTestPointResults(std::vector<double> percents)

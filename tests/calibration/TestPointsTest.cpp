@@ -41,6 +41,7 @@ TEST(TestPointsTest, APointIsTheMeanOfItsSamplesWithTheirStandardDeviation)
     // Squares 1e-6, 0, 1e-6, 0, 0 over n − 1 = 4: s = √(0.5e-6).
     EXPECT_NEAR(point.Spread, std::sqrt(0.5e-6), 1e-12);
     EXPECT_EQ(PointOfSamples(1.0, {1.5}).Spread, 0.0);
+    EXPECT_EQ(PointOfSamples(0.5, {0.4994, 0.4994, 0.4994}).Spread, 0.0) << "no rounding residue";
 }
 
 TEST(TestPointsTest, APointMissedBeforeOrAfterIsUntested)
