@@ -62,7 +62,9 @@ std::optional<TCertificateInput> CertificateInputOf(const TArguments &arguments,
                 return value;
         return field.SettingsKey ? CertificateSetting(settings, field.SettingsKey) : std::string();
     });
-    if (!input.Invalid.empty()) {
+    // A calibration without certificate or points uses none of them: a setting it does not read
+    // does not stop it.
+    if (!input.Invalid.empty() && (certificate || arguments.Has("points"))) {
         error = "--" + input.Invalid;
         return std::nullopt;
     }
