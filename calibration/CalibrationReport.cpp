@@ -1,9 +1,8 @@
 #include "calibration/CalibrationReport.h"
 
 #include "module/ModelRules.h"
-#include "records/CsvLine.h"
+#include "platform/JsonText.h"
 #include "records/IsoTime.h"
-#include "records/LineFile.h"
 
 #include <cctype>
 #include <charconv>
@@ -105,6 +104,7 @@ std::vector<TReportRow> ModuleRows(const TCalibrationReport &report)
 std::vector<TReportRow> ConstantRows(const TCalibrationReport &report, char decimalSeparator)
 {
     const TCalibrationRecord &record = report.Work.Record;
+    const std::string block = std::to_string(ReportBytes(report).front().Block);
     return {
         {"Surová hodnota nuly", "Raw zero reading", NumberText(report.Work.ZeroReading, decimalSeparator)},
         {"Surová hodnota rozpětí", "Raw span reading", NumberText(report.Work.SpanReading, decimalSeparator)},
@@ -116,9 +116,11 @@ std::vector<TReportRow> ConstantRows(const TCalibrationReport &report, char deci
         {"Desetinná místa", "Decimal places",
          std::to_string(record.Places) + " (0x" + Hex(record.Places) + ")"},
         {"Paměť modulu", "Module memory",
-         "blok " + std::to_string(ReportBytes(report).front().Block) + ", adresy " + AddressSpan(report)},
+         "blok " + block + ", adresy " + AddressSpan(report) + "\nblock " + block + ", addresses " +
+             AddressSpan(report)},
         {"Bajty", "Bytes written", ByteValues(report)},
-        {"Zápis", "Write check", Verified + " (každý bajt přečten zpět a porovnán)"},
+        {"Zápis", "Write check",
+         Verified + " (každý bajt přečten zpět a porovnán)\nverified (every byte read back and compared)"},
     };
 }
 
@@ -149,36 +151,36 @@ std::string ReportFileName(const TCalibrationReport &report)
            InputText(report.Input) + "-" + range + "-" + stamp + ".pdf";
 }
 
-std::string CalibrationJournalHeader()
-{
-    return CsvLine({"Datum a čas", "Modul", "Verze", "Adresa modulu", "Vstup", "Rozsah", "Surová nula",
-                    "Surové rozpětí", "Zadaná hodnota", "Jednotka", "Offset", "Gain", "Dělitel", "Místa",
-                    "Blok", "Adresy", "Bajty", "Zápis", "Číslo protokolu"});
-}
-
-std::string CalibrationJournalLine(const TCalibrationReport &report, const std::string &certificateNumber)
+std::string CalibrationRecordJson(const TCalibrationReport &report)
 {
     const TCalibrationRecord &record = report.Work.Record;
-    return CsvLine({IsoLocalTime(report.CompletedAt), report.TypeName, report.Version,
-                    std::to_string(report.ModuleAddress), InputText(report.Input),
-                    RangeText(report.RangeCode), NumberText(report.Work.ZeroReading),
-                    NumberText(report.Work.SpanReading), NumberText(report.Work.AppliedValue),
-                    UnitOf(report.RangeCode), std::to_string(record.Offset), std::to_string(record.Gain),
-                    std::to_string(record.Divisor), std::to_string(record.Places),
-                    std::to_string(ReportBytes(report).front().Block), AddressSpan(report),
-                    ByteValues(report), Verified, certificateNumber});
-}
-
-bool AppendToCalibrationJournal(const std::filesystem::path &journal, const TCalibrationReport &report,
-                                const std::string &certificateNumber, std::string &error)
-{
-    TLineFile file;
-    bool written = file.Open(journal, TLineFile::TMode::Append);
-    if (written && file.Empty())
-        written = file.WriteLine(CalibrationJournalHeader());
-    // A quality record must survive a power cut right after the calibration.
-    written = written && file.WriteLine(CalibrationJournalLine(report, certificateNumber)) && file.Sync();
-    if (!written)
-        error = file.ErrorText();
-    return written;
+    const auto text = [](const char *name, const std::string &value) {
+        return "\"" + std::string(name) + "\":" + JsonString(value);
+    };
+    const auto number = [](const char *name, const std::string &value) {
+        return "\"" + std::string(name) + "\":" + value;
+    };
+    const std::string members[] = {
+        text("module", report.TypeName),
+        text("version", report.Version),
+        number("address", std::to_string(report.ModuleAddress)),
+        text("input", InputText(report.Input)),
+        text("range", RangeText(report.RangeCode)),
+        number("zero_reading", NumberText(report.Work.ZeroReading)),
+        number("span_reading", NumberText(report.Work.SpanReading)),
+        number("applied", NumberText(report.Work.AppliedValue)),
+        text("unit", UnitOf(report.RangeCode)),
+        number("offset", std::to_string(record.Offset)),
+        number("gain", std::to_string(record.Gain)),
+        number("divisor", std::to_string(record.Divisor)),
+        number("places", std::to_string(record.Places)),
+        number("block", std::to_string(ReportBytes(report).front().Block)),
+        text("addresses", AddressSpan(report)),
+        text("bytes", ByteValues(report)),
+        text("write_check", Verified),
+    };
+    std::string json;
+    for (const std::string &member : members)
+        json += (json.empty() ? "{" : ",") + member;
+    return json + "}";
 }

@@ -7,7 +7,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,12 +59,6 @@ std::string NumberText(double value, char decimalSeparator = '.');
 // A file name that tells the reports apart: "kalibrace-KV-430-a3-AIN0-0-10V-20261216-074512.pdf".
 std::string ReportFileName(const TCalibrationReport &report);
 
-// The calibration journal: a CSV file with a header line and one line per calibration that
-// wrote its record, numbers with a decimal point, the certificate number last.
-std::string CalibrationJournalHeader();
-std::string CalibrationJournalLine(const TCalibrationReport &report, const std::string &certificateNumber);
-// Appends the report's line, after the header when the file is new or empty. What the file
-// holds is never rewritten. False, with the reason in `error`, when the line could not be
-// written to the disk.
-bool AppendToCalibrationJournal(const std::filesystem::path &journal, const TCalibrationReport &report,
-                                const std::string &certificateNumber, std::string &error);
+// What the calibration wrote, for the journal: the readings, the applied value, the constants
+// and where they were written, as one JSON object, numbers with a decimal point.
+std::string CalibrationRecordJson(const TCalibrationReport &report);

@@ -1,7 +1,11 @@
 #include "calibration/CheckMeasurement.h"
 
+#include "calibration/TestPoints.h"
+
 #include "link/ModuleCatalogue.h"
 #include "link/ModuleNumber.h"
+
+#include <vector>
 
 TCorrectedReading ReadCorrectedInput(const TModuleTarget &target, std::uint8_t input, std::uint8_t rangeCode)
 {
@@ -14,17 +18,23 @@ TCorrectedReading ReadCorrectedInput(const TModuleTarget &target, std::uint8_t i
     return {0, rangeCode == RangeCode::MilliAmps20 ? value * 1000.0 : value};
 }
 
-TCheckMeasurement MeasureCheckPoint(const TModuleTarget &target, std::uint8_t input, std::uint8_t rangeCode,
-                                    double nominal, const TWait &wait)
+TCheckMeasurement MeasurePoint(const TModuleTarget &target, std::uint8_t input, std::uint8_t rangeCode,
+                               double nominal, int samples, const TWait &wait)
 {
-    double sum = 0.0;
-    for (int sample = 0; sample < CheckSamples; ++sample) {
+    std::vector<double> values;
+    for (int sample = 0; sample < samples; ++sample) {
         if (sample > 0)
             wait(CheckSampleInterval);
         const TCorrectedReading reading = ReadCorrectedInput(target, input, rangeCode);
         if (reading.ErrorCode != 0)
             return {reading.ErrorCode};
-        sum += reading.Value;
+        values.push_back(reading.Value);
     }
-    return {0, {nominal, sum / CheckSamples, CheckSamples}};
+    return {0, PointOfSamples(nominal, values)};
+}
+
+TCheckMeasurement MeasureCheckPoint(const TModuleTarget &target, std::uint8_t input, std::uint8_t rangeCode,
+                                    double nominal, const TWait &wait)
+{
+    return MeasurePoint(target, input, rangeCode, nominal, CheckSamples, wait);
 }

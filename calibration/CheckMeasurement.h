@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calibration/CalibrationCertificate.h"
+#include "calibration/PointReading.h"
 #include "calibration/RawInput.h"
 #include "module/ModuleExchange.h"
 
@@ -24,5 +24,8 @@ struct TCheckMeasurement {
     std::uint8_t ErrorCode = 0; // of the first failed reading; nothing is averaged then
     TPointReading Point;
 };
+// Samples corrected readings at the nominal value, the interval between them, and averages them.
+TCheckMeasurement MeasurePoint(const TModuleTarget &target, std::uint8_t input, std::uint8_t rangeCode,
+                               double nominal, int samples, const TWait &wait = SleepFor);
 TCheckMeasurement MeasureCheckPoint(const TModuleTarget &target, std::uint8_t input, std::uint8_t rangeCode,
                                     double nominal, const TWait &wait = SleepFor);

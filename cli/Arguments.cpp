@@ -1,5 +1,9 @@
 #include "Arguments.h"
 
+#include "calibration/CertificateFields.h"
+
+#include <algorithm>
+
 #include "platform/IntegerText.h"
 
 #include <algorithm>
@@ -7,14 +11,23 @@
 
 namespace {
 
-const std::set<std::string> ValueOptions{
-    "kind", "port", "speed", "parity", "ip", "udp-port", "address", "timeout", "addresses", "speeds",
-    "answer-time", "every", "count", "csv", "to", "input", "range", "applied", "save",
-    // the calibration certificate and its fields
-    "certificate", "certificate-fields", "technician", "reference", "reference-serial", "reference-due",
-    "reference-uncertainty", "tag", "ambient"};
-const std::set<std::string> FlagOptions{"help",    "json",  "first", "all-speeds",
-                                        "dry-run", "force", "yes",   "clear"};
+const std::set<std::string> ValueOptions{"kind", "port", "speed", "parity", "ip", "udp-port", "address",
+                                         "timeout", "addresses", "speeds", "answer-time", "every", "count",
+                                         "csv", "to", "input", "range", "applied", "save",
+                                         // the calibration certificate; its fields are the certificate's own
+                                         "certificate", "certificate-fields",
+                                         // the calibration journal
+                                         "folder", "plot"};
+
+bool TakesValue(const std::string &name)
+{
+    const auto &fields = CertificateFields();
+    return ValueOptions.count(name) != 0 ||
+           std::any_of(fields.begin(), fields.end(),
+                       [&](const TCertificateField &field) { return name == field.Key; });
+}
+const std::set<std::string> FlagOptions{"help",  "json", "first", "dry-run",
+                                        "force", "yes",  "clear", "replace", "all-speeds"};
 
 } // namespace
 
@@ -53,7 +66,7 @@ std::optional<TArguments> ParseArguments(const std::vector<std::string> &words, 
             arguments.Options[name] = "";
             continue;
         }
-        if (ValueOptions.count(name) == 0) {
+        if (!TakesValue(name)) {
             error = "unknown option --" + name;
             return std::nullopt;
         }

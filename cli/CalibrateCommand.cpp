@@ -2,10 +2,12 @@
 #include "Connection.h"
 #include "ExitCode.h"
 
-#include "calibration/AsFoundReadings.h"
+#include "calibration/CalibrationJournalLines.h"
 #include "calibration/CalibrationProcedure.h"
 #include "calibration/CalibrationStorage.h"
+#include "calibration/CertificateFields.h"
 #include "calibration/CheckMeasurement.h"
+#include "calibration/TestPointRun.h"
 #include "core/CertificateSettings.h"
 #include "core/Settings.h"
 #include "link/LinkErrorString.h"
@@ -13,7 +15,6 @@
 #include "platform/IniFile.h"
 #include "platform/Translate.h"
 #include "printout/CertificatePdf.h"
-#include "records/CertificateNumber.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,35 +25,24 @@
 namespace {
 
 using TOutcome = TCalibrationProcedure::TOutcome;
+using TPhase = TTestPointRun::TPhase;
 
-// The certificate's fields: the option, and the key of the same name in --certificate-fields.
-const std::pair<const char *, std::string TCertificateDetails::*> TextFields[] = {
-    {"technician", &TCertificateDetails::Technician},
-    {"tag", &TCertificateDetails::ModuleTag},
-    {"ambient", &TCertificateDetails::AmbientTemperature},
-};
-const std::pair<const char *, std::string TReferenceInstrument::*> ReferenceFields[] = {
-    {"reference", &TReferenceInstrument::Name},
-    {"reference-serial", &TReferenceInstrument::SerialNumber},
-    {"reference-due", &TReferenceInstrument::DueDate},
-    {"reference-uncertainty", &TReferenceInstrument::Uncertainty},
-};
 constexpr const char *FieldsSection = "certificate";
 
 bool CertificateFieldGiven(const TArguments &arguments)
 {
     if (arguments.Has("certificate-fields"))
         return true;
-    for (const auto &[name, member] : TextFields)
-        if (arguments.Has(name))
-            return true;
-    for (const auto &[name, member] : ReferenceFields)
-        if (arguments.Has(name))
+    for (const TCertificateField &field : CertificateFields())
+        if (field.SettingsKey == nullptr && arguments.Has(field.Key))
             return true;
     return false;
 }
 
-std::optional<TCertificateDetails> CertificateDetailsOf(const TArguments &arguments, std::string &error)
+// Each field from its option, else from --certificate-fields, else, when it is fixed for the
+// station, from the certificate's section of the settings file.
+std::optional<TCertificateInput> CertificateInputOf(const TArguments &arguments, bool certificate,
+                                                    std::string &error)
 {
     std::optional<IniFile> file;
     if (const auto path = arguments.Value("certificate-fields")) {
@@ -63,21 +53,29 @@ std::optional<TCertificateDetails> CertificateDetailsOf(const TArguments &argume
             return std::nullopt;
         }
     }
-    const auto field = [&](const char *name) {
-        if (const auto given = arguments.Value(name))
+    const SettingsFiles settings = CurrentSettingsFiles();
+    TCertificateInput input = ReadCertificateFields([&](const TCertificateField &field) {
+        if (const auto given = arguments.Value(field.Key))
             return *given;
-        return file ? file->ReadString(FieldsSection, name, "") : std::string();
-    };
-    TCertificateDetails details;
-    for (const auto &[name, member] : TextFields)
-        details.*member = field(name);
-    for (const auto &[name, member] : ReferenceFields)
-        details.Reference.*member = field(name);
-    if (!details.Reference.DueDate.empty() && !IsIsoDate(details.Reference.DueDate)) {
-        error = "--reference-due: a date YYYY-MM-DD";
+        if (file)
+            if (std::string value = file->ReadString(FieldsSection, field.Key, ""); !value.empty())
+                return value;
+        return field.SettingsKey ? CertificateSetting(settings, field.SettingsKey) : std::string();
+    });
+    // A calibration without certificate or points uses none of them: a setting it does not read
+    // does not stop it.
+    if (!input.Invalid.empty() && (certificate || arguments.Has("points"))) {
+        error = "--" + input.Invalid;
         return std::nullopt;
     }
-    return details;
+    // A certificate names who and where before anything is written; points alone need none of it.
+    if (certificate && !input.Missing.empty()) {
+        error = "the certificate needs";
+        for (const std::string &key : input.Missing)
+            error += " --" + key;
+        return std::nullopt;
+    }
+    return input;
 }
 
 // A script may write the value with a decimal point or a decimal comma, whatever the locale.
@@ -169,27 +167,92 @@ bool SaveRecord(const std::string &path, const TData &data, int input, int range
     return written && static_cast<bool>(std::cout.flush());
 }
 
-// The line every calibration that wrote its record leaves; false with the reason on standard error.
-bool Journal(const TCalibrationReport &report, std::string &number)
+// The line every calibration that wrote its record leaves, with the points as found; false with
+// the reason on standard error.
+bool Journal(const TRecordPlace &place, TCalibrationCertificate &certificate)
 {
-    const std::filesystem::path journal = CalibrationJournalFile();
     std::string error;
-    if (const auto taken = TakeCertificateNumber(CertificateCounterFile(journal), report.CompletedAt, error))
-        number = *taken;
-    else
-        std::cerr << "kvctl: certificate number: " << error << '\n';
-    if (!AppendToCalibrationJournal(journal, report, number, error)) {
+    const auto number = JournalCalibration(place, certificate, error);
+    if (!number) {
         std::cerr << "kvctl: calibration journal: " << error << '\n';
         return false;
     }
-    std::cout << "Protokol č. " << number << " zapsán do deníku " << journal.string() << '\n';
-    return !number.empty();
+    certificate.Number = *number;
+    std::cout << "Protokol č. " << *number << " zapsán do deníku " << place.Journal().string() << '\n';
+    return true;
+}
+
+// The points as left and the verdict, before any PDF; false with the reason on standard error.
+bool JournalOfResults(const TRecordPlace &place, const TCalibrationCertificate &certificate)
+{
+    std::string error;
+    if (JournalResults(place, certificate, error))
+        return true;
+    std::cerr << "kvctl: calibration journal: " << error << '\n';
+    return false;
+}
+
+// A certificate never replaces a file unless told to.
+bool Refused(const std::string &path, const TArguments &arguments)
+{
+    std::error_code ignored;
+    return !arguments.Has("replace") && std::filesystem::exists(path, ignored);
+}
+
+// The points of one phase, one after the other; the exit code of a failure, or nothing.
+std::optional<int> MeasurePoints(const TModuleTarget &target, TTestPointRun &run, TTestPointResults &points,
+                                 TPhase phase, const TCalibrationCertificate &certificate, bool asking)
+{
+    const TCalibrationReport &report = certificate.Report;
+    run.Begin(phase, points, report.Input, report.RangeCode, certificate.Settings.Samples);
+    std::string answer;
+    while (const auto percent = run.NextPercent()) {
+        std::string prompt = Translate("kvctl", "Přilož na vstup %1 a stiskni Enter. ");
+        prompt.replace(prompt.find("%1"), 2,
+                       NumberText(NominalOf(*percent, report.RangeCode)) + " " + UnitOf(report.RangeCode));
+        if (asking && !AskLine(prompt, answer))
+            return ExitCode::Failure;
+        const TCheckMeasurement measured = run.MeasureNext(target);
+        if (measured.ErrorCode != 0)
+            return ReportLinkFailure(measured.ErrorCode, LinkErrorString(target.Kind, measured.ErrorCode));
+        std::printf("%s %g %%: %.6g %s (s %.2g, n %d), error %+.3f %% of span",
+                    phase == TPhase::AsFound ? "as found" : "as left", *percent, measured.Point.Reading,
+                    UnitOf(report.RangeCode).c_str(), measured.Point.Spread, measured.Point.Samples,
+                    ErrorOfSpan(measured.Point, report.RangeCode));
+        // Before the record is written its quantisation is not known: U and the verdict follow
+        // on the certificate and in the journal.
+        if (phase == TPhase::AsLeft) {
+            const TPointResult result = certificate.Evaluate(measured.Point);
+            std::printf(", U %.3f %%: %s", result.Budget.ExpandedPercent, VerdictKey(result.Verdict));
+        }
+        std::printf("\n");
+    }
+    run.End();
+    std::cout.flush();
+    return std::nullopt;
+}
+
+int VerdictExit(TVerdict verdict)
+{
+    switch (verdict) {
+    case TVerdict::Pass:
+        return ExitCode::Success;
+    case TVerdict::Fail:
+        return ExitCode::Failure;
+    case TVerdict::Conditional:
+        return ExitCode::Conditional;
+    case TVerdict::NotVerified:
+        break;
+    }
+    return ExitCode::NotVerified;
 }
 
 // The check after the write and the PDF; the exit code.
-int Certify(const TModuleTarget &target, TCalibrationCertificate certificate, const std::string &path,
-            bool asking)
+int Certify(const TModuleTarget &target, const TRecordPlace &place, TCalibrationCertificate certificate,
+            const TArguments &arguments)
 {
+    const std::string path = arguments.Value("certificate").value_or("");
+    const bool asking = !arguments.Has("yes");
     const TCalibrationReport &report = certificate.Report;
     std::string answer;
     if (asking && !AskLine("Ponech na vstupu přiloženou hodnotu a stiskni Enter. ", answer))
@@ -200,29 +263,55 @@ int Certify(const TModuleTarget &target, TCalibrationCertificate certificate, co
         return ReportLinkFailure(check.ErrorCode, LinkErrorString(target.Kind, check.ErrorCode));
     certificate.AsLeftSpan = check.Point;
     certificate.IssuedAt = std::chrono::system_clock::now();
+    const TVerdict verdict = certificate.Verdict();
     std::printf("as left %.6g %s, error %+.3f %% of span: %s\n", check.Point.Reading,
                 UnitOf(report.RangeCode).c_str(), ErrorOfSpan(check.Point, report.RangeCode),
-                VerdictText(certificate).c_str());
+                Translate("CalibrationCertificate", VerdictText(verdict)).c_str());
+    certificate.Previous = PreviousCalibration(place, certificate);
+    if (!JournalOfResults(place, certificate))
+        return ExitCode::Failure;
     std::string error;
+    if (Refused(path, arguments)) {
+        std::cerr << "kvctl: " << path << " exists; --replace overwrites it\n";
+        return ExitCode::Failure;
+    }
     if (!WriteCertificatePdf(path, certificate, '.', error)) {
         std::cerr << "kvctl: " << error << '\n';
         return ExitCode::Failure;
     }
-    if (!certificate.Passed()) {
-        std::cerr << "kvctl: the check lies outside the tolerance of " << certificate.TolerancePercent
-                  << " % of span\n";
+    if (!JournalPdf(place, certificate.Number, std::filesystem::absolute(path), error)) {
+        std::cerr << "kvctl: calibration journal: " << error << '\n';
         return ExitCode::Failure;
     }
-    return ExitCode::Success;
+    switch (verdict) {
+    case TVerdict::Fail:
+        std::cerr << "kvctl: a result lies outside the tolerance of " << certificate.Settings.TolerancePercent
+                  << " % of span\n";
+        break;
+    case TVerdict::Conditional:
+        std::cerr << "kvctl: a result ± its uncertainty straddles the tolerance of "
+                  << certificate.Settings.TolerancePercent << " % of span\n";
+        break;
+    case TVerdict::NotVerified:
+        std::cerr << "kvctl: not verified: "
+                  << (certificate.ReferenceValid() ? "no result after the adjustment"
+                                                   : "no valid reference instrument with its uncertainty")
+                  << '\n';
+        break;
+    case TVerdict::Pass:
+        break;
+    }
+    return VerdictExit(verdict);
 }
 
 int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int input, int range,
-              const TArguments &arguments, const std::optional<TCertificateDetails> &details)
+              const TArguments &arguments, const TCertificateInput &fields)
 {
     const TData &data = connection.Data;
     const TModuleTarget target = TargetOf(data);
     const bool current = range == RangeCode::MilliAmps20;
     const bool asking = !arguments.Has("yes");
+    const bool points = arguments.Has("points");
     const auto channel = static_cast<std::uint8_t>(input);
 
     const auto started = procedure.Start(target, input, range);
@@ -231,23 +320,22 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
     std::cout << Translate("kvctl", "Kalibrace vstupu AIN") << input << " " << RangeCode::Names[range] << " ("
               << data.ModuleName << ")\n";
 
-    // As found: what the module reports before the adjustment, read only for a certificate.
-    TAsFoundReadings asFound;
-    const auto readAsFound = [&] {
-        const TCorrectedReading reading =
-            details ? ReadCorrectedInput(target, channel, static_cast<std::uint8_t>(range))
-                    : TCorrectedReading{};
-        if (details && reading.ErrorCode == 0)
-            asFound.LiveReading(reading.Value);
-        return reading.ErrorCode;
-    };
+    TCalibrationCertificate certificate;
+    certificate.Details = fields.Details;
+    certificate.Settings = fields.Settings;
+    certificate.Points = TTestPointResults(fields.Settings.TestPoints);
+    certificate.Report.Input = channel;
+    certificate.Report.RangeCode = static_cast<std::uint8_t>(range);
+    // As found: the points measured before anything of the record is written.
+    TTestPointRun run;
+    if (points)
+        if (const auto failed =
+                MeasurePoints(target, run, certificate.Points, TPhase::AsFound, certificate, asking))
+            return *failed;
 
     std::string answer;
     if (asking && !AskLine(Translate("kvctl", "Zkratuj vstup a stiskni Enter. "), answer))
         return ExitCode::Failure;
-    if (const std::uint8_t failed = readAsFound(); failed != 0)
-        return ReportLinkFailure(failed, LinkErrorString(target.Kind, failed));
-    asFound.ConfirmingZero();
     const auto zero = procedure.Confirm(target, {}, '.');
     if (zero.Outcome != TOutcome::Advanced)
         return Failed(zero);
@@ -263,9 +351,6 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
         if (!AskLine(prompt, applied))
             return ExitCode::Failure;
     }
-    if (const std::uint8_t failed = readAsFound(); failed != 0)
-        return ReportLinkFailure(failed, LinkErrorString(target.Kind, failed));
-    asFound.ConfirmingSpan();
     const auto span = procedure.Confirm(target, WithDecimalPoint(applied), '.');
     if (span.Outcome != TOutcome::Calibrated)
         return Failed(span);
@@ -283,11 +368,13 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
     std::printf("\n%s\n", Translate("kvctl", "Vstup zkalibrován.").c_str());
     std::cout.flush();
 
-    TCalibrationCertificate certificate;
     certificate.Report =
         MakeCalibrationReport(data.ModuleName, data.ModuleAddress, channel, static_cast<std::uint8_t>(range),
                               std::chrono::system_clock::now(), work);
-    const bool journalled = Journal(certificate.Report, certificate.Number);
+    if (certificate.Details.ModuleTag.empty())
+        certificate.Details.ModuleTag = ModuleTagOf(CurrentSettingsFiles(), data.ModuleAddress);
+    const TRecordPlace place = CalibrationRecordPlace();
+    const bool journalled = Journal(place, certificate);
     if (const auto path = arguments.Value("save")) {
         if (!SaveRecord(*path, data, input, range, work)) {
             std::cerr << "kvctl: cannot write " << *path << '\n';
@@ -296,16 +383,14 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
     }
     if (!journalled)
         return ExitCode::Failure;
-    if (!details)
-        return ExitCode::Success;
-    certificate.Details = *details;
-    if (certificate.Details.ModuleTag.empty())
-        certificate.Details.ModuleTag = ModuleTagOf(CurrentSettingsFiles(), data.ModuleAddress);
-    certificate.AsFoundZero = asFound.ZeroPoint();
-    certificate.AsFoundSpan = asFound.SpanPoint(work.AppliedValue);
-    certificate.TolerancePercent = CertificateTolerancePercent(CurrentSettingsFiles());
+    if (points)
+        if (const auto failed =
+                MeasurePoints(target, run, certificate.Points, TPhase::AsLeft, certificate, asking))
+            return *failed;
+    if (!arguments.Has("certificate"))
+        return points && !JournalOfResults(place, certificate) ? ExitCode::Failure : ExitCode::Success;
     certificate.Software = SoftwareIdentity();
-    return Certify(target, std::move(certificate), *arguments.Value("certificate"), asking);
+    return Certify(target, place, std::move(certificate), arguments);
 }
 
 } // namespace
@@ -313,11 +398,10 @@ int Calibrate(TConnection &connection, TCalibrationProcedure &procedure, int inp
 int RunCalibrate(const TArguments &arguments)
 {
     std::set<std::string> taken = ConnectionOptions;
-    taken.insert({"input", "range", "applied", "yes", "save", "certificate", "certificate-fields"});
-    for (const auto &[name, member] : TextFields)
-        taken.insert(name);
-    for (const auto &[name, member] : ReferenceFields)
-        taken.insert(name);
+    taken.insert(
+        {"input", "range", "applied", "yes", "save", "certificate", "certificate-fields", "replace"});
+    for (const TCertificateField &field : CertificateFields())
+        taken.insert(field.Key);
     if (const int checked = CheckOptions("calibrate", arguments, taken); checked >= 0)
         return checked;
     if (!arguments.Words.empty())
@@ -334,17 +418,19 @@ int RunCalibrate(const TArguments &arguments)
         return UsageError("calibrate", "--applied: a number, volts or milliamperes");
     if (!arguments.Has("yes") && ::isatty(STDIN_FILENO) != 1)
         return UsageError("calibrate", "without a terminal the calibration needs --applied VALUE --yes");
-    std::optional<TCertificateDetails> details;
-    if (arguments.Has("certificate")) {
-        std::string error;
-        details = CertificateDetailsOf(arguments, error);
-        if (!details)
-            return UsageError("calibrate", error);
-        if (ReferenceOverdue(details->Reference, IsoLocalDate(std::chrono::system_clock::now())))
-            std::cerr << "kvctl: Platnost kalibrace etalonu vypršela " << details->Reference.DueDate << ".\n";
-    } else if (CertificateFieldGiven(arguments)) {
+    const bool certificate = arguments.Has("certificate");
+    if (!certificate && (CertificateFieldGiven(arguments) || arguments.Has("replace")))
         return UsageError("calibrate", "the certificate's fields go with --certificate FILE");
-    }
+    if (certificate && Refused(*arguments.Value("certificate"), arguments))
+        return UsageError("calibrate", *arguments.Value("certificate") + " exists; --replace overwrites it");
+    std::string error;
+    const auto fields = CertificateInputOf(arguments, certificate, error);
+    if (!fields)
+        return UsageError("calibrate", error);
+    if (certificate &&
+        ReferenceOverdue(fields->Details.Reference, IsoLocalDate(std::chrono::system_clock::now())))
+        std::cerr << "kvctl: Platnost kalibrace etalonu vypršela " << fields->Details.Reference.DueDate
+                  << ".\n";
     TConnection connection;
     if (const int connected = ConnectWithArguments("calibrate", arguments, connection);
         connected != ExitCode::Success)
@@ -356,7 +442,7 @@ int RunCalibrate(const TArguments &arguments)
     if (const auto refused = Refusal(procedure, static_cast<int>(*input), chosen))
         result = UsageError("calibrate", *refused);
     else
-        result = Calibrate(connection, procedure, static_cast<int>(*input), chosen, arguments, details);
+        result = Calibrate(connection, procedure, static_cast<int>(*input), chosen, arguments, *fields);
     Disconnect(connection);
     return result;
 }

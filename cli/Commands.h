@@ -11,6 +11,7 @@ int RunConfig(const TArguments &arguments);
 int RunRead(const TArguments &arguments);
 int RunWrite(const TArguments &arguments);
 int RunCalibrate(const TArguments &arguments);
+int RunJournal(const TArguments &arguments);
 
 // The help of a subcommand ("" for the program's own), or nothing for an unknown name.
 const char *HelpText(const std::string &command);

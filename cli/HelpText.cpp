@@ -41,14 +41,17 @@ Subcommands:
   read analog|digital|status    one reading or a stream
   write outputs WORD  set the 32 digital outputs
   calibrate           two-point calibration of one analog input
+  journal verify      check that no line of the calibration journal was changed or removed
+  journal history     a module tag's calibrations over time
 
 "kvctl SUBCOMMAND --help" describes each one. Where a FILE is taken, - is standard input
 (set, diff, clone) or standard output (get, --csv).
 
-Exit status: 0 success, 1 a file refused or not written, or a bad measurement, 2 usage error,
-3 link error (the driver's code and text on standard error), 4 a byte read back different,
-5 no module answered (driver code 4, wherever it comes). config diff exits as diff(1): 0 the
-same, 1 different, 2 trouble.
+Exit status: 0 success, 1 a file refused or not written, a bad measurement, or a journal whose
+chain is broken, 2 usage error, 3 link error (the driver's code and text on standard error),
+4 a byte read back different, 5 no module answered (driver code 4, wherever it comes), 6 a
+calibration not verified, 7 a calibration result that is conditional. config diff exits as
+diff(1): 0 the same, 1 different, 2 trouble.
 )") + ConnectionHelp},
         {"identify", std::string(R"(Usage: kvctl identify [--json] [CONNECTION OPTIONS]
 
@@ -120,7 +123,7 @@ switch on (0,9 or 0-3,31); every other output is switched off.
 )") + ConnectionHelp},
         {"calibrate",
          std::string(R"(Usage: kvctl calibrate --input N --range CODE [--applied VALUE --yes] [--save FILE]
-                  [--certificate FILE [CERTIFICATE FIELDS]] [CONNECTION OPTIONS]
+                  [--certificate FILE [--replace] [CERTIFICATE FIELDS]] [CONNECTION OPTIONS]
 
 The two-point calibration of input AIN N in range CODE (0 "0 - 10V", 1 "0 - 5V", 2 "0 - 2V",
 3 "0 - 1V", 4 "0 - 20mA"; current-only modules always use 4): the range is written, then the
@@ -130,22 +133,60 @@ value; --applied VALUE (V, or mA on range 4) with --yes runs without questions. 
 keeps the record and the verified bytes (- standard output).
 
 Every calibration that wrote its record gets a line with a new certificate number in the
-calibration journal ("Kalibrace"/"Deník" of the settings file, else Ostracfg-kalibrace.csv
-beside it). --certificate FILE also reads the input before the adjustment (as found) and, once
-the record is verified, five times at the applied value (as left), and writes the certificate
-PDF with the verdict against the tolerance ("Kalibrační protokol"/"Tolerance", default 0.1 %
-of span). Exit status 1 when the check lies outside the tolerance. The fields:
+calibration journal (see "kvctl journal --help"); a number is printed only once its line is
+on the disk. --points LIST (% of span, e.g. "0;25;50;75;100") measures the same points before
+the record is written (as found) and after it (as left), each the mean of --samples readings (5),
+asking on a terminal for each value. --certificate FILE also reads five times at the applied value once the
+record is verified and writes the certificate PDF (2, before anything is done, when FILE
+exists and --replace is not given): each result with its
+uncertainty U (k = 2) and its verdict under the decision rule, one uncertainty budget. Exit
+status 1 when a result fails, 7 when one is conditional, 6 when nothing is verified (no valid
+reference with its uncertainty). A field the certificate needs and lacks is named before
+anything is written. The fields (also keys of --certificate-fields; those fixed for the station
+also from "Kalibrační protokol" in Ostracfg.ini):
+  --laboratory, --laboratory-address TEXT   the issuing laboratory ("Laboratoř", "Adresa laboratoře")
+  --place TEXT                 the place of calibration ("Místo kalibrace")
+  --authorised, --authorised-role TEXT      who authorises, and the role ("Schválil", "Funkce schvalujícího")
+  --tolerance PERCENT          of span ("Tolerance", default 0.1)
+  --decision-rule simple|guarded            ILAC-G8 acceptance, guard band 0 or U ("Rozhodovací pravidlo")
+  --points LIST, --samples N   the test points and readings per point ("Kontrolní body", "Počet čtení")
+  --temperature-coefficient PERCENT         of span per °C from 23 °C ("Teplotní součinitel")
   --technician NAME            who calibrated
-  --reference NAME             the reference instrument that applied the value
-  --reference-serial TEXT      its serial number
-  --reference-due YYYY-MM-DD   the date its own calibration expires (a warning once passed)
-  --reference-uncertainty TEXT its stated uncertainty
+  --customer TEXT              for whom
   --tag TEXT                   the module's tag or serial number (default: the settings' tag
                                of the address)
-  --ambient CELSIUS            the ambient temperature
+  --deviations TEXT            deviations from the method (default none)
+  --ambient CELSIUS, --humidity PERCENT     the conditions, as numbers
+  --reference NAME             the reference instrument that applied the value; with it
+  --reference-serial, --reference-certificate, --reference-issuer TEXT
+  --reference-due YYYY-MM-DD   the date its own calibration expires
+  --reference-uncertainty-percent P, --reference-uncertainty-absolute A, --reference-k K
+                               its uncertainty: P % of reading + A (V or mA) at k = K (2)
   --certificate-fields FILE    the same fields as keys of a [certificate] section
                                (technician=...); an option given wins
+  --replace                    overwrite an existing certificate FILE
 )") + ConnectionHelp},
+        {"journal", std::string(R"(Usage: kvctl journal verify [--folder DIR]
+       kvctl journal history --tag TAG [--plot FILE.png] [--folder DIR]
+
+The calibration journal Ostracfg-kalibrace.jsonl and its counter Ostracfg-kalibrace.cislo lie
+in $XDG_DATA_HOME/Ostracfg (~/.local/share/Ostracfg), or in the folder "Kalibrace"/"Složka"
+of the settings file names for a station several users share (else the folder of
+"Kalibrace"/"Deník"); "Kalibrace"/"Stanice" puts a station prefix before every number
+("OVA1-20270103-0007"). The journals Ostracfg-kalibrace.csv of earlier versions beside the
+program, in ~/.config/Ostracfg and where "Deník" points are taken over before the next
+number: their lines are copied as they are, they stay where they are, and numbering goes on
+after the highest number of any of them. Each line is a JSON object that carries the SHA-256
+of the line before it ("format":2,"prev":...).
+  verify    checks the chain from the first line to the end the counter recorded; exit
+            status 0 when it holds, 1 naming the first bad line (changed, removed, reordered,
+            added by hand) or when the journal cannot be read. Lines of the earlier CSV
+            format before the first chained line are accepted and counted as not chained.
+  history   the calibrations of the module tag TAG per input and range, oldest first, with
+            the as-found error at each test point in % of span (the drift); --plot also
+            draws it as a PNG. Exit status 1 when the journal has no calibration of TAG.
+  --folder DIR   the journal in DIR instead (a copy, another station's folder)
+)")},
     };
     return texts;
 }

@@ -37,8 +37,8 @@ int main(int argc, char **argv)
     if (!arguments)
         return UsageError(words[0], error);
     const std::map<std::string, int (*)(const TArguments &)> commands{
-        {"identify", RunIdentify}, {"scan", RunScan},   {"config", RunConfig},
-        {"read", RunRead},         {"write", RunWrite}, {"calibrate", RunCalibrate}};
+        {"identify", RunIdentify}, {"scan", RunScan},           {"config", RunConfig},  {"read", RunRead},
+        {"write", RunWrite},       {"calibrate", RunCalibrate}, {"journal", RunJournal}};
     const auto command = commands.find(words[0]);
     if (command == commands.end())
         return UsageError("", "unknown subcommand " + words[0]);

@@ -1,14 +1,10 @@
 #include "core/CertificateSettings.h"
 
-#include "platform/DecimalText.h"
 #include "platform/IniFile.h"
 
-#include <algorithm>
 #include <system_error>
 
 namespace {
-
-constexpr double DefaultTolerance = 0.1;
 
 std::string TagKey(std::uint8_t moduleAddress)
 {
@@ -36,10 +32,7 @@ bool SaveModuleTag(const SettingsFiles &files, std::uint8_t moduleAddress, const
            ini.SaveAs(files.Save);
 }
 
-double CertificateTolerancePercent(const SettingsFiles &files)
+std::string CertificateSetting(const SettingsFiles &files, const std::string &key)
 {
-    std::string text = IniFile(FileToBuildOn(files)).ReadString(CertificateSection, "Tolerance", "");
-    std::replace(text.begin(), text.end(), ',', '.');
-    const auto tolerance = ParseDecimal(text, '.');
-    return tolerance && *tolerance > 0.0 ? *tolerance : DefaultTolerance;
+    return IniFile(FileToBuildOn(files)).ReadString(CertificateSection, key, "");
 }

@@ -6,13 +6,13 @@
 #include <string>
 
 // What the calibration certificate keeps in the settings file, in a section of its own
-// ("Kalibrační protokol"): the tag of the module at each bus address ("Označení 3"), and the
-// tolerance of the check in % of span ("Tolerance").
+// ("Kalibrační protokol"): the tag of the module at each bus address ("Označení 3"), and what
+// the certificate keeps for the station (the laboratory, the tolerance, the test points ...).
 inline constexpr const char *CertificateSection = "Kalibrační protokol";
 
 std::string ModuleTagOf(const SettingsFiles &files, std::uint8_t moduleAddress);
 // Keeps every other key of the file; false when it cannot be written.
 bool SaveModuleTag(const SettingsFiles &files, std::uint8_t moduleAddress, const std::string &tag);
 
-// 0.1 when unset; a value that is not a positive number (point or comma) gives 0.1 as well.
-double CertificateTolerancePercent(const SettingsFiles &files);
+// A key of the certificate's section, "" when unset.
+std::string CertificateSetting(const SettingsFiles &files, const std::string &key);

@@ -90,11 +90,6 @@ std::filesystem::path CalibrationJournalFile(const SettingsFiles &files)
     return journal.is_absolute() ? journal : files.Load.parent_path() / journal;
 }
 
-std::filesystem::path CalibrationJournalFile()
-{
-    return CalibrationJournalFile(CurrentSettingsFiles());
-}
-
 std::string LanguageSetting(const SettingsFiles &files)
 {
     return IniFile(files.Load).ReadString("Jazyk", "Jazyk", "");

@@ -28,11 +28,11 @@ SettingsFiles CurrentSettingsFiles();
 // The file that SaveSettings writes.
 std::filesystem::path SettingsFilePath();
 
-// The calibration journal: "Kalibrace"/"Deník" of the settings file, a relative path taken from
+// The CSV calibration journal of earlier versions, taken over by the chained one
+// (core/RecordSettings): "Kalibrace"/"Deník" of the settings file, a relative path taken from
 // the folder of the file that holds it; unset, "Ostracfg-kalibrace.csv" beside the file the
-// settings are saved to, a folder the user can write.
+// settings are saved to.
 std::filesystem::path CalibrationJournalFile(const SettingsFiles &files);
-std::filesystem::path CalibrationJournalFile();
 
 // The language the user chose over the locale's: "Jazyk"/"Jazyk" of the settings file, "cs" or
 // "en"; empty when the file has none.

@@ -17,17 +17,27 @@ std::filesystem::path HomeFolder()
     return {};
 }
 
+// A relative base folder is to be ignored, as the XDG base directory rules say.
+std::filesystem::path XdgFolder(const char *variable, const std::filesystem::path &besideHome)
+{
+    std::filesystem::path base;
+    if (const char *value = std::getenv(variable); value != nullptr) {
+        base = value;
+    }
+    if (!base.is_absolute()) {
+        base = HomeFolder() / besideHome;
+    }
+    return base / "Ostracfg";
+}
+
 } // namespace
 
 std::filesystem::path UserConfigFolder()
 {
-    // A relative XDG_CONFIG_HOME is to be ignored, as the XDG base directory rules say.
-    std::filesystem::path base;
-    if (const char *configHome = std::getenv("XDG_CONFIG_HOME"); configHome != nullptr) {
-        base = configHome;
-    }
-    if (!base.is_absolute()) {
-        base = HomeFolder() / ".config";
-    }
-    return base / "Ostracfg";
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::filesystem::path UserDataFolder()
+{
+    return XdgFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
 }

@@ -1,13 +1,15 @@
 #include "printout/CertificatePdf.h"
 
+#include "printout/DrawingApplication.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -97,16 +99,32 @@ public:
         const int padding = Gap;
         const std::vector<int> left = ColumnStarts(table, padding);
         const auto cellWidth = [left](int c) { return left[c + 1] - left[c]; };
-        const int headerHeight = Metrics(Bold).lineSpacing() + Metrics(English).lineSpacing() + 2 * padding;
+        // A heading wraps within its column: the columns are as wide as their values need.
+        int headerHeight = 0;
+        for (int c = 0; c < columns; ++c)
+            headerHeight = std::max(
+                headerHeight,
+                WrappedHeight(Bold, cellWidth(c) - 2 * padding, Text(table.Columns[c].Label)) +
+                    WrappedHeight(English, cellWidth(c) - 2 * padding, Text(table.Columns[c].English)));
+        headerHeight += 2 * padding;
         Blocks.push_back({headerHeight,
                           [=, this](QPainter &painter, int top) {
                               painter.fillRect(QRect(0, top, Width, headerHeight), QColor(235, 235, 235));
                               for (int c = 0; c < columns; ++c) {
-                                  DrawLine(painter, Bold, Qt::black, left[c] + padding, top + padding,
-                                           Text(table.Columns[c].Label));
-                                  DrawLine(painter, English, EnglishColour, left[c] + padding,
-                                           top + padding + Metrics(Bold).lineSpacing(),
-                                           Text(table.Columns[c].English));
+                                  const int width = cellWidth(c) - 2 * padding;
+                                  const QString label = Text(table.Columns[c].Label);
+                                  const int labelHeight = WrappedHeight(Bold, width, label);
+                                  painter.setFont(Bold);
+                                  painter.drawText(
+                                      QRect(left[c] + padding, top + padding, width, labelHeight),
+                                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, label);
+                                  painter.setFont(English);
+                                  painter.setPen(EnglishColour);
+                                  painter.drawText(QRect(left[c] + padding, top + padding + labelHeight,
+                                                         width, headerHeight - labelHeight),
+                                                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                                                   Text(table.Columns[c].English));
+                                  painter.setPen(Qt::black);
                               }
                               painter.drawRect(QRect(0, top, Width, headerHeight));
                           },
@@ -155,11 +173,15 @@ public:
         const std::size_t columns = table.Columns.size();
         std::vector<int> natural(columns, 0);
         for (std::size_t c = 0; c < columns; ++c) {
-            natural[c] = std::max(Metrics(Bold).horizontalAdvance(Text(table.Columns[c].Label)),
-                                  Metrics(English).horizontalAdvance(Text(table.Columns[c].English)));
+            // A heading needs its longest word; its lines wrap.
+            for (const auto &[font, text] : {std::pair{&Bold, Text(table.Columns[c].Label)},
+                                             std::pair{&English, Text(table.Columns[c].English)}})
+                for (const QString &word : text.split(QLatin1Char(' ')))
+                    natural[c] = std::max(natural[c], Metrics(*font).horizontalAdvance(word));
             for (const std::vector<std::string> &row : table.Rows)
                 if (c < row.size())
-                    natural[c] = std::max(natural[c], Metrics(Regular).horizontalAdvance(Text(row[c])));
+                    for (const QString &line : Text(row[c]).split(QLatin1Char('\n')))
+                        natural[c] = std::max(natural[c], Metrics(Regular).horizontalAdvance(line));
             natural[c] += 2 * padding + 1;
         }
         int total = 0;
@@ -212,16 +234,32 @@ private:
     std::vector<TBlock> Blocks;
 };
 
-// QFont needs a Qt application; kvctl has none, and no display.
-std::unique_ptr<QGuiApplication> ApplicationForDrawing()
+} // namespace
+
+QString PdfStringSafe(const QString &text)
 {
-    if (QCoreApplication::instance() != nullptr)
-        return nullptr;
-    static int argc = 3;
-    static char program[] = "kvctl", option[] = "-platform", platform[] = "offscreen";
-    static char *argv[] = {program, option, platform, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
+    // Qt writes the document's Info strings as UTF-16 and escapes only the parentheses and the
+    // backslash: a code unit with a CR or LF byte ("č" is 01 0D) would stand raw in the string,
+    // where a reader takes it for a line end. Such a letter goes in its decomposed form ("c" and
+    // the combining caron), which reads the same; Qt writes the XMP title from the same text.
+    const auto unsafe = [](QChar c) {
+        const unsigned low = c.unicode() & 0xFFu, high = c.unicode() >> 8;
+        return low == 0x0A || low == 0x0D || high == 0x0A || high == 0x0D;
+    };
+    QString safe;
+    for (const QChar c : text) {
+        if (!unsafe(c)) {
+            safe += c;
+            continue;
+        }
+        const QString decomposed = QString(c).normalized(QString::NormalizationForm_D);
+        safe += std::any_of(decomposed.begin(), decomposed.end(), unsafe) ? QChar(QChar::ReplacementCharacter)
+                                                                          : decomposed;
+    }
+    return safe;
 }
+
+namespace {
 
 } // namespace
 
@@ -236,8 +274,8 @@ bool WriteCertificatePdf(const std::string &path, const TCalibrationCertificate 
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(20, 15, 20, 15), QPageLayout::Millimeter);
         writer.setResolution(Resolution);
-        writer.setTitle(Text(ReportTitle) + QStringLiteral(" č. ") + Text(certificate.Number));
-        writer.setCreator(Text(certificate.Software));
+        writer.setTitle(PdfStringSafe(Text(CertificateTitle(certificate.Number))));
+        writer.setCreator(PdfStringSafe(Text(certificate.Software)));
         QPainter painter;
         if (!painter.begin(&writer)) {
             error = path + ": nelze zapsat";

@@ -23,3 +23,23 @@ std::string CsvLine(const std::vector<std::string> &fields)
     }
     return line;
 }
+
+std::vector<std::string> CsvFieldsOf(std::string_view line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t n = 0; n < line.size(); ++n) {
+        const char c = line[n];
+        if (quoted && c == '"' && n + 1 < line.size() && line[n + 1] == '"') {
+            fields.back() += '"';
+            ++n;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == CsvSeparator && !quoted) {
+            fields.emplace_back();
+        } else if (c != '\r' || quoted) {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}

@@ -9,3 +9,5 @@
 inline constexpr char CsvSeparator = ',';
 std::string CsvField(std::string_view text);
 std::string CsvLine(const std::vector<std::string> &fields);
+// The fields of such a line, quotes taken off; a line break inside quotes is not expected.
+std::vector<std::string> CsvFieldsOf(std::string_view line);

@@ -4,16 +4,20 @@
 <context>
     <name>CalibrationCertificate</name>
     <message>
-        <source>NEOVĚŘENO (kontrolní měření nebylo provedeno)</source>
-        <translation>NOT VERIFIED (no check measurement)</translation>
-    </message>
-    <message>
         <source>VYHOVUJE</source>
         <translation>PASS</translation>
     </message>
     <message>
         <source>NEVYHOVUJE</source>
         <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>PODMÍNĚNĚ</source>
+        <translation>CONDITIONAL</translation>
+    </message>
+    <message>
+        <source>NEOVĚŘENO</source>
+        <translation>NOT VERIFIED</translation>
     </message>
 </context>
 <context>
@@ -88,6 +92,49 @@
     <message>
         <source> Kalibrace vstupu AIN</source>
         <translation> Calibration of input AIN</translation>
+    </message>
+</context>
+<context>
+    <name>CertificateFields</name>
+    <message>
+        <source>Laboratoř</source>
+        <translation>Laboratory</translation>
+    </message>
+    <message>
+        <source>Adresa laboratoře</source>
+        <translation>Laboratory address</translation>
+    </message>
+    <message>
+        <source>Místo kalibrace</source>
+        <translation>Place of calibration</translation>
+    </message>
+    <message>
+        <source>Schválil</source>
+        <translation>Authorised by</translation>
+    </message>
+    <message>
+        <source>Funkce schvalujícího</source>
+        <translation>Role of the authorising person</translation>
+    </message>
+    <message>
+        <source>Tolerance</source>
+        <translation>Tolerance</translation>
+    </message>
+    <message>
+        <source>Rozhodovací pravidlo</source>
+        <translation>Decision rule</translation>
+    </message>
+    <message>
+        <source>Kontrolní body</source>
+        <translation>Test points</translation>
+    </message>
+    <message>
+        <source>Počet čtení</source>
+        <translation>Readings per point</translation>
+    </message>
+    <message>
+        <source>Teplotní součinitel</source>
+        <translation>Temperature coefficient</translation>
     </message>
 </context>
 <context>
@@ -442,28 +489,12 @@
 <context>
     <name>TCertificateWindow</name>
     <message>
-        <source>neměřeno</source>
-        <translation>not measured</translation>
-    </message>
-    <message>
-        <source>%1, chyba %2 % rozpětí</source>
-        <translation>%1, error %2 % of span</translation>
-    </message>
-    <message>
         <source> Kalibrační protokol</source>
         <translation> Calibration certificate</translation>
     </message>
     <message>
         <source>RRRR-MM-DD</source>
         <translation>YYYY-MM-DD</translation>
-    </message>
-    <message>
-        <source>např. 0,01 % + 0,2 mV (k = 2)</source>
-        <translation>e.g. 0.01 % + 0.2 mV (k = 2)</translation>
-    </message>
-    <message>
-        <source>nepovinné</source>
-        <translation>optional</translation>
     </message>
     <message>
         <source>Kalibraci provedl a etalon</source>
@@ -486,10 +517,6 @@
         <translation>Reference calibration &amp;due</translation>
     </message>
     <message>
-        <source>&amp;Nejistota etalonu</source>
-        <translation>Reference &amp;uncertainty</translation>
-    </message>
-    <message>
         <source>Modul a podmínky</source>
         <translation>Module and conditions</translation>
     </message>
@@ -508,14 +535,6 @@
     <message>
         <source>Číslo protokolu</source>
         <translation>Certificate number</translation>
-    </message>
-    <message>
-        <source>Před kalibrací (rozpětí)</source>
-        <translation>As found (span)</translation>
-    </message>
-    <message>
-        <source>Po kalibraci (rozpětí)</source>
-        <translation>As left (span)</translation>
     </message>
     <message>
         <source>Výsledek ověření</source>
@@ -546,10 +565,6 @@
         <translation>PDF (*.pdf)</translation>
     </message>
     <message>
-        <source>Platnost kalibrace etalonu vypršela %1. Etalon je třeba znovu zkalibrovat.</source>
-        <translation>The reference&apos;s calibration expired on %1. The reference must be calibrated again.</translation>
-    </message>
-    <message>
         <source> Platnost kalibrace etalonu vypršela.</source>
         <translation> The reference&apos;s calibration has expired.</translation>
     </message>
@@ -568,10 +583,6 @@
     <message>
         <source>Po kalibraci</source>
         <translation>As left</translation>
-    </message>
-    <message>
-        <source>%1; tolerance ± %2 % rozpětí</source>
-        <translation>%1; tolerance ± %2 % of span</translation>
     </message>
     <message>
         <source> Probíhá kontrolní měření.</source>
@@ -600,6 +611,102 @@
     <message>
         <source> Protokol %1 uložen.</source>
         <translation> Certificate %1 saved.</translation>
+    </message>
+    <message>
+        <source>%1 z %2 bodů</source>
+        <translation>%1 of %2 points</translation>
+    </message>
+    <message>
+        <source> a kontrola v bodě nastavení</source>
+        <translation> and the check at the adjustment point</translation>
+    </message>
+    <message>
+        <source>, největší chyba %1 % rozpětí</source>
+        <translation>, largest error %1 % of span</translation>
+    </message>
+    <message>
+        <source>např. 0,01</source>
+        <translation>e.g. 0.01</translation>
+    </message>
+    <message>
+        <source>např. 0,0002</source>
+        <translation>e.g. 0.0002</translation>
+    </message>
+    <message>
+        <source>žádné</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Kalibrační &amp;list etalonu (číslo)</source>
+        <translation>Reference &amp;certificate (number)</translation>
+    </message>
+    <message>
+        <source>Kalibrační list &amp;vydal</source>
+        <translation>Certificate &amp;issued by</translation>
+    </message>
+    <message>
+        <source>&amp;Nejistota etalonu [% z hodnoty]</source>
+        <translation>Reference &amp;uncertainty [% of reading]</translation>
+    </message>
+    <message>
+        <source>Nejistota etalonu, &amp;absolutní [V, mA]</source>
+        <translation>Reference uncertainty, &amp;absolute [V, mA]</translation>
+    </message>
+    <message>
+        <source>Koeficient rozšíření k &amp;etalonu</source>
+        <translation>Coverage factor k &amp;of the reference</translation>
+    </message>
+    <message>
+        <source>Zá&amp;kazník</source>
+        <translation>Cus&amp;tomer</translation>
+    </message>
+    <message>
+        <source>Odc&amp;hylky od metody</source>
+        <translation>De&amp;viations from the method</translation>
+    </message>
+    <message>
+        <source>&amp;Relativní vlhkost [%]</source>
+        <translation>&amp;Relative humidity [%]</translation>
+    </message>
+    <message>
+        <source>Protokol ještě potřebuje: %1.</source>
+        <translation>The certificate still needs: %1.</translation>
+    </message>
+    <message>
+        <source>Neplatná hodnota: %1.</source>
+        <translation>Invalid value: %1.</translation>
+    </message>
+    <message>
+        <source>Platnost kalibrace etalonu vypršela %1. Etalon je třeba znovu zkalibrovat; výsledek nebude ověřen.</source>
+        <translation>The reference&apos;s calibration expired on %1. The reference must be calibrated again; the result will not be verified.</translation>
+    </message>
+    <message>
+        <source>přijetí s ochranným pásmem w = U</source>
+        <translation>guarded acceptance, w = U</translation>
+    </message>
+    <message>
+        <source>jednoduché přijetí</source>
+        <translation>simple acceptance</translation>
+    </message>
+    <message>
+        <source>%1; tolerance ± %2 % rozpětí, %3</source>
+        <translation>%1; tolerance ± %2 % of span, %3</translation>
+    </message>
+    <message>
+        <source> Protokol nelze vydat: chybí nebo je neplatné pole.</source>
+        <translation> The certificate cannot be issued: a field is missing or invalid.</translation>
+    </message>
+    <message>
+        <source>%1 (v nastavení)</source>
+        <translation>%1 (in the settings)</translation>
+    </message>
+    <message>
+        <source> Zápis do deníku kalibrací selhal: %1</source>
+        <translation> Writing the calibration journal failed: %1</translation>
+    </message>
+    <message>
+        <source> Protokol uložen, jeho otisk nelze zapsat do deníku: %1</source>
+        <translation> Certificate saved; its hash cannot be written to the journal: %1</translation>
     </message>
 </context>
 <context>
@@ -924,6 +1031,22 @@ Written to: %3</translation>
     <message>
         <source> Zápis do deníku kalibrací selhal: %1</source>
         <translation> Writing the calibration journal failed: %1</translation>
+    </message>
+    <message>
+        <source>Z&amp;měřit</source>
+        <translation>&amp;Measure</translation>
+    </message>
+    <message>
+        <source>Přeskočit &amp;bod</source>
+        <translation>S&amp;kip point</translation>
+    </message>
+    <message>
+        <source> Probíhá měření kontrolního bodu.</source>
+        <translation> Measuring the test point.</translation>
+    </message>
+    <message>
+        <source> Deník kalibrací je porušen na řádku %1, ověř ho příkazem kvctl journal verify.</source>
+        <translation> The calibration journal is broken at line %1; check it with kvctl journal verify.</translation>
     </message>
 </context>
 <context>
@@ -1253,6 +1376,21 @@ Written to: %3</translation>
     </message>
 </context>
 <context>
+    <name>TestPointRun</name>
+    <message>
+        <source>Před kalibrací: přilož na vstup %1 (%2 % rozsahu) a stiskni tlačítko Změřit.</source>
+        <translation>As found: apply %1 (%2 % of the range) to the input and press Measure.</translation>
+    </message>
+    <message>
+        <source>Po kalibraci: přilož na vstup %1 (%2 % rozsahu) a stiskni tlačítko Změřit.</source>
+        <translation>As left: apply %1 (%2 % of the range) to the input and press Measure.</translation>
+    </message>
+    <message>
+        <source>Konec kontrolních bodů.</source>
+        <translation>End of the test points.</translation>
+    </message>
+</context>
+<context>
     <name>WordExchange</name>
     <message>
         <source> Data zapsána</source>
@@ -1288,6 +1426,82 @@ Written to: %3</translation>
     <message>
         <source>Data zapsána</source>
         <translation>Data written</translation>
+    </message>
+    <message>
+        <source>Přilož na vstup %1 a stiskni Enter. </source>
+        <translation>Apply %1 to the input and press Enter. </translation>
+    </message>
+    <message>
+        <source>řádek</source>
+        <translation>line</translation>
+    </message>
+    <message>
+        <source>Deník nelze číst.</source>
+        <translation>The journal cannot be read.</translation>
+    </message>
+    <message>
+        <source>není zřetězený řádek deníku</source>
+        <translation>not a chained line of the journal</translation>
+    </message>
+    <message>
+        <source>chybí všechny řádky, které počítadlo zaznamenalo</source>
+        <translation>every line the counter recorded is missing</translation>
+    </message>
+    <message>
+        <source>změněn, nebo za ním chybí řádky</source>
+        <translation>changed, or lines after it removed</translation>
+    </message>
+    <message>
+        <source>pořadí změněno, má následovat za řádkem</source>
+        <translation>out of order, it should follow line</translation>
+    </message>
+    <message>
+        <source>přidán až po posledním zápisu programu (počítadlo ho nezná)</source>
+        <translation>added after the program&apos;s last entry (the counter does not know it)</translation>
+    </message>
+    <message>
+        <source>řádků</source>
+        <translation>lines</translation>
+    </message>
+    <message>
+        <source>ve starém formátu CSV, nezřetězených</source>
+        <translation>in the earlier CSV format, not chained</translation>
+    </message>
+    <message>
+        <source>konec ověřen podle počítadla</source>
+        <translation>end checked against the counter</translation>
+    </message>
+    <message>
+        <source>konec nelze ověřit: počítadlo ho nezaznamenává</source>
+        <translation>end not checked: the counter does not record it</translation>
+    </message>
+    <message>
+        <source>Řetěz deníku je neporušen.</source>
+        <translation>The journal&apos;s chain is intact.</translation>
+    </message>
+    <message>
+        <source>chyba před kalibrací v % rozpětí</source>
+        <translation>as-found error in % of span</translation>
+    </message>
+    <message>
+        <source>číslo</source>
+        <translation>number</translation>
+    </message>
+    <message>
+        <source>čas</source>
+        <translation>time</translation>
+    </message>
+    <message>
+        <source>výrok</source>
+        <translation>verdict</translation>
+    </message>
+    <message>
+        <source>nahrazuje</source>
+        <translation>replaces</translation>
+    </message>
+    <message>
+        <source>Deník nemá kalibraci s označením</source>
+        <translation>The journal has no calibration of the tag</translation>
     </message>
 </context>
 </TS>

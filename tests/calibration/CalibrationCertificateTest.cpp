@@ -20,12 +20,17 @@ TEST(CalibrationCertificateTest, TheErrorIsInPercentOfTheRangesSpanAndTheVerdict
         SCOPED_TRACE(testing::Message() << "range " << int{c.Range} << ", reading " << c.Reading);
         const TPointReading point{c.Nominal, c.Reading, 5};
         EXPECT_NEAR(ErrorOfSpan(point, c.Range), c.Error, 1e-9);
-        EXPECT_EQ(WithinTolerance(point, c.Range, DefaultTolerancePercent), c.Within);
         TCalibrationCertificate certificate;
         certificate.Report.RangeCode = c.Range;
-        EXPECT_FALSE(certificate.Passed()) << "no check, no pass";
-        EXPECT_EQ(VerdictText(certificate).rfind("NEOVĚŘENO", 0), 0u);
+        certificate.Report.CompletedAt = std::chrono::system_clock::now();
+        EXPECT_EQ(certificate.Verdict(), TVerdict::NotVerified) << "no check, no pass";
         certificate.AsLeftSpan = point;
+        EXPECT_EQ(certificate.Verdict(), TVerdict::NotVerified) << "no reference, no pass";
+        certificate.Details.Reference = {"Fluke 5522A", "9981234",    "K-17",
+                                         "CMI",         "2020-05-31", TReferenceUncertainty{}};
+        EXPECT_EQ(certificate.Verdict(), TVerdict::NotVerified) << "a reference past its due date";
+        EXPECT_EQ(VerdictText(certificate), "NEOVĚŘENO");
+        certificate.Details.Reference.DueDate = "2999-12-31";
         EXPECT_EQ(certificate.Passed(), c.Within);
         EXPECT_EQ(VerdictText(certificate), c.Within ? "VYHOVUJE" : "NEVYHOVUJE");
     }
@@ -44,7 +49,7 @@ TEST(CalibrationCertificateTest, AReferencePastItsDueDateIsOverdue)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Due);
         EXPECT_EQ(IsIsoDate(c.Due), c.Iso);
-        EXPECT_EQ(ReferenceOverdue({"", "", c.Due, ""}, "2027-01-02"), c.Overdue);
+        EXPECT_EQ(ReferenceOverdue({"", "", "", "", c.Due, std::nullopt}, "2027-01-02"), c.Overdue);
     }
 }
 

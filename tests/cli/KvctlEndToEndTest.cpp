@@ -3,6 +3,7 @@
 #include "module/DeviceAccessText.h"
 #include "module/OpenFailureHint.h"
 
+#include "records/CalibrationJournal.h"
 #include "tests/platform/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -181,61 +182,315 @@ std::string TransportName(const testing::TestParamInfo<TServed> &served)
 INSTANTIATE_TEST_SUITE_P(Transports, KvctlTransportTest,
                          testing::Values(TServed::Vexlink2, TServed::Modbus, TServed::Udp), TransportName);
 
-// Samples of AIN2, one per measurement: as found shorted, the zero, as found applied, the span,
-// then the five of the check; then shorted and applied for a calibration without a certificate.
-const std::vector<std::string> CertifiedInput{"--module", "KV-430:1", "--ain-list",
-                                              "2=0,0,9.5,9.5,9.5,9.5,9.5,9.5,9.5,0,9.5"};
+// Samples of AIN2, one per measurement: two at each test point as found, the zero, the span,
+// two at each point as left, then the five of the check; then shorted and applied for a
+// calibration without a certificate.
+const std::vector<std::string> CertifiedInput{
+    "--module", "KV-430:1", "--ain-list", "2=0,0,5,5,10,10,0,9.5,0,0,5,5,10,10,9.5,9.5,9.5,9.5,9.5,0,9.5"};
 
-TEST_F(KvctlTest, ACalibrationIsJournalledAndCertifiedWithTheSameNumber)
+// Who and where, and the reference; each case takes some away or adds to it.
+constexpr const char *Fields = "[certificate]\nlaboratory=Kalibrační laboratoř Ostrava\n"
+                               "laboratory-address=Výstavní 12, Ostrava\nplace=rozvodna R3\n"
+                               "authorised=Ing. Petr Malý\nauthorised-role=vedoucí laboratoře\n"
+                               "technician=Jana Dvořáková\ncustomer=Teplárna a.s.\nhumidity=45\n"
+                               "points=0;50;100\nsamples=2\n";
+const std::vector<std::string> Reference{"--reference",
+                                         "Fluke 5522A",
+                                         "--reference-serial",
+                                         "9981234",
+                                         "--reference-certificate",
+                                         "K-2026/118",
+                                         "--reference-issuer",
+                                         "ČMI Praha",
+                                         "--reference-due",
+                                         "2099-05-31",
+                                         "--reference-uncertainty-percent",
+                                         "0.01",
+                                         "--reference-uncertainty-absolute",
+                                         "0.0002"};
+
+// A calibration of AIN2 at 9.5 V with a certificate of the fields and the reference, measured at
+// 0, 50 and 100 % before and after, and the further options.
+std::vector<std::string> Certifying(const std::filesystem::path &pdf, const std::filesystem::path &fields,
+                                    const std::vector<std::string> &options)
+{
+    std::vector<std::string> command{"calibrate",
+                                     "--input",
+                                     "2",
+                                     "--range",
+                                     "0",
+                                     "--applied",
+                                     "9,5",
+                                     "--yes",
+                                     "--certificate",
+                                     pdf.string(),
+                                     "--certificate-fields",
+                                     fields.string(),
+                                     "--points",
+                                     "0;50;100"};
+    command.insert(command.end(), Reference.begin(), Reference.end());
+    command.insert(command.end(), options.begin(), options.end());
+    return command;
+}
+
+std::string PdfText(const std::filesystem::path &pdf, const char *tool = "/usr/bin/pdftotext")
+{
+    kvsim::test::ChildProcess child({tool, pdf.string(), "-"});
+    EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0) << child.ErrorOutput();
+    return child.RemainingOutput();
+}
+
+TEST_F(KvctlTest, ACalibrationIsJournalledAndCertifiedAtItsTestPointsInBothLanguages)
 {
     Serve(TServed::Vexlink2, CertifiedInput);
-    std::ofstream(File("fields.ini")) << "[certificate]\ntechnician=Jana Dvořáková\nreference=Fluke 5522A\n"
-                                         "reference-serial=9981234\nreference-uncertainty=12 ppm + 3 µV\n";
-    const TKvctlRun calibrated =
-        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes", "--certificate",
-             File("protokol.pdf").string(), "--certificate-fields", File("fields.ini").string(),
-             "--reference-due", "2020-05-31", "--tag", "RIO-17", "--ambient", "22"});
+    std::ofstream(File("fields.ini")) << Fields;
+    const std::vector<std::string> command =
+        Certifying(File("protokol.pdf"), File("fields.ini"), {"--tag", "RIO-17", "--ambient", "22,5"});
+    const TKvctlRun calibrated = Run(command);
     EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
-    EXPECT_THAT(calibrated.Err, HasSubstr("Platnost kalibrace etalonu vypršela 2020-05-31."));
+    EXPECT_THAT(calibrated.Out, HasSubstr("as found 50 %: 5.0"));
+    EXPECT_THAT(calibrated.Out, HasSubstr("as left 100 %: 9.999 V (s 0, n 2), error -0.010 % of span"));
     EXPECT_THAT(calibrated.Out, HasSubstr(": VYHOVUJE"));
     std::smatch number;
     ASSERT_TRUE(std::regex_search(calibrated.Out, number, std::regex(R"(Protokol č\. (\d{8}-0001) zapsán)")))
         << calibrated.Out;
-    const std::string journal = ReadBytes(File("Ostracfg-kalibrace.csv"));
-    EXPECT_THAT(journal, HasSubstr(",KV-430,1.05,1,AIN2,0 - 10V,"));
-    EXPECT_THAT(journal, HasSubstr(",ověřeno," + number[1].str() + "\n"));
+    EXPECT_THAT(calibrated.Out, HasSubstr("zapsán do deníku " + Journal().string()));
+    const std::string journal = ReadBytes(Journal());
+    EXPECT_THAT(journal, HasSubstr(R"("kind":"calibration","number":")" + number[1].str() + R"(")"));
+    EXPECT_THAT(journal, HasSubstr(R"("tag":"RIO-17","input":2,"range":0,"range_text":"0 - 10V")"));
+    EXPECT_THAT(journal,
+                HasSubstr(R"("record":{"module":"KV-430","version":"1.05","address":1,"input":"AIN2")"));
+    EXPECT_THAT(journal,
+                HasSubstr(R"("as_found":[{"percent":0,"nominal":0,"mean":0.004,"spread":0,"samples":2,)"));
+    EXPECT_THAT(journal, HasSubstr(R"("kind":"results","number":")" + number[1].str() + R"(")"));
+    EXPECT_THAT(
+        journal,
+        HasSubstr(R"("untested":[],"verdict":"pass","decision_rule":"simple","tolerance_percent":0.1,)"
+                  R"("reference":{"name":"Fluke 5522A","serial":"9981234","certificate":"K-2026/118",)"
+                  R"("issuer":"ČMI Praha","due":"2099-05-31"},"technician":"Jana Dvořáková",)"
+                  R"("authorised":{"name":"Ing. Petr Malý","role":"vedoucí laboratoře"})"));
+    EXPECT_THAT(journal, HasSubstr(R"("kind":"pdf","number":")" + number[1].str() + R"(","file":")" +
+                                   File("protokol.pdf").string() + R"(","sha256":")" +
+                                   *FileSha256(File("protokol.pdf")) + "\"}\n"));
 
-    kvsim::test::ChildProcess pdftotext({"/usr/bin/pdftotext", File("protokol.pdf").string(), "-"});
-    ASSERT_EQ(pdftotext.Wait(std::chrono::seconds(60)), 0) << pdftotext.ErrorOutput();
-    const std::string text = pdftotext.RemainingOutput();
-    for (const std::string &expected :
-         {number[1].str(), std::string("strana 1 z 2"), std::string("Jana Dvořáková"),
-          std::string("Fluke 5522A"), std::string("9981234"), std::string("2020-05-31"),
-          std::string("12 ppm + 3 µV"), std::string("RIO-17"), std::string("22 °C"), std::string("VYHOVUJE"),
-          std::string("Offset")})
+    const std::string text = PdfText(File("protokol.pdf"));
+    for (const std::string &expected : {number[1].str(),
+                                        std::string("strana 1 z "),
+                                        std::string("page 1 of "),
+                                        std::string("Jana Dvořáková"),
+                                        std::string("Fluke 5522A"),
+                                        std::string("9981234"),
+                                        std::string("K-2026/118"),
+                                        std::string("ČMI Praha"),
+                                        std::string("2099-05-31"),
+                                        std::string("0.01 % + 0.0002 V (k = 2)"),
+                                        std::string("RIO-17"),
+                                        std::string("22.5 °C"),
+                                        std::string("45 %"),
+                                        std::string("Kalibrační laboratoř Ostrava"),
+                                        std::string("Teplárna a.s."),
+                                        std::string("Ing. Petr Malý"),
+                                        std::string("vedoucí laboratoře"),
+                                        std::string("VYHOVUJE\nPASS"),
+                                        std::string("žádné\nnone"),
+                                        std::string("Rozpočet nejistoty"),
+                                        std::string("Uncertainty budget"),
+                                        std::string("simple acceptance"),
+                                        std::string("The results relate only to the item calibrated."),
+                                        std::string("Offset")})
         EXPECT_THAT(text, HasSubstr(expected));
+    EXPECT_THAT(text, Not(HasSubstr("neměřeno"))) << "every point measured";
+    EXPECT_FALSE(std::regex_search(text, std::regex("[0-9],[0-9]")))
+        << "one decimal separator: kvctl's point";
+
+    // The title stands in the Info dictionary and the XMP alike.
+    kvsim::test::ChildProcess info({"/usr/bin/pdfinfo", "-meta", File("protokol.pdf").string()});
+    ASSERT_EQ(info.Wait(std::chrono::seconds(60)), 0) << info.ErrorOutput();
+    const std::string meta = info.RemainingOutput();
+    const std::string title = "Protokol o kalibraci analogového vstupu c\xCC\x8C. " + number[1].str();
+    EXPECT_THAT(meta, HasSubstr("<rdf:li xml:lang=\"x-default\">" + title + "</rdf:li>"));
+    kvsim::test::ChildProcess plain({"/usr/bin/pdfinfo", File("protokol.pdf").string()});
+    ASSERT_EQ(plain.Wait(std::chrono::seconds(60)), 0);
+    EXPECT_THAT(plain.RemainingOutput(), testing::ContainsRegex("Title: +" + title + "\n"));
 
     // Without a certificate the calibration still gets its line and the next number.
-    const TKvctlRun plain = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
-    EXPECT_EQ(plain.Exit, 0) << plain.Err;
-    EXPECT_THAT(ReadBytes(File("Ostracfg-kalibrace.csv")), HasSubstr("-0002\n"));
+    const TKvctlRun bare = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+    EXPECT_EQ(bare.Exit, 0) << bare.Err;
+    EXPECT_THAT(ReadBytes(Journal()), HasSubstr(R"(-0002",)"));
 
     const TKvctlRun stray =
         Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes", "--technician", "X"});
     EXPECT_EQ(stray.Exit, 2) << "a field without --certificate";
+
+    const TKvctlRun verified = Run({"journal", "verify"});
+    EXPECT_EQ(verified.Exit, 0) << verified.Out << verified.Err;
+    EXPECT_THAT(verified.Out, HasSubstr("Řetěz deníku je neporušen."));
 }
 
-TEST_F(KvctlTest, AnInputThatDriftsAfterItsCalibrationFailsTheCheck)
+// The certificate of a calibration is never written over another one's.
+TEST_F(KvctlTest, AnExistingCertificateIsNotOverwritten)
 {
-    std::vector<std::string> arguments = CertifiedInput;
-    arguments.insert(arguments.end(), {"--ain-drift", "2=1.01,0"});
-    Serve(TServed::Vexlink2, arguments);
-    const TKvctlRun calibrated = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5",
-                                      "--yes", "--certificate", File("protokol.pdf").string()});
-    EXPECT_EQ(calibrated.Exit, 1) << calibrated.Out;
-    EXPECT_THAT(calibrated.Out, HasSubstr(": NEVYHOVUJE"));
-    EXPECT_THAT(calibrated.Err, HasSubstr("outside the tolerance of 0.1 % of span"));
-    EXPECT_EQ(ReadBytes(File("protokol.pdf")).substr(0, 5), "%PDF-") << "the failed check is certified too";
+    Serve(TServed::Vexlink2, CertifiedInput);
+    WriteBytes(File("protokol.pdf"), "an earlier certificate");
+    const std::vector<std::string> calibrate{
+        "calibrate", "--input", "2",     "--range",       "0",
+        "--applied", "9,5",     "--yes", "--certificate", File("protokol.pdf").string()};
+    const TKvctlRun refused = Run(calibrate);
+    EXPECT_EQ(refused.Exit, 2) << refused.Err;
+    EXPECT_THAT(refused.Err, HasSubstr("protokol.pdf exists; --replace overwrites it"));
+    EXPECT_EQ(ReadBytes(File("protokol.pdf")), "an earlier certificate");
+    EXPECT_FALSE(std::filesystem::exists(Journal())) << "nothing calibrated, nothing journalled";
+
+    std::ofstream(File("fields.ini")) << Fields;
+    std::vector<std::string> replacing =
+        Certifying(File("protokol.pdf"), File("fields.ini"), {"--ambient", "22", "--replace"});
+    const TKvctlRun replaced = Run(replacing);
+    EXPECT_EQ(replaced.Exit, 0) << replaced.Err;
+    EXPECT_EQ(ReadBytes(File("protokol.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(
+        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes", "--replace"}).Exit, 2)
+        << "--replace goes with --certificate";
+}
+
+// A tag's drift from the journal, as text and as a picture; the chain checked line by line.
+TEST_F(KvctlTest, TheJournalTellsATagsHistoryAndFindsAChangedLine)
+{
+    const TRecordPlace place{File("records"), "", {}};
+    const auto noon = std::chrono::system_clock::time_point(std::chrono::seconds(1'798'891'200));
+    const char *found[] = {R"([{"percent":0,"error_percent":0.01},{"percent":50,"error_percent":0.02},)"
+                           R"({"percent":100,"error_percent":0.03}])",
+                           R"([{"percent":0,"error_percent":0.015},{"percent":100,"error_percent":-0.045}])"};
+    for (int n = 0; n < 2; ++n) {
+        std::string error;
+        ASSERT_TRUE(JournalWithNewNumber(
+            place, noon,
+            [&](const std::string &number) {
+                return R"("kind":"calibration","number":")" + number + R"(","time":"2027-01-0)" +
+                       std::to_string(n + 1) + R"(T10:00:00.000+01:00","tag":"PT-101","input":0,"range":0,)" +
+                       R"("range_text":"0 - 10V","unit":"V","verdict":"pass","tolerance_percent":0.1,"as_found":)" +
+                       found[n];
+            },
+            error))
+            << error;
+    }
+    const std::string folder = place.Folder.string();
+    const TKvctlRun history = Run(
+        {"journal", "history", "--tag", "PT-101", "--folder", folder, "--plot", File("drift.png").string()});
+    EXPECT_EQ(history.Exit, 0) << history.Err;
+    const std::vector<std::string> lines = LinesOf(history.Out);
+    ASSERT_EQ(lines.size(), 4u) << history.Out;
+    EXPECT_EQ(lines[0], "PT-101  AIN0  0 - 10V  (chyba před kalibrací v % rozpětí)");
+    EXPECT_EQ(lines[2],
+              "20270102-0001         2027-01-01T10:00:00.000+01:00  +0.010   +0.020   +0.030   pass");
+    EXPECT_EQ(lines[3],
+              "20270102-0002         2027-01-02T10:00:00.000+01:00  +0.015   -        -0.045   pass");
+    const std::string png = ReadBytes(File("drift.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x04\xb0\0\0\x01\x7c", 8)) << "1200 x 380, one panel";
+
+    const TKvctlRun unknown = Run({"journal", "history", "--tag", "PT-999", "--folder", folder});
+    EXPECT_EQ(unknown.Exit, 1);
+    EXPECT_EQ(Run({"journal", "history", "--folder", folder}).Exit, 2) << "without --tag";
+
+    EXPECT_EQ(Run({"journal", "verify", "--folder", folder}).Exit, 0);
+    std::string journal = ReadBytes(place.Journal());
+    journal.replace(journal.find("0.015"), 5, "0.005");
+    WriteBytes(place.Journal(), journal);
+    const TKvctlRun verified = Run({"journal", "verify", "--folder", folder});
+    EXPECT_EQ(verified.Exit, 1);
+    EXPECT_EQ(verified.Out, place.Journal().string() + "\nřádek 2: změněn, nebo za ním chybí řádky\n");
+    EXPECT_EQ(Run({"journal", "verify", "--folder", File("none").string()}).Exit, 1) << "no journal there";
+    EXPECT_EQ(Run({"journal", "check"}).Exit, 2);
+}
+
+// The journal and counter an earlier version kept beside the program: taken over, left there,
+// and numbering goes on after them.
+TEST_F(KvctlTest, TheJournalBesideTheProgramIsTakenOver)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-430:1", "--ain-list", "2=0,9.5"});
+    const std::string old = "Datum a čas,Modul,Verze,Adresa modulu,Vstup,Rozsah,Surová nula,Surové rozpětí,"
+                            "Zadaná hodnota,Jednotka,Offset,Gain,Dělitel,Místa,Blok,Adresy,Bajty,Zápis,"
+                            "Číslo protokolu\n2026-12-16T07:45:12.400+01:00,KV-430,1.05,1,AIN2,0 - 10V,13,"
+                            "28684,9.5,V,-13,3313,10000,131,30,128-134,F3 FF F1 0C 10 27 83,ověřeno,"
+                            "20261216-0041\n";
+    WriteBytes(File("Ostracfg-kalibrace.csv"), old);
+    WriteBytes(File("Ostracfg-kalibrace.cislo"), "abc\n"); // a corrupt counter: the journal knows
+    const TKvctlRun calibrated =
+        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+    EXPECT_EQ(calibrated.Exit, 0) << calibrated.Err;
+    EXPECT_TRUE(std::regex_search(calibrated.Out, std::regex(R"(Protokol č\. \d{8}-0042 zapsán)")))
+        << calibrated.Out;
+    const std::string journal = ReadBytes(Journal());
+    EXPECT_EQ(journal.substr(0, old.size()), old) << "the old lines as they were";
+    EXPECT_EQ(ReadBytes(File("Ostracfg-kalibrace.csv")), old);
+    const TKvctlRun verified = Run({"journal", "verify"});
+    EXPECT_EQ(verified.Exit, 0) << verified.Out;
+    EXPECT_THAT(verified.Out, HasSubstr("ve starém formátu CSV, nezřetězených: 2"));
+}
+
+// A journal that cannot take the line: no number is reported, and the exit says so.
+TEST_F(KvctlTest, ANumberThatCannotBeJournalledIsNotReported)
+{
+    Serve(TServed::Vexlink2, {"--module", "KV-430:1", "--ain-list", "2=0,9.5"});
+    std::filesystem::create_directories(Journal()); // a folder where the journal should be
+    const TKvctlRun calibrated =
+        Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes"});
+    EXPECT_EQ(calibrated.Exit, 1);
+    EXPECT_THAT(calibrated.Out, Not(HasSubstr("Protokol č.")));
+    EXPECT_THAT(calibrated.Err, HasSubstr("kvctl: calibration journal: " + Journal().string()));
+}
+
+// Each verdict with its exit code; a missing field is named before anything is written.
+TEST_F(KvctlTest, TheVerdictFollowsTheDecisionRuleAndTheReferenceAndHasItsExitCode)
+{
+    const struct {
+        const char *Case;
+        std::vector<std::string> Kvsim, Options;
+        int Exit;
+        const char *Verdict, *English;
+    } cases[] = {
+        {"drift", {"--ain-drift", "2=1.01,0"}, {}, 1, ": NEVYHOVUJE", "NEVYHOVUJE\nFAIL"},
+        {"guarded",
+         {},
+         {"--decision-rule", "guarded", "--tolerance", "0.02"},
+         7,
+         ": PODMÍNĚNĚ",
+         "PODMÍNĚNĚ\nCONDITIONAL"},
+        {"overdue", {}, {"--reference-due", "2020-05-31"}, 6, ": NEOVĚŘENO", "NEOVĚŘENO\nNOT VERIFIED"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::vector<std::string> served = CertifiedInput;
+        served.insert(served.end(), c.Kvsim.begin(), c.Kvsim.end());
+        Serve(TServed::Vexlink2, served);
+        std::ofstream(File("fields.ini")) << Fields;
+        std::vector<std::string> options{"--ambient", "22", "--tag", "RIO-17"};
+        options.insert(options.end(), c.Options.begin(), c.Options.end());
+        const std::vector<std::string> command =
+            Certifying(File("protokol.pdf"), File("fields.ini"), options);
+        std::filesystem::remove(File("protokol.pdf"));
+        const TKvctlRun calibrated = Run(command);
+        EXPECT_EQ(calibrated.Exit, c.Exit) << calibrated.Out << calibrated.Err;
+        EXPECT_THAT(calibrated.Out, HasSubstr(c.Verdict));
+        const std::string text = PdfText(File("protokol.pdf"));
+        EXPECT_THAT(text, HasSubstr(c.English)) << "certified all the same";
+        // The tag's calibration before this one is shown with its as-left.
+        EXPECT_EQ(text.find("Previous as left") != std::string::npos, &c != &cases[0]) << text;
+    }
+
+    Serve(TServed::Vexlink2, CertifiedInput);
+    const std::string journal = ReadBytes(Journal());
+    const TKvctlRun unnamed = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes",
+                                   "--certificate", File("nic.pdf").string(), "--technician", "X"});
+    EXPECT_EQ(unnamed.Exit, 2);
+    EXPECT_THAT(unnamed.Err, HasSubstr("the certificate needs --laboratory --laboratory-address --place"));
+    EXPECT_FALSE(std::filesystem::exists(File("nic.pdf")));
+    EXPECT_EQ(ReadBytes(Journal()), journal) << "nothing calibrated";
+    const TKvctlRun typed = Run({"calibrate", "--input", "2", "--range", "0", "--applied", "9,5", "--yes",
+                                 "--certificate", File("nic.pdf").string(), "--ambient", "hot"});
+    EXPECT_EQ(typed.Exit, 2);
+    EXPECT_THAT(typed.Err, HasSubstr("--ambient: not a number"));
 }
 
 TEST_F(KvctlTest, ScanFindsModulesAtMixedAddressesAndSpeedsOnOneBus)

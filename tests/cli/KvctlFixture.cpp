@@ -16,7 +16,8 @@ void CopyInto(const std::filesystem::path &file, const std::filesystem::path &fo
 
 } // namespace
 
-KvctlTest::KvctlTest() : program_(folder_.Path() / "kvctl")
+KvctlTest::KvctlTest()
+    : dataHome_("XDG_DATA_HOME", (folder_.Path() / "data").c_str()), program_(folder_.Path() / "kvctl")
 {
     const std::filesystem::path bin = KV_BIN_DIR;
     CopyInto(KVCTL_PATH, folder_.Path());

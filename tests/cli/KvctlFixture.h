@@ -3,6 +3,7 @@
 // kvctl as a technician installs it: the program, its driver libraries, the device map and the
 // tool's settings file in one folder of their own, talking to a kvsim process.
 
+#include "tests/platform/ScopedEnvironment.h"
 #include "tests/platform/TemporaryFolder.h"
 #include "tests/sim/ChildProcess.h"
 
@@ -45,12 +46,18 @@ protected:
     std::unique_ptr<kvsim::test::ChildProcess> Start(const std::vector<std::string> &arguments);
 
     std::filesystem::path File(const std::string &name) const { return folder_.Path() / name; }
+    // The calibration journal kvctl writes: in the test's own data folder, never the user's.
+    std::filesystem::path Journal() const
+    {
+        return folder_.Path() / "data" / "Ostracfg" / "Ostracfg-kalibrace.jsonl";
+    }
     std::filesystem::path Pty() const { return pty_; }
 
 private:
     static TKvctlRun RunCommand(const std::vector<std::string> &command, std::chrono::seconds bound);
 
     TemporaryFolder folder_;
+    ScopedEnvironment dataHome_;
     std::filesystem::path program_;
     std::unique_ptr<kvsim::test::ChildProcess> kvsim_;
     std::filesystem::path pty_;

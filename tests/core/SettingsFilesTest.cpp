@@ -2,6 +2,7 @@
 
 #include "platform/ExecutablePath.h"
 #include "platform/UserLanguage.h"
+#include "tests/platform/ScopedEnvironment.h"
 #include "tests/platform/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,40 +10,6 @@
 #include <cstdlib>
 #include <optional>
 #include <unistd.h>
-
-namespace {
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char *name, const char *value) : name_(name)
-    {
-        if (const char *old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-    ~ScopedEnvironment()
-    {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
-
-} // namespace
 
 TEST(SettingsFiles, ChoosesBetweenTheExecutableFolderAndTheUserFolder)
 {
@@ -85,16 +52,20 @@ TEST(SettingsFiles, ChoosesBetweenTheExecutableFolderAndTheUserFolder)
     }
 }
 
-TEST(SettingsFiles, UserFolderFollowsTheXdgConfigHome)
+TEST(SettingsFiles, UserFoldersFollowTheXdgBaseDirectories)
 {
     const ScopedEnvironment home("HOME", "/home/technik");
     {
         const ScopedEnvironment configHome("XDG_CONFIG_HOME", "/srv/config");
+        const ScopedEnvironment dataHome("XDG_DATA_HOME", "/srv/data");
         EXPECT_EQ(UserConfigFolder(), "/srv/config/Ostracfg");
+        EXPECT_EQ(UserDataFolder(), "/srv/data/Ostracfg");
     }
     for (const char *ignored : {static_cast<const char *>(nullptr), "", "relative/config"}) {
         const ScopedEnvironment configHome("XDG_CONFIG_HOME", ignored);
+        const ScopedEnvironment dataHome("XDG_DATA_HOME", ignored);
         EXPECT_EQ(UserConfigFolder(), "/home/technik/.config/Ostracfg");
+        EXPECT_EQ(UserDataFolder(), "/home/technik/.local/share/Ostracfg");
     }
 }
 

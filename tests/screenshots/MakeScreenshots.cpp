@@ -37,6 +37,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -119,35 +120,54 @@ QString Decimal(const char *text)
 void Certificate(kvsim::SimulatedBus &bus, const std::filesystem::path &records)
 {
     WhenOpened<TForm6>([&bus, records](TForm6 &dialog) {
-        dialog.SetJournalFile(records / "Ostracfg-kalibrace.csv");
+        dialog.SetRecordPlace({records, "", {}});
         dialog.ComboBox2->setCurrentIndex(0);
         dialog.ComboBox2Change();
         dialog.ComboBox1->setCurrentIndex(0);
         dialog.Button1Click();
+        const auto points = [&] {
+            for (const double volts : {0.0, 2.5, 5.0, 7.5, 10.0}) {
+                ApplySource(bus, 0, volts);
+                dialog.PointButtonClick();
+            }
+        };
+        points();
         ApplySource(bus, 0, 0.0);
-        QTest::qWait(LiveMs); // the live reading before the zero is the as-found one
         dialog.Button2Click();
         ApplySource(bus, 0, 9.5);
         dialog.Edit2->setText(Decimal("9.5"));
-        QTest::qWait(LiveMs);
         dialog.Button2Click();
-        dialog.SetCertificateWindowRunner([records](TCertificateWindow &window) {
-            const std::filesystem::path settings = records / "Ostracfg.ini";
-            window.SetSettingsFiles({settings, settings});
-            window.SetCertificate(window.Certificate(), records);
-            window.show();
-            window.TechnicianEdit->setText(QStringLiteral("Jana Dvořáková"));
-            window.ReferenceNameEdit->setText(QStringLiteral("VC-820"));
-            window.ReferenceSerialEdit->setText(QStringLiteral("24-10377"));
-            window.ReferenceDueEdit->setText(QStringLiteral("2027-09-30"));
-            window.UncertaintyEdit->setText(Decimal("0.01 % + 0.2 mV (k = 2)"));
-            window.TagEdit->setText(QStringLiteral("RIO-17"));
-            window.AmbientEdit->setText(Decimal("22.5"));
-            window.CheckButton->click();
-            QTest::qWait(100);
-            Save(&window, "kalibracni-protokol");
-            window.close();
-        });
+        points();
+        ApplySource(bus, 0, 9.5);
+        dialog.SetCertificateWindowRunner(
+            [records](TCertificateWindow &window) {
+                const std::filesystem::path settings = records / "Ostracfg.ini";
+                // What a laboratory keeps for its station.
+                std::ofstream(settings)
+                    << "[Kalibrační protokol]\nLaboratoř=Kalibrační laboratoř Ostrava\n"
+                       "Adresa laboratoře=Výstavní 12, 702 00 Ostrava\nMísto kalibrace=rozvodna R3\n"
+                       "Schválil=Ing. Petr Malý\nFunkce schvalujícího=vedoucí laboratoře\n";
+                window.SetSettingsFiles({settings, settings});
+                window.SetCertificate(window.Certificate(), records);
+                window.show();
+                window.TechnicianEdit->setText(QStringLiteral("Jana Dvořáková"));
+                window.ReferenceNameEdit->setText(QStringLiteral("VC-820"));
+                window.ReferenceSerialEdit->setText(QStringLiteral("24-10377"));
+                window.ReferenceDueEdit->setText(QStringLiteral("2027-09-30"));
+                window.ReferenceCertificateEdit->setText(QStringLiteral("K-2026/118"));
+                window.ReferenceIssuerEdit->setText(QStringLiteral("ČMI Praha"));
+                window.UncertaintyPercentEdit->setText(Decimal("0.01"));
+                window.UncertaintyAbsoluteEdit->setText(Decimal("0.0002"));
+                window.UncertaintyKEdit->setText(QStringLiteral("2"));
+                window.CustomerEdit->setText(QStringLiteral("Teplárna a.s."));
+                window.TagEdit->setText(QStringLiteral("RIO-17"));
+                window.AmbientEdit->setText(Decimal("22.5"));
+                window.HumidityEdit->setText(QStringLiteral("45"));
+                window.CheckButton->click();
+                QTest::qWait(100);
+                Save(&window, "kalibracni-protokol");
+                window.close();
+            });
         dialog.ReportButtonClick();
     });
 }

@@ -1,6 +1,8 @@
 #include "tests/fakes/FakeModule.h"
 #include "tests/ui/HeldExchange.h"
 
+#include "calibration/CalibrationJournalLines.h"
+#include "calibration/CalibrationJournalMembers.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/UserLanguage.h"
 #include "tests/platform/TemporaryFolder.h"
@@ -60,7 +62,7 @@ protected:
         FakeLinkTest::SetUp();
         SetDecimalSeparator(',');
         // Every calibration that writes its record is journalled: never into the tool's own journal.
-        Dialog.SetJournalFile(Records.Path() / "kalibrace.csv");
+        Dialog.SetRecordPlace({Records.Path(), "", {}});
         Dialog.SetCertificateWindowRunner([](TCertificateWindow &) {});
     }
 
@@ -154,6 +156,7 @@ TEST_F(TForm6Test, ShowsItsControlsAndAdaptsThemToTheModel)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         TForm6 dialog;
+        dialog.SetRecordPlace({Records.Path(), "", {}});
         Data.ModuleName = c.Name;
         Connect();
         dialog.Data = &Data;
@@ -227,6 +230,7 @@ TEST_F(TForm6Test, KalibraceWritesTheRangeAndEntersTheZeroStep)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Model << " AIN" << c.Input);
         TForm6 dialog;
+        dialog.SetRecordPlace({Records.Path(), "", {}});
         Data.ModuleName = c.Model;
         Connect();
         Module.Memory[c.Input] = 0xEE;
@@ -317,11 +321,56 @@ TEST_F(TForm6Test, VoltageCalibrationLogsEveryStepAndStoresTheRecord)
     EXPECT_TRUE(Dialog.ComboBox1->isEnabled());
 }
 
+// The test points stand beside the steps: they only read the input, and the log, the steps and
+// the record are the same whether they are measured or skipped.
+TEST_F(TForm6Test, TestPointsAreMeasuredBesideTheStepsAndChangeNoneOfThem)
+{
+    Dialog.SetSettingsFiles({Records.Path() / "Ostracfg.ini", Records.Path() / "Ostracfg.ini"});
+    Open();
+    EXPECT_FALSE(Dialog.PointButton->isEnabled()) << "no calibration, no points";
+    Start(0, 0);
+    EXPECT_EQ(Dialog.PointInstruction->text(),
+              QStringLiteral("Před kalibrací: přilož na vstup 0 V (0 % rozsahu) a stiskni tlačítko Změřit."));
+    std::vector<std::array<std::uint8_t, 8>> requests;
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &request) {
+        requests.push_back(request);
+        return Module.Answer(request);
+    });
+    Module.SetReading(0, 2, 3); // 0.002 V
+    Dialog.PointButton->click();
+    ASSERT_EQ(requests.size(), 5u) << "five readings";
+    for (const auto &request : requests)
+        EXPECT_EQ((std::pair{int{request[1]}, int{request[2]}}), (std::pair{0, 0}))
+            << "the corrected value of AIN0";
+    ASSERT_TRUE(Dialog.Points().AsFound[0]);
+    EXPECT_DOUBLE_EQ(Dialog.Points().AsFound[0]->Reading, 0.002);
+    EXPECT_EQ(
+        Dialog.PointInstruction->text(),
+        QStringLiteral("Před kalibrací: přilož na vstup 2,5 V (25 % rozsahu) a stiskni tlačítko Změřit."));
+    for (int skipped = 0; skipped < 4; ++skipped)
+        Dialog.SkipPointButton->click();
+    EXPECT_EQ(Dialog.PointInstruction->text(), QStringLiteral("Konec kontrolních bodů."));
+    EXPECT_FALSE(Dialog.PointButton->isEnabled());
+    Module.Attach();
+
+    Confirm(12);
+    Dialog.Edit2->setText(QStringLiteral("10,0"));
+    Confirm(30012);
+    EXPECT_EQ(Log(), QStringList{Choose} + Header(0, " (0-10V) ") + QStringList{ApplyVoltage} + Calibrated);
+    EXPECT_EQ(Module.Block(30)[2], 0x05) << "the record as without the points";
+    EXPECT_EQ(Dialog.PointInstruction->text(),
+              QStringLiteral("Po kalibraci: přilož na vstup 0 V (0 % rozsahu) a stiskni tlačítko Změřit."));
+    EXPECT_EQ(Dialog.Points().Untested(), (std::vector<double>{0, 25, 50, 75, 100})) << "none measured after";
+    ASSERT_TRUE(Dialog.Certificate().has_value());
+    EXPECT_TRUE(Dialog.Certificate()->Points.AsFound[0].has_value())
+        << "the as found goes to the certificate";
+}
+
 TEST_F(TForm6Test, EveryFinishedCalibrationIsJournalledWithItsCertificateNumber)
 {
     TemporaryFolder folder;
-    const auto journal = folder.Path() / "kalibrace.csv";
-    Dialog.SetJournalFile(journal);
+    const TRecordPlace place{folder.Path(), "", {}};
+    Dialog.SetRecordPlace(place);
     std::vector<TCalibrationCertificate> shown;
     Dialog.SetCertificateWindowRunner(
         [&](TCertificateWindow &window) { shown.push_back(window.Certificate()); });
@@ -342,8 +391,9 @@ TEST_F(TForm6Test, EveryFinishedCalibrationIsJournalledWithItsCertificateNumber)
     EXPECT_EQ(certificate.Report.Work.Record, Dialog.Work().Record);
     EXPECT_TRUE(std::regex_match(certificate.Number, std::regex(R"(\d{8}-0001)"))) << certificate.Number;
     // No certificate was ever saved: the line is there all the same.
-    EXPECT_EQ(ReadBytes(journal), CalibrationJournalHeader() + "\n" +
-                                      CalibrationJournalLine(certificate.Report, certificate.Number) + "\n");
+    EXPECT_EQ(ReadBytes(place.Journal()), "{\"format\":2,\"prev\":\"" + std::string(64, '0') + "\"," +
+                                              CalibrationJournalMembers(certificate, certificate.Number) +
+                                              "}\n");
 
     Dialog.ReportButton->click();
     ASSERT_EQ(shown.size(), 1u);
@@ -361,14 +411,38 @@ TEST_F(TForm6Test, EveryFinishedCalibrationIsJournalledWithItsCertificateNumber)
 TEST_F(TForm6Test, AJournalThatCannotBeWrittenIsReported)
 {
     TemporaryFolder folder;
-    std::filesystem::create_directory(folder.Path() / "kalibrace.csv"); // a folder where the file should be
-    Dialog.SetJournalFile(folder.Path() / "kalibrace.csv");
+    std::filesystem::create_directory(folder.Path() / JournalFileName); // a folder where the file should be
+    Dialog.SetRecordPlace({folder.Path(), "", {}});
     Open();
     ToSpanStep();
     Dialog.Edit2->setText(QStringLiteral("10,0"));
     Confirm(30010);
     EXPECT_TRUE(Status().startsWith(QStringLiteral(" Zápis do deníku kalibrací selhal: ")))
         << Status().toStdString();
+}
+
+TEST_F(TForm6Test, AJournalWhoseChainIsBrokenIsNamedInTheStatusLine)
+{
+    TemporaryFolder folder;
+    const TRecordPlace place{folder.Path(), "", {}};
+    Dialog.SetRecordPlace(place);
+    Open();
+    EXPECT_EQ(Status(), QStringLiteral(" ")) << "no journal yet, nothing to warn of";
+    for (int n = 0; n < 2; ++n) {
+        Start(0, 0);
+        Confirm(10);
+        Dialog.Edit2->setText(QStringLiteral("10,0"));
+        Confirm(30010);
+        EXPECT_EQ(Status(), QStringLiteral(" "));
+    }
+    std::string journal = ReadBytes(place.Journal());
+    journal.replace(journal.find("\"input\":0"), 9, "\"input\":1");
+    WriteBytes(place.Journal(), journal);
+    Dialog.hide();
+    Show();
+    EXPECT_EQ(
+        Status(),
+        QStringLiteral(" Deník kalibrací je porušen na řádku 1, ověř ho příkazem kvctl journal verify."));
 }
 
 TEST_F(TForm6Test, CurrentCalibrationOfAKv232)
@@ -485,7 +559,7 @@ TEST_F(TForm6Test, TypedValueMustBeANumberWithinTheBounds)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Model << " typed " << c.Typed);
         TForm6 dialog;
-        dialog.SetJournalFile(Records.Path() / "kalibrace.csv");
+        dialog.SetRecordPlace({Records.Path(), "", {}});
         Data.ModuleName = c.Model;
         Connect();
         dialog.Data = &Data;

@@ -1,16 +1,18 @@
 #include "ui/calibration/TCertificateWindow.h"
 
+#include "calibration/CalibrationJournalLines.h"
 #include "calibration/CheckMeasurement.h"
 #include "core/CertificateSettings.h"
 #include "link/LinkErrorString.h"
 #include "platform/DecimalSeparator.h"
+#include "platform/FreeFileName.h"
 #include "printout/CertificatePdf.h"
 #include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,15 +21,19 @@
 #include <QStatusBar>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
-// What the run remembers from one certificate to the next: everything but the module's tag.
-TCertificateDetails &DetailsOfThisRun()
+constexpr int ValueWidth = 380;
+constexpr int ReservedLines = 2;
+
+// What the run remembers from one certificate to the next: every field but the module's tag.
+std::map<std::string, QString> &FieldsOfThisRun()
 {
-    static TCertificateDetails details;
-    return details;
+    static std::map<std::string, QString> fields;
+    return fields;
 }
 
 QString Text(const std::string &utf8)
@@ -35,16 +41,39 @@ QString Text(const std::string &utf8)
     return QString::fromStdString(utf8);
 }
 
-QString PointText(const std::optional<TPointReading> &point, std::uint8_t rangeCode, char separator)
+QString Decimal(double value, const char *format, char separator)
 {
-    if (!point)
-        return TCertificateWindow::tr("neměřeno");
-    char error[32];
-    std::snprintf(error, sizeof error, "%+.3f", ErrorOfSpan(*point, rangeCode));
-    QString value = QString::number(point->Reading, 'g', 6) + QStringLiteral(" ") + Text(UnitOf(rangeCode));
-    return TCertificateWindow::tr("%1, chyba %2 % rozpětí")
-        .arg(value.replace(QLatin1Char('.'), QLatin1Char(separator)),
-             QString::fromLatin1(error).replace(QLatin1Char('.'), QLatin1Char(separator)));
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return QString::fromLatin1(text).replace(QLatin1Char('.'), QLatin1Char(separator));
+}
+
+// "3 z 5 bodů, největší chyba +0,012 % rozpětí".
+QString PointsText(const TCalibrationCertificate &certificate,
+                   const std::vector<std::optional<TPointReading>> &points,
+                   const std::optional<TPointReading> &check, char separator)
+{
+    int measured = 0;
+    std::optional<double> largest;
+    const auto consider = [&](const std::optional<TPointReading> &point) {
+        if (!point)
+            return;
+        const double error = ErrorOfSpan(*point, certificate.Report.RangeCode);
+        if (!largest || std::abs(error) > std::abs(*largest))
+            largest = error;
+    };
+    for (const auto &point : points) {
+        measured += point ? 1 : 0;
+        consider(point);
+    }
+    consider(check);
+    QString text = TCertificateWindow::tr("%1 z %2 bodů").arg(measured).arg(points.size());
+    if (check)
+        text += TCertificateWindow::tr(" a kontrola v bodě nastavení");
+    if (largest)
+        text += TCertificateWindow::tr(", největší chyba %1 % rozpětí")
+                    .arg(Decimal(*largest, "%+.3f", separator));
+    return text;
 }
 
 } // namespace
@@ -55,65 +84,124 @@ TCertificateWindow::TCertificateWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("CertificateWindow"));
 
-    const auto edit = [this](const char *name) { return Named(new QLineEdit(this), name); };
-    TechnicianEdit = edit("TechnicianEdit");
-    ReferenceNameEdit = edit("ReferenceNameEdit");
-    ReferenceSerialEdit = edit("ReferenceSerialEdit");
-    ReferenceDueEdit = edit("ReferenceDueEdit");
-    ReferenceDueEdit->setPlaceholderText(tr("RRRR-MM-DD"));
-    UncertaintyEdit = edit("UncertaintyEdit");
-    UncertaintyEdit->setPlaceholderText(tr("např. 0,01 % + 0,2 mV (k = 2)"));
-    TagEdit = edit("TagEdit");
-    AmbientEdit = edit("AmbientEdit");
-    AmbientEdit->setPlaceholderText(tr("nepovinné"));
-    for (QLineEdit *field : {TechnicianEdit, ReferenceNameEdit, ReferenceSerialEdit, ReferenceDueEdit,
-                             UncertaintyEdit, TagEdit, AmbientEdit})
+    const auto edit = [this](const char *name, const char *key) {
+        QLineEdit *field = Named(new QLineEdit(this), name);
         field->setMinimumWidth(260);
+        FieldEdits[key] = field;
+        return field;
+    };
+    TechnicianEdit = edit("TechnicianEdit", "technician");
+    ReferenceNameEdit = edit("ReferenceNameEdit", "reference");
+    ReferenceSerialEdit = edit("ReferenceSerialEdit", "reference-serial");
+    ReferenceCertificateEdit = edit("ReferenceCertificateEdit", "reference-certificate");
+    ReferenceIssuerEdit = edit("ReferenceIssuerEdit", "reference-issuer");
+    ReferenceDueEdit = edit("ReferenceDueEdit", "reference-due");
+    ReferenceDueEdit->setPlaceholderText(tr("RRRR-MM-DD"));
+    UncertaintyPercentEdit = edit("UncertaintyPercentEdit", "reference-uncertainty-percent");
+    UncertaintyPercentEdit->setPlaceholderText(tr("např. 0,01"));
+    UncertaintyAbsoluteEdit = edit("UncertaintyAbsoluteEdit", "reference-uncertainty-absolute");
+    UncertaintyAbsoluteEdit->setPlaceholderText(tr("např. 0,0002"));
+    UncertaintyKEdit = edit("UncertaintyKEdit", "reference-k");
+    UncertaintyKEdit->setPlaceholderText(QStringLiteral("2"));
+    CustomerEdit = edit("CustomerEdit", "customer");
+    TagEdit = edit("TagEdit", "tag");
+    DeviationsEdit = edit("DeviationsEdit", "deviations");
+    DeviationsEdit->setPlaceholderText(tr("žádné"));
+    AmbientEdit = edit("AmbientEdit", "ambient");
+    HumidityEdit = edit("HumidityEdit", "humidity");
 
-    DueWarning = Named(new QLabel(this), "DueWarning");
+    const auto reserved = [this](const char *name) {
+        QLabel *label = Named(new QLabel(this), name);
+        label->setWordWrap(true);
+        label->setFixedWidth(ValueWidth + 260);
+        label->setMinimumHeight(ReservedLines * label->fontMetrics().lineSpacing());
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    };
+    DueWarning = reserved("DueWarning");
     DueWarning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
-    DueWarning->setWordWrap(true);
-    DueWarning->hide();
+    MissingValue = reserved("MissingValue");
+    MissingValue->setStyleSheet(QStringLiteral("color: #b00000"));
     const auto value = [this](const char *name) {
         QLabel *label = Named(new QLabel(this), name);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setFixedWidth(ValueWidth);
+        label->setMinimumHeight(label->fontMetrics().lineSpacing());
         return label;
     };
     NumberValue = value("NumberValue");
     AsFoundValue = value("AsFoundValue");
     AsLeftValue = value("AsLeftValue");
     VerdictValue = value("VerdictValue");
+    VerdictValue->setMinimumHeight(ReservedLines * VerdictValue->fontMetrics().lineSpacing());
     VerdictValue->setStyleSheet(QStringLiteral("font-weight: bold"));
 
-    auto *people = new QGroupBox(tr("Kalibraci provedl a etalon"), this);
-    auto *peopleForm = new QFormLayout(people);
-    const auto row = [](QFormLayout *form, const QString &caption, QWidget *field) {
-        auto *label = new QLabel(caption, field->parentWidget());
+    // Every group's labels in a column of one width, so that the fields line up.
+    std::vector<QGridLayout *> grids;
+    std::vector<QLabel *> captions;
+    const auto row = [&](QGridLayout *grid, const QString &caption, QWidget *field,
+                         const char *key = nullptr) {
+        auto *label = new QLabel(caption, this);
         label->setBuddy(field);
-        form->addRow(label, field);
+        const int at = grid->rowCount();
+        grid->addWidget(label, at, 0, Qt::AlignTop);
+        // A shown value keeps to the left of its column, as the edits do.
+        if (qobject_cast<QLabel *>(field))
+            grid->addWidget(field, at, 1, Qt::AlignLeft | Qt::AlignTop);
+        else
+            grid->addWidget(field, at, 1);
+        captions.push_back(label);
+        if (key)
+            FieldLabels[key] = label;
     };
-    row(peopleForm, tr("&Kalibraci provedl"), TechnicianEdit);
-    row(peopleForm, tr("&Etalon"), ReferenceNameEdit);
-    row(peopleForm, tr("&Výrobní číslo etalonu"), ReferenceSerialEdit);
-    row(peopleForm, tr("&Platnost kalibrace etalonu do"), ReferenceDueEdit);
-    row(peopleForm, tr("&Nejistota etalonu"), UncertaintyEdit);
-    peopleForm->addRow(DueWarning);
+    const auto group = [&](const QString &title) {
+        auto *box = new QGroupBox(title, this);
+        auto *grid = new QGridLayout(box);
+        grids.push_back(grid);
+        BodyLayout()->addWidget(box);
+        return grid;
+    };
+    QGridLayout *people = group(tr("Kalibraci provedl a etalon"));
+    row(people, tr("&Kalibraci provedl"), TechnicianEdit, "technician");
+    row(people, tr("&Etalon"), ReferenceNameEdit, "reference");
+    row(people, tr("&Výrobní číslo etalonu"), ReferenceSerialEdit, "reference-serial");
+    row(people, tr("Kalibrační &list etalonu (číslo)"), ReferenceCertificateEdit, "reference-certificate");
+    row(people, tr("Kalibrační list &vydal"), ReferenceIssuerEdit, "reference-issuer");
+    row(people, tr("&Platnost kalibrace etalonu do"), ReferenceDueEdit, "reference-due");
+    row(people, tr("&Nejistota etalonu [% z hodnoty]"), UncertaintyPercentEdit,
+        "reference-uncertainty-percent");
+    row(people, tr("Nejistota etalonu, &absolutní [V, mA]"), UncertaintyAbsoluteEdit,
+        "reference-uncertainty-absolute");
+    row(people, tr("Koeficient rozšíření k &etalonu"), UncertaintyKEdit, "reference-k");
+    people->addWidget(DueWarning, people->rowCount(), 0, 1, 2);
 
-    auto *module = new QGroupBox(tr("Modul a podmínky"), this);
-    auto *moduleForm = new QFormLayout(module);
-    row(moduleForm, tr("&Označení modulu (štítek, výrobní číslo)"), TagEdit);
-    row(moduleForm, tr("&Teplota okolí [°C]"), AmbientEdit);
+    QGridLayout *module = group(tr("Modul a podmínky"));
+    row(module, tr("Zá&kazník"), CustomerEdit, "customer");
+    row(module, tr("&Označení modulu (štítek, výrobní číslo)"), TagEdit, "tag");
+    row(module, tr("Odc&hylky od metody"), DeviationsEdit, "deviations");
+    row(module, tr("&Teplota okolí [°C]"), AmbientEdit, "ambient");
+    row(module, tr("&Relativní vlhkost [%]"), HumidityEdit, "humidity");
 
-    auto *result = new QGroupBox(tr("Výsledek"), this);
-    auto *resultForm = new QFormLayout(result);
-    resultForm->addRow(tr("Číslo protokolu"), NumberValue);
-    resultForm->addRow(tr("Před kalibrací (rozpětí)"), AsFoundValue);
-    resultForm->addRow(tr("Po kalibraci (rozpětí)"), AsLeftValue);
-    resultForm->addRow(tr("Výsledek ověření"), VerdictValue);
+    QGridLayout *result = group(tr("Výsledek"));
+    row(result, tr("Číslo protokolu"), NumberValue);
+    row(result, tr("Před kalibrací"), AsFoundValue);
+    row(result, tr("Po kalibraci"), AsLeftValue);
+    row(result, tr("Výsledek ověření"), VerdictValue);
     auto *instruction = new QLabel(
         tr("Ponech na vstupu přiloženou hodnotu rozpětí a stiskni tlačítko Kontrolní měření."), this);
     instruction->setWordWrap(true);
-    resultForm->addRow(instruction);
+    result->addWidget(instruction, result->rowCount(), 0, 1, 2);
+    result->addWidget(MissingValue, result->rowCount(), 0, 1, 2);
+
+    int widest = 0;
+    for (QLabel *caption : captions)
+        widest = std::max(widest, caption->sizeHint().width());
+    for (QGridLayout *grid : grids) {
+        grid->setColumnMinimumWidth(0, widest);
+        grid->setColumnStretch(1, 1); // spare width goes to the values, never between the columns
+    }
 
     CheckButton = Named(new QPushButton(tr("Kontrolní &měření"), this), "CheckButton");
     SaveButton = Named(new QPushButton(tr("&Uložit PDF…"), this), "SaveButton");
@@ -127,19 +215,28 @@ TCertificateWindow::TCertificateWindow(QWidget *parent)
     buttons->addWidget(SaveButton);
     buttons->addStretch();
     buttons->addWidget(CloseButton);
-
-    BodyLayout()->addWidget(people);
-    BodyLayout()->addWidget(module);
-    BodyLayout()->addWidget(result);
     BodyLayout()->addLayout(buttons);
 
     connect(CheckButton, &QPushButton::clicked, this, &TCertificateWindow::CheckButtonClick);
     connect(SaveButton, &QPushButton::clicked, this, &TCertificateWindow::SaveButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ReferenceDueEdit, &QLineEdit::textChanged, this, &TCertificateWindow::ShowDueDate);
+    // The verdict and what is missing follow what is typed.
+    for (const auto &[key, field] : FieldEdits)
+        connect(field, &QLineEdit::textChanged, this, [this] {
+            TakeDetails();
+            ShowReadings();
+        });
     ChooseFile = [this](const QString &suggested) {
         return QFileDialog::getSaveFileName(this, tr("Protokol o kalibraci"), suggested, tr("PDF (*.pdf)"));
     };
+    // The space of the warning and the results is kept, so the window neither grows nor shrinks.
+    setFixedSize(sizeHint());
+}
+
+void TCertificateWindow::SetRecordPlace(TRecordPlace place)
+{
+    RecordPlace = std::move(place);
 }
 
 void TCertificateWindow::SetCertificate(const TCalibrationCertificate &certificate,
@@ -147,15 +244,14 @@ void TCertificateWindow::SetCertificate(const TCalibrationCertificate &certifica
 {
     Certificate_ = certificate;
     Folder = folder;
-    const TCertificateDetails &remembered = DetailsOfThisRun();
-    TechnicianEdit->setText(Text(remembered.Technician));
-    ReferenceNameEdit->setText(Text(remembered.Reference.Name));
-    ReferenceSerialEdit->setText(Text(remembered.Reference.SerialNumber));
-    ReferenceDueEdit->setText(Text(remembered.Reference.DueDate));
-    UncertaintyEdit->setText(Text(remembered.Reference.Uncertainty));
-    AmbientEdit->setText(Text(remembered.AmbientTemperature));
+    for (const auto &[key, edit] : FieldEdits) {
+        const auto remembered = FieldsOfThisRun().find(key);
+        edit->setText(remembered == FieldsOfThisRun().end() ? QString() : remembered->second);
+    }
     TagEdit->setText(Text(ModuleTagOf(Settings, certificate.Report.ModuleAddress)));
-    Certificate_.TolerancePercent = CertificateTolerancePercent(Settings);
+    const TCertificateInput input = TakeDetails();
+    if (Certificate_.Points.Percents.empty())
+        Certificate_.Points = TTestPointResults(input.Settings.TestPoints);
     ShowDueDate();
     ShowReadings();
 }
@@ -186,35 +282,60 @@ void TCertificateWindow::done(int result)
     TModuleWindow::done(result);
 }
 
-void TCertificateWindow::TakeDetails()
+TCertificateInput TCertificateWindow::TakeDetails()
 {
-    TCertificateDetails &details = Certificate_.Details;
-    details.Technician = TechnicianEdit->text().trimmed().toStdString();
-    details.Reference.Name = ReferenceNameEdit->text().trimmed().toStdString();
-    details.Reference.SerialNumber = ReferenceSerialEdit->text().trimmed().toStdString();
-    details.Reference.DueDate = ReferenceDueEdit->text().trimmed().toStdString();
-    details.Reference.Uncertainty = UncertaintyEdit->text().trimmed().toStdString();
-    details.ModuleTag = TagEdit->text().trimmed().toStdString();
-    details.AmbientTemperature = AmbientEdit->text().trimmed().toStdString();
-    TCertificateDetails remembered = details;
-    remembered.ModuleTag.clear();
-    DetailsOfThisRun() = remembered;
+    const TCertificateInput input = ReadCertificateFields([this](const TCertificateField &field) {
+        if (const auto edit = FieldEdits.find(field.Key); edit != FieldEdits.end())
+            return edit->second->text().trimmed().toStdString();
+        return field.SettingsKey ? CertificateSetting(Settings, field.SettingsKey) : std::string();
+    });
+    Certificate_.Details = input.Details;
+    Certificate_.Settings = input.Settings;
+    for (const auto &[key, edit] : FieldEdits)
+        if (edit != TagEdit)
+            FieldsOfThisRun()[key] = edit->text().trimmed();
+    // A field by the caption of its box, or by its key in the settings when it is fixed there.
+    const auto named = [this](const std::string &key) {
+        if (const auto label = FieldLabels.find(key); label != FieldLabels.end())
+            return label->second->text().remove(QLatin1Char('&'));
+        for (const TCertificateField &field : CertificateFields())
+            if (key == field.Key && field.SettingsKey)
+                return tr("%1 (v nastavení)")
+                    .arg(QCoreApplication::translate("CertificateFields", field.SettingsKey));
+        return Text(key);
+    };
+    QStringList missing;
+    for (const std::string &key : input.Missing)
+        missing << named(key);
+    QString problems;
+    if (!missing.isEmpty())
+        problems = tr("Protokol ještě potřebuje: %1.").arg(missing.join(QStringLiteral(", ")));
+    if (!input.Invalid.empty())
+        problems += (problems.isEmpty() ? QString() : QStringLiteral(" ")) +
+                    tr("Neplatná hodnota: %1.").arg(named(input.InvalidKey));
+    MissingValue->setText(problems);
+    MissingValue->setAccessibleName(problems);
+    return input;
 }
 
 void TCertificateWindow::ShowDueDate()
 {
     const std::string due = ReferenceDueEdit->text().trimmed().toStdString();
-    const bool overdue = ReferenceOverdue({{}, {}, due, {}}, IsoLocalDate(std::chrono::system_clock::now()));
-    DueWarning->setVisible(overdue);
-    if (overdue) {
-        DueWarning->setText(
-            tr("Platnost kalibrace etalonu vypršela %1. Etalon je třeba znovu zkalibrovat.").arg(Text(due)));
+    const bool overdue =
+        ReferenceOverdue({{}, {}, {}, {}, due, {}}, IsoLocalDate(std::chrono::system_clock::now()));
+    // The text comes and goes in space kept for it.
+    DueWarning->setText(
+        overdue
+            ? tr("Platnost kalibrace etalonu vypršela %1. Etalon je třeba znovu zkalibrovat; výsledek nebude "
+                 "ověřen.")
+                  .arg(Text(due))
+            : QString());
+    if (overdue)
         SetStatus(tr(" Platnost kalibrace etalonu vypršela."));
-    } else if (!due.empty() && !IsIsoDate(due)) {
+    else if (!due.empty() && !IsIsoDate(due))
         SetStatus(tr(" Datum platnosti kalibrace etalonu zadej ve tvaru RRRR-MM-DD."));
-    } else {
+    else
         SetStatus(QStringLiteral(" "));
-    }
     DueWarning->setAccessibleName(DueWarning->text());
 }
 
@@ -228,18 +349,21 @@ void TCertificateWindow::ShowValue(QLabel *label, const QString &name, const QSt
 void TCertificateWindow::ShowReadings()
 {
     const char separator = DecimalSeparator();
-    const std::uint8_t range = Certificate_.Report.RangeCode;
     ShowValue(NumberValue, tr("Číslo protokolu"),
               Certificate_.Number.empty() ? tr("nepřiděleno") : Text(Certificate_.Number));
-    ShowValue(AsFoundValue, tr("Před kalibrací"), PointText(Certificate_.AsFoundSpan, range, separator));
-    ShowValue(AsLeftValue, tr("Po kalibraci"), PointText(Certificate_.AsLeftSpan, range, separator));
-    const QString tolerance =
-        QString::number(Certificate_.TolerancePercent).replace(QLatin1Char('.'), QLatin1Char(separator));
+    ShowValue(AsFoundValue, tr("Před kalibrací"),
+              PointsText(Certificate_, Certificate_.Points.AsFound, std::nullopt, separator));
+    ShowValue(AsLeftValue, tr("Po kalibraci"),
+              PointsText(Certificate_, Certificate_.Points.AsLeft, Certificate_.AsLeftSpan, separator));
+    const TVerdict verdict = Certificate_.Verdict();
+    QString rule = Certificate_.Settings.Rule == TDecisionRule::Guarded
+                       ? tr("přijetí s ochranným pásmem w = U")
+                       : tr("jednoduché přijetí");
     ShowValue(VerdictValue, tr("Výsledek ověření"),
-              tr("%1; tolerance ± %2 % rozpětí")
-                  .arg(QCoreApplication::translate("CalibrationCertificate", VerdictText(Certificate_).c_str()),
-                       tolerance));
-    const bool failed = Certificate_.AsLeftSpan && !Certificate_.Passed();
+              tr("%1; tolerance ± %2 % rozpětí, %3")
+                  .arg(QCoreApplication::translate("CalibrationCertificate", VerdictText(verdict).c_str()),
+                       Decimal(Certificate_.Settings.TolerancePercent, "%g", separator), rule));
+    const bool failed = verdict == TVerdict::Fail;
     VerdictValue->setStyleSheet(failed ? QStringLiteral("font-weight: bold; color: #b00000")
                                        : QStringLiteral("font-weight: bold"));
 }
@@ -257,9 +381,11 @@ void TCertificateWindow::CheckButtonClick()
         return;
     }
     Certificate_.AsLeftSpan = check.Point;
+    TakeDetails();
     ShowReadings();
-    SetStatus(Certificate_.Passed() ? tr(" Kontrolní měření v toleranci.")
-                                    : tr(" Kontrolní měření mimo toleranci: vstup nevyhovuje."));
+    SetStatus(std::abs(ErrorOfSpan(check.Point, report.RangeCode)) <= Certificate_.Settings.TolerancePercent
+                  ? tr(" Kontrolní měření v toleranci.")
+                  : tr(" Kontrolní měření mimo toleranci: vstup nevyhovuje."));
 }
 
 void TCertificateWindow::SaveButtonClick()
@@ -268,24 +394,48 @@ void TCertificateWindow::SaveButtonClick()
         SetStatus(tr(" Protokol nemá číslo: deník kalibrací nelze zapsat."));
         return;
     }
-    const std::string due = ReferenceDueEdit->text().trimmed().toStdString();
-    if (!due.empty() && !IsIsoDate(due)) {
-        SetStatus(tr(" Datum platnosti kalibrace etalonu zadej ve tvaru RRRR-MM-DD."));
-        ReferenceDueEdit->setFocus();
+    const TCertificateInput input = TakeDetails();
+    ShowReadings();
+    if (!input.Missing.empty() || !input.Invalid.empty()) {
+        SetStatus(tr(" Protokol nelze vydat: chybí nebo je neplatné pole."));
         return;
     }
-    TakeDetails();
+    const TRecordPlace place = RecordPlace ? *RecordPlace : CalibrationRecordPlace();
+    std::string error;
+    // A certificate already issued as a PDF is issued again under a number of its own.
+    if (JournalHasPdf(place, Certificate_.Number)) {
+        const auto number = JournalReissue(place, Certificate_, error);
+        if (!number) {
+            StatusBar1->setToolTip(Text(place.Journal().string()));
+            SetStatus(tr(" Zápis do deníku kalibrací selhal: %1").arg(Text(error)));
+            return;
+        }
+        Certificate_.Replaces = Certificate_.Number;
+        Certificate_.Number = *number;
+        ShowReadings();
+    }
+    Certificate_.Previous = PreviousCalibration(place, Certificate_);
+    // The results stand in the journal before the document that shows them.
+    if (!JournalResults(place, Certificate_, error)) {
+        StatusBar1->setToolTip(Text(place.Journal().string()));
+        SetStatus(tr(" Zápis do deníku kalibrací selhal: %1").arg(Text(error)));
+        return;
+    }
     const QString suggested = Text(
-        (Folder / ("protokol-" + Certificate_.Number + "-" + ReportFileName(Certificate_.Report))).string());
+        FreeFileName(Folder / ("protokol-" + Certificate_.Number + "-" + ReportFileName(Certificate_.Report)))
+            .string());
     const QString pdf = ChooseFile ? ChooseFile(suggested) : QString();
     if (pdf.isEmpty())
         return;
     Certificate_.IssuedAt = std::chrono::system_clock::now();
-    std::string error;
     // The status panel widens its window to fit its text: the path goes to the tooltip.
     StatusBar1->setToolTip(pdf);
     if (!WriteCertificatePdf(pdf.toStdString(), Certificate_, DecimalSeparator(), error)) {
         SetStatus(tr(" Protokol nelze uložit: %1").arg(Text(error)));
+        return;
+    }
+    if (!JournalPdf(place, Certificate_.Number, pdf.toStdString(), error)) {
+        SetStatus(tr(" Protokol uložen, jeho otisk nelze zapsat do deníku: %1").arg(Text(error)));
         return;
     }
     if (!SaveModuleTag(Settings, Certificate_.Report.ModuleAddress, Certificate_.Details.ModuleTag)) {

@@ -1,11 +1,15 @@
 #include "ui/calibration/TForm6.h"
 
+#include "calibration/CalibrationJournalLines.h"
+#include "calibration/CertificateFields.h"
+#include "core/CertificateSettings.h"
 #include "core/Settings.h"
+#include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
 #include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/UserLanguage.h"
-#include "records/CertificateNumber.h"
+#include "records/JournalCheck.h"
 #include "ui/calibration/TCertificateWindow.h"
 #include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
@@ -36,7 +40,8 @@ TForm6::TForm6(QWidget *parent)
       Procedure({[this](const std::string &line) { Log(QString::fromStdString(line)); },
                  [this](const std::string &text) { SetStatus(QString::fromStdString(text)); },
                  // Closed while the span reading was waited for: the record is not written.
-                 [this] { return StopRequested(); }})
+                 [this] { return StopRequested(); }}),
+      Settings(CurrentSettingsFiles())
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowFlag(Qt::WindowMinimizeButtonHint);
@@ -66,8 +71,15 @@ TForm6::TForm6(QWidget *parent)
     Button3 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
     ReportButton = Named(new QPushButton(tr("Protokol…"), this), "ReportButton");
     ReportButton->setEnabled(false);
+    PointInstruction = Named(new QLabel(this), "PointInstruction");
+    PointInstruction->setWordWrap(true);
+    // Two lines kept for the instruction, so the window keeps its size whatever it says.
+    PointInstruction->setMinimumHeight(2 * PointInstruction->fontMetrics().lineSpacing());
+    PointButton = Named(new QPushButton(tr("Z&měřit"), this), "PointButton");
+    SkipPointButton = Named(new QPushButton(tr("Přeskočit &bod"), this), "SkipPointButton");
     // Enter in the value box must not start or confirm a step.
-    for (QPushButton *button : {Button1, Button2, Button4, Button3, ReportButton})
+    for (QPushButton *button :
+         {Button1, Button2, Button4, Button3, ReportButton, PointButton, SkipPointButton})
         button->setAutoDefault(false);
 
     auto *fields = new QGridLayout;
@@ -96,6 +108,10 @@ TForm6::TForm6(QWidget *parent)
     auto *closeRow = new QHBoxLayout;
     ReportButton->setMinimumWidth(110);
     closeRow->addWidget(ReportButton);
+    for (QPushButton *button : {PointButton, SkipPointButton}) {
+        button->setMinimumWidth(110);
+        closeRow->addWidget(button);
+    }
     closeRow->addStretch();
     Button3->setMinimumWidth(110);
     closeRow->addWidget(Button3);
@@ -104,6 +120,7 @@ TForm6::TForm6(QWidget *parent)
     BodyLayout()->addSpacing(6);
     BodyLayout()->addWidget(Label3);
     BodyLayout()->addWidget(Memo1);
+    BodyLayout()->addWidget(PointInstruction);
     BodyLayout()->addLayout(closeRow);
 
     FillLists();
@@ -113,6 +130,8 @@ TForm6::TForm6(QWidget *parent)
     connect(Button4, &QPushButton::clicked, this, &TForm6::Button4Click);
     connect(Button3, &QPushButton::clicked, this, &TForm6::Button3Click);
     connect(ReportButton, &QPushButton::clicked, this, &TForm6::ReportButtonClick);
+    connect(PointButton, &QPushButton::clicked, this, &TForm6::PointButtonClick);
+    connect(SkipPointButton, &QPushButton::clicked, this, &TForm6::SkipPointButtonClick);
     StopOnPress(Button4);
     StopOnPress(Button3);
     RunCertificateWindow = [](TCertificateWindow &window) { window.exec(); };
@@ -128,6 +147,7 @@ QString TForm6::RangeLabel(std::uint8_t rangeCode)
 
 void TForm6::SetReadingWait(TWait wait)
 {
+    ReadingWait = wait;
     Procedure.SetReadingWait(std::move(wait));
 }
 
@@ -154,11 +174,13 @@ void TForm6::FormShow()
     Edit3->clear();
     Memo1->clear();
     OfferReport(std::nullopt);
+    PointRun.End();
     InputIndex_ = 0;
     const bool linked = !ReportMissingLink();
     Procedure.Reset(linked ? Data->ModuleName : std::string());
     FillLists();
     ShowStep();
+    WarnOfBrokenJournal();
 }
 
 void TForm6::Button1Click()
@@ -170,7 +192,7 @@ void TForm6::Button1Click()
     // A new calibration replaces the last one's report.
     if (started.Outcome == TCalibrationProcedure::TOutcome::Advanced) {
         OfferReport(std::nullopt);
-        AsFound.Start();
+        BeginPoints(TTestPointRun::TPhase::AsFound);
     }
     ShowStep();
 }
@@ -180,11 +202,6 @@ void TForm6::Button2Click()
     ForgetStopRequest();
     if (ReportMissingLink())
         return;
-    const bool zeroStep = Procedure.Step() == TStep::VoltageZero || Procedure.Step() == TStep::CurrentZero;
-    if (zeroStep)
-        AsFound.ConfirmingZero();
-    else
-        AsFound.ConfirmingSpan();
     const auto confirmed =
         Procedure.Confirm(TargetOf(*Data), Edit2->text().toStdString(), DecimalSeparator());
     if (confirmed.Outcome == TCalibrationProcedure::TOutcome::Calibrated) {
@@ -192,11 +209,15 @@ void TForm6::Button2Click()
         certificate.Report =
             MakeCalibrationReport(Data->ModuleName, Data->ModuleAddress, Procedure.Input(), Procedure.Range(),
                                   std::chrono::system_clock::now(), Procedure.Work());
-        certificate.AsFoundZero = AsFound.ZeroPoint();
-        certificate.AsFoundSpan = AsFound.SpanPoint(Procedure.Work().AppliedValue);
+        certificate.Points = Points_;
+        certificate.Settings = StationSettings();
         certificate.Software = SoftwareIdentity();
+        certificate.Details.ModuleTag = ModuleTagOf(Settings, Data->ModuleAddress);
         OfferReport(std::move(certificate));
-        Journal(Certificate_->Report);
+        Journal();
+        BeginPoints(TTestPointRun::TPhase::AsLeft);
+    } else if (Procedure.Step() == TStep::Idle) {
+        PointRun.End();
     }
     ShowStep();
 }
@@ -227,10 +248,8 @@ void TForm6::Timer1Timer()
     const auto live = Procedure.LiveReading(TargetOf(*Data), InputIndex_);
     if (live.ErrorCode != 0) {
         Edit3->clear();
-        AsFound.LiveReadingFailed();
         return;
     }
-    AsFound.LiveReading(live.Value);
     Edit3->setText(QString::fromStdString(
         ValueText(live.Value, live.Decimals, DecimalSeparator(), LiveReadingSignificantDigits)));
 }
@@ -238,6 +257,8 @@ void TForm6::Timer1Timer()
 void TForm6::VypisKalibraceUkoncena()
 {
     Procedure.Cancel();
+    if (PointRun.Phase() == TTestPointRun::TPhase::AsFound)
+        PointRun.End();
     ShowStep();
 }
 
@@ -246,6 +267,87 @@ void TForm6::ShowStep()
     const bool idle = Procedure.Step() == TStep::Idle;
     ComboBox2->setEnabled(idle);
     ComboBox1->setEnabled(idle);
+    ShowPoint();
+}
+
+TCertificateSettings TForm6::StationSettings() const
+{
+    // Only what is fixed for the station; the certificate window asks for the rest.
+    return ReadCertificateFields([this](const TCertificateField &field) {
+               return field.SettingsKey ? CertificateSetting(Settings, field.SettingsKey) : std::string();
+           })
+        .Settings;
+}
+
+void TForm6::BeginPoints(TTestPointRun::TPhase phase)
+{
+    const TCertificateSettings settings = StationSettings();
+    if (phase == TTestPointRun::TPhase::AsFound)
+        Points_ = TTestPointResults(settings.TestPoints);
+    PointRun.Begin(phase, Points_, Procedure.Input(), Procedure.Range(), settings.Samples);
+}
+
+void TForm6::ShowPoint()
+{
+    const QString instruction = QString::fromStdString(PointRun.Instruction(DecimalSeparator()));
+    PointInstruction->setText(instruction);
+    PointInstruction->setAccessibleName(instruction);
+    PointButton->setEnabled(PointRun.Active());
+    SkipPointButton->setEnabled(PointRun.Active());
+}
+
+void TForm6::PointButtonClick()
+{
+    if (ReportMissingLink() || !PointRun.Active())
+        return;
+    SetStatus(tr(" Probíhá měření kontrolního bodu."));
+    // The samples have the link to themselves, and no step runs between them.
+    PausePolling();
+    const QList<QPushButton *> steps{Button1, Button2, Button4, PointButton, SkipPointButton, ReportButton};
+    QList<bool> enabled;
+    for (QPushButton *button : steps) {
+        enabled.push_back(button->isEnabled());
+        button->setEnabled(false);
+    }
+    const TCheckMeasurement measured = PointRun.MeasureNext(TargetOf(*Data), ReadingWait);
+    for (qsizetype b = 0; b < steps.size(); ++b)
+        steps[b]->setEnabled(enabled[b]);
+    ResumePolling();
+    if (measured.ErrorCode != 0) {
+        SetStatus(QStringLiteral(" ") +
+                  QString::fromStdString(LinkErrorString(Data->InterfaceKind, measured.ErrorCode)));
+        return;
+    }
+    if (Certificate_)
+        Certificate_->Points = Points_;
+    SetStatus(QStringLiteral(" "));
+    PointsDone();
+}
+
+void TForm6::SkipPointButtonClick()
+{
+    PointRun.Skip();
+    PointsDone();
+}
+
+void TForm6::PointsDone()
+{
+    ShowPoint();
+    if (PointRun.Active() || PointRun.Phase() != TTestPointRun::TPhase::AsLeft || !Certificate_)
+        return;
+    // The points as left are kept in the journal whether or not a certificate is ever saved.
+    const TRecordPlace place = Records();
+    std::string error;
+    if (!JournalResults(place, *Certificate_, error)) {
+        StatusBar1->setToolTip(QString::fromStdString(place.Journal().string()));
+        SetStatus(tr(" Zápis do deníku kalibrací selhal: %1").arg(QString::fromStdString(error)));
+    }
+    PointRun.End();
+}
+
+void TForm6::SetSettingsFiles(const SettingsFiles &files)
+{
+    Settings = files;
 }
 
 void TForm6::OfferReport(std::optional<TCalibrationCertificate> certificate)
@@ -254,22 +356,38 @@ void TForm6::OfferReport(std::optional<TCalibrationCertificate> certificate)
     ReportButton->setEnabled(Certificate_.has_value());
 }
 
-void TForm6::Journal(const TCalibrationReport &report)
+void TForm6::Journal()
 {
-    const std::filesystem::path journal = JournalFile ? *JournalFile : CalibrationJournalFile();
-    // The number is taken with the line, so that it stands in the journal before any certificate;
-    // without a number the line is written all the same.
-    std::string numberError, journalError;
-    if (const auto number =
-            TakeCertificateNumber(CertificateCounterFile(journal), report.CompletedAt, numberError))
+    // The number is taken with the line, so that it stands in the journal before any certificate.
+    const TRecordPlace place = Records();
+    std::string error;
+    if (const auto number = JournalCalibration(place, *Certificate_, error)) {
         Certificate_->Number = *number;
-    const bool journalled = AppendToCalibrationJournal(journal, report, Certificate_->Number, journalError);
-    if (!journalled || Certificate_->Number.empty()) {
-        // The status panel widens its window to fit its text: the path goes to the tooltip.
-        StatusBar1->setToolTip(QString::fromStdString(journal.string()));
-        SetStatus(tr(" Zápis do deníku kalibrací selhal: %1")
-                      .arg(QString::fromStdString(journalled ? numberError : journalError)));
+        WarnOfBrokenJournal();
+        return;
     }
+    // The status panel widens its window to fit its text: the path goes to the tooltip.
+    StatusBar1->setToolTip(QString::fromStdString(place.Journal().string()));
+    SetStatus(tr(" Zápis do deníku kalibrací selhal: %1").arg(QString::fromStdString(error)));
+}
+
+void TForm6::WarnOfBrokenJournal()
+{
+    const TRecordPlace place = Records();
+    std::error_code missing;
+    if (!std::filesystem::exists(place.Journal(), missing))
+        return;
+    const TJournalCheck check = CheckCalibrationJournal(place);
+    if (check.Intact())
+        return;
+    StatusBar1->setToolTip(QString::fromStdString(place.Journal().string()));
+    SetStatus(tr(" Deník kalibrací je porušen na řádku %1, ověř ho příkazem kvctl journal verify.")
+                  .arg(check.Line));
+}
+
+TRecordPlace TForm6::Records() const
+{
+    return RecordPlace ? *RecordPlace : CalibrationRecordPlace();
 }
 
 void TForm6::SetCertificateWindowRunner(std::function<void(TCertificateWindow &)> runner)
@@ -277,23 +395,27 @@ void TForm6::SetCertificateWindowRunner(std::function<void(TCertificateWindow &)
     RunCertificateWindow = std::move(runner);
 }
 
-void TForm6::SetJournalFile(std::filesystem::path journal)
+void TForm6::SetRecordPlace(TRecordPlace place)
 {
-    JournalFile = std::move(journal);
+    RecordPlace = std::move(place);
 }
 
 void TForm6::ReportButtonClick()
 {
     if (!Certificate_ || ReportMissingLink())
         return;
-    const std::filesystem::path journal = JournalFile ? *JournalFile : CalibrationJournalFile();
     TCertificateWindow window(this);
     window.Data = Data;
-    window.SetCertificate(*Certificate_, journal.parent_path());
+    Certificate_->Points = Points_;
+    const TRecordPlace place = Records();
+    window.SetRecordPlace(place);
+    window.SetCertificate(*Certificate_, place.Folder);
     // The check measurement has the link to itself.
     PausePolling();
     RunCertificateWindow(window);
     ResumePolling();
+    // A certificate issued again there has a new number; the next one replaces that.
+    Certificate_->Number = window.Certificate().Number;
 }
 
 void TForm6::Log(const QString &line)

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "calibration/AsFoundReadings.h"
 #include "calibration/CalibrationCertificate.h"
 #include "calibration/CalibrationProcedure.h"
 #include "calibration/CalibrationReport.h"
+#include "calibration/TestPointRun.h"
+#include "core/Settings.h"
+#include "records/CalibrationJournal.h"
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <cstdint>
@@ -47,6 +50,11 @@ public:
     QPushButton *Button3;  // "Cancel"
     // After "Vstup zkalibrován.": the certificate window (check measurement, PDF).
     QPushButton *ReportButton;
+    // Beside the calibration's steps: the test points as found (in the zero and span steps, before
+    // the record is written) and as left (after "Vstup zkalibrován."), one after the other.
+    QLabel *PointInstruction;
+    QPushButton *PointButton;     // "Změřit"
+    QPushButton *SkipPointButton; // "Přeskočit bod"
 
     void FormShow() override;
     void Button1Click();
@@ -57,6 +65,8 @@ public:
     void Timer1Timer() override;
     void VypisKalibraceUkoncena();
     void ReportButtonClick();
+    void PointButtonClick();
+    void SkipPointButtonClick();
     static QString RangeLabel(std::uint8_t rangeCode);
 
     TStep Step() const { return Procedure.Step(); }
@@ -70,8 +80,11 @@ public:
 
     // How the certificate window is shown; tests drive it at once.
     void SetCertificateWindowRunner(std::function<void(TCertificateWindow &)> runner);
-    // The journal in place of the one the settings file names.
-    void SetJournalFile(std::filesystem::path journal);
+    // The settings file of the test points in place of the tool's own.
+    void SetSettingsFiles(const SettingsFiles &files);
+    const TTestPointResults &Points() const { return Points_; }
+    // The journal's folder in place of the one the settings file names.
+    void SetRecordPlace(TRecordPlace place);
 
     // How the 100 ms before each raw reading are waited; tests make it return at once.
     void SetReadingWait(TWait wait);
@@ -83,12 +96,23 @@ private:
     void Log(const QString &line);
     void OfferReport(std::optional<TCalibrationCertificate> certificate);
     // Every calibration that wrote its record gets a line there, certificate or not.
-    void Journal(const TCalibrationReport &report);
+    void Journal();
+    TCertificateSettings StationSettings() const;
+    void BeginPoints(TTestPointRun::TPhase phase);
+    void ShowPoint();
+    // After each point; once the last point as left is done, its results go to the journal.
+    void PointsDone();
+    TRecordPlace Records() const;
+    // A journal whose chain is broken is named in the status line, so that it is looked at.
+    void WarnOfBrokenJournal();
 
     TCalibrationProcedure Procedure;
     std::uint8_t InputIndex_ = 0; // of the live reading
-    TAsFoundReadings AsFound;
+    TTestPointResults Points_;
+    TTestPointRun PointRun;
+    SettingsFiles Settings;
+    TWait ReadingWait = PauseInEventLoop;
     std::optional<TCalibrationCertificate> Certificate_;
-    std::optional<std::filesystem::path> JournalFile;
+    std::optional<TRecordPlace> RecordPlace;
     std::function<void(TCertificateWindow &)> RunCertificateWindow;
 };
