@@ -134,7 +134,13 @@ TEST_P(SimulatorCalibration, TheDocumentedStepsCalibrateAIN0AndCertifyIt)
     }
 
     // "Nastavení" → "Kalibrace vstupů", AIN0 and "0 - 10V" as offered.
-    Calibration.SetJournalFile(Records.Path() / "Ostracfg-kalibrace.csv");
+    // The station's part of the certificate, written once into Ostracfg.ini as the README shows.
+    std::ofstream(Records.Path() / "Ostracfg.ini")
+        << "[Kalibrační protokol]\nLaboratoř=Zkušební laboratoř\nAdresa laboratoře=Dlouhá 1, Ostrava\n"
+           "Místo kalibrace=dílna\nSchválil=Jana Nováková\nFunkce schvalujícího=vedoucí laboratoře\n";
+    const SettingsFiles settings{Records.Path() / "Ostracfg.ini", Records.Path() / "Ostracfg.ini"};
+    Calibration.SetSettingsFiles(settings);
+    Calibration.SetRecordPlace({Records.Path(), "", {}});
     Calibration.Data = &Data;
     Calibration.show();
     ASSERT_EQ(Calibration.ComboBox2->currentText(), QStringLiteral("AIN0"));
@@ -155,13 +161,26 @@ TEST_P(SimulatorCalibration, TheDocumentedStepsCalibrateAIN0AndCertifyIt)
     ASSERT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
         << Calibration.Memo1->toPlainText().toStdString();
 
-    // "Protokol…": "Kontrolní měření" with the value still applied, then "Uložit PDF…".
+    // "Protokol…": who calibrated and the reference instrument typed in, "Kontrolní měření" with
+    // the value still applied, then "Uložit PDF…".
     const auto pdf = Records.Path() / "protokol.pdf";
     QString verdict;
     Calibration.SetCertificateWindowRunner([&](TCertificateWindow &window) {
-        window.SetSettingsFiles({Records.Path() / "Ostracfg.ini", Records.Path() / "Ostracfg.ini"});
+        window.SetSettingsFiles(settings);
         window.SetFileChooser([&](const QString &) { return QString::fromStdString(pdf.string()); });
         window.show();
+        window.TechnicianEdit->setText(QStringLiteral("Jan Novák"));
+        window.CustomerEdit->setText(QStringLiteral("zkouška"));
+        window.ReferenceNameEdit->setText(QStringLiteral("kalibrátor"));
+        window.ReferenceSerialEdit->setText(QStringLiteral("123"));
+        window.ReferenceCertificateEdit->setText(QStringLiteral("K-1"));
+        window.ReferenceIssuerEdit->setText(QStringLiteral("laboratoř"));
+        window.ReferenceDueEdit->setText(QStringLiteral("2099-12-31"));
+        window.UncertaintyPercentEdit->setText(QStringLiteral("0,01"));
+        window.UncertaintyAbsoluteEdit->setText(QStringLiteral("0"));
+        window.TagEdit->setText(QStringLiteral("AIN-DEMO"));
+        window.AmbientEdit->setText(QStringLiteral("23"));
+        window.HumidityEdit->setText(QStringLiteral("45"));
         window.CheckButton->click();
         verdict = window.VerdictValue->text();
         window.SaveButton->click();
