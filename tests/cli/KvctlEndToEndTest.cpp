@@ -355,6 +355,7 @@ TEST_F(KvctlTest, AnExistingCertificateIsNotOverwritten)
 // A tag's drift from the journal, as text and as a picture; the chain checked line by line.
 TEST_F(KvctlTest, TheJournalTellsATagsHistoryAndFindsAChangedLine)
 {
+    std::ofstream(File("Ostracfg.ini")) << "[Jazyk]\nJazyk=cs\n"; // the Czech texts whatever the locale
     const TRecordPlace place{File("records"), "", {}};
     const auto noon = std::chrono::system_clock::time_point(std::chrono::seconds(1'798'891'200));
     const char *found[] = {R"([{"percent":0,"error_percent":0.01},{"percent":50,"error_percent":0.02},)"
