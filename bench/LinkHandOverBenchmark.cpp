@@ -1,4 +1,4 @@
-// What handing a driver call to the link worker costs the process, apart from the call itself:
+// What handing a driver call to a link's worker costs the process, apart from the call itself:
 // empty calls, each after a rest as a polling window makes them, against the same rests alone.
 // The CPU time is the process's (getrusage), so it holds both threads' part of each hand-over.
 //
@@ -38,10 +38,9 @@ int main(int argc, char **argv)
             restMs = std::stoi(argv[i + 1]);
     }
     const std::chrono::milliseconds rest(restMs);
-    RunOnLinkWorker([] {}); // starts the worker
-    const double handedOver = CpuPerStep(calls, rest, [] { RunOnLinkWorker([] {}); });
+    TLinkWorker worker;
+    const double handedOver = CpuPerStep(calls, rest, [&worker] { worker.Run([] {}); });
     const double restOnly = CpuPerStep(calls, rest, [] {});
-    EndLinkWorker();
     std::printf("| %d calls, %d ms apart | %.1f µs | %.1f µs | %.1f µs |\n", calls, restMs, 1e6 * handedOver,
                 1e6 * restOnly, 1e6 * (handedOver - restOnly));
     return 0;

@@ -1,41 +1,25 @@
 #include "link/LinkBinding.h"
 
 #include "link/DriverLibraries.h"
+#include "link/Link.h"
 #include "link/LinkJournal.h"
-#include "link/LinkWorker.h"
-#include "platform/DynamicLibrary.h"
 #include "platform/ExecutablePath.h"
 
 #include <algorithm>
-#include <mutex>
+#include <memory>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The one library bound at a time, each entry point in the form of its kind; empty when unbound.
-struct TBinding {
-    TLibraryHandle Library = nullptr;
-    bool Initialised = false; // Init succeeded, so the link is open until Done
-    KvInitValueFn InitValue = nullptr;
-    KvInitPlainFn InitPlain = nullptr;
-    KvInitBlockFn InitBlock = nullptr;
-    KvSetConfigFn SetConfig = nullptr;
-    KvSetConfigModbusFn SetConfigModbus = nullptr;
-    KvSendFn Send = nullptr;
-    KvSendModbusFn SendModbus = nullptr;
-    KvDoneFn Done = nullptr;
-    KvErrorFn Error = nullptr;
-};
-
-TBinding Binding;
-std::shared_mutex BindingMutex;
+// The open links, found by kind and handle: the drivers of two kinds may issue the same handle.
+std::shared_mutex LinksMutex;
+std::vector<std::shared_ptr<TLink>> OpenLinks;
+// A library whose Init failed holds no link but gives the text of Init's code; it is released at
+// the next open, once the new library is loaded, so re-opening the same library keeps it in memory.
+std::shared_ptr<TLink> FailedLink;
 std::filesystem::path DriverFolderOverride;
-
-TInitForm InitFormOfKind(std::uint8_t kind)
-{
-    return InterfaceKindDescription(kind)->InitForm;
-}
 
 bool IsValidKind(std::uint8_t kind)
 {
@@ -47,196 +31,95 @@ std::string WindowsNameOfKind(std::int32_t kind)
     return std::string(DriverLibraryOfKind(static_cast<std::uint8_t>(kind))->WindowsName);
 }
 
-// Only absolute paths: a bare file name lets the loader search LD_LIBRARY_PATH, where "." or an
-// empty entry is the current directory, and a relative folder is the current directory too.
-TLibraryHandle LoadDriverLibrary(const TDriverLibrary &library)
+std::shared_ptr<TLink> FindLink(std::uint8_t kind, std::int32_t handle)
 {
-    const std::string fileName(library.FileName);
-    for (const std::filesystem::path &folder : {DriverFolder(), InstalledDriverFolder()})
-        if (folder.is_absolute())
-            if (TLibraryHandle handle = LoadDynamicLibrary((folder / fileName).string()))
-                return handle;
+    const std::shared_lock lock(LinksMutex);
+    for (const std::shared_ptr<TLink> &link : OpenLinks)
+        if (link->Kind() == kind && link->Handle() == handle)
+            return link;
     return nullptr;
 }
 
-template <typename Function>
-bool Resolve(TLibraryHandle library, const std::string &prefix, const char *entry, Function &function)
+// Any library of the kind will do for a text: an open link's, or the one whose Init failed.
+std::shared_ptr<TLink> LinkOfKind(std::uint8_t kind)
 {
-    function = FindLibraryFunction<Function>(library, prefix + entry);
-    return function != nullptr;
+    const std::shared_lock lock(LinksMutex);
+    for (const std::shared_ptr<TLink> &link : OpenLinks)
+        if (link->Kind() == kind)
+            return link;
+    if (FailedLink && FailedLink->Kind() == kind)
+        return FailedLink;
+    return nullptr;
 }
 
-// Binds the kind's form of every entry point; Version and GetConfig are only required to exist.
-bool BindEntryPoints(std::uint8_t kind, TLibraryHandle library, TBinding &binding)
+std::shared_ptr<TLink> TakeFailedLink()
 {
-    const std::string prefix = std::string(DriverLibraryOfKind(kind)->ExportPrefix) + "_";
-    if (FindLibrarySymbol(library, prefix + "Version") == nullptr ||
-        FindLibrarySymbol(library, prefix + "GetConfig") == nullptr)
-        return false;
-    bool initBound = false;
-    switch (InitFormOfKind(kind)) {
-    case TInitForm::Value:
-        initBound = Resolve(library, prefix, "Init", binding.InitValue);
-        break;
-    case TInitForm::Plain:
-        initBound = Resolve(library, prefix, "Init", binding.InitPlain);
-        break;
-    case TInitForm::Block:
-        initBound = Resolve(library, prefix, "Init", binding.InitBlock);
-        break;
-    }
-    if (!initBound)
-        return false;
-    if (UsesModbusFraming(kind)) {
-        if (!Resolve(library, prefix, "SetConfig", binding.SetConfigModbus) ||
-            !Resolve(library, prefix, "Send", binding.SendModbus))
-            return false;
-    } else if (!Resolve(library, prefix, "SetConfig", binding.SetConfig) ||
-               !Resolve(library, prefix, "Send", binding.Send)) {
-        return false;
-    }
-    return Resolve(library, prefix, "Done", binding.Done) && Resolve(library, prefix, "Error", binding.Error);
-}
-
-std::int32_t CallInit(std::uint8_t kind, std::int32_t &handle, const TDriverInitBlock &block)
-{
-    switch (InitFormOfKind(kind)) {
-    case TInitForm::Value:
-        return Binding.InitValue(&handle, static_cast<std::int32_t>(block[0]));
-    case TInitForm::Plain:
-        return Binding.InitPlain(&handle);
-    case TInitForm::Block:
-        return Binding.InitBlock(&handle, block.data());
-    }
-    return LinkNotBound;
-}
-
-std::int32_t SendModbus(std::int32_t handle, const std::int32_t *request, TReplyBuffer &reply,
-                        std::int32_t &status, std::int32_t &error)
-{
-    constexpr int FirstDataEntry = 8;
-    constexpr int StatusEntry = 7;
-    constexpr int MaximumDataEntries = KV_REPLY_BUFFER_ENTRIES - FirstDataEntry;
-
-    std::array<std::int32_t, KV_MODBUS_REQUEST_ENTRIES> workRequest{};
-    std::copy_n(request, workRequest.size(), workRequest.begin());
-    TReplyBuffer workReply{};
-    std::int32_t unused = 0;
-    std::int32_t driverError = 0;
-    const std::int32_t result = Binding.SendModbus(handle, workRequest.data(), KV_MODBUS_REQUEST_ENTRIES,
-                                                   workReply.data(), &unused, &driverError);
-    status = 0;
-    error = driverError;
-    if (driverError != 0)
-        return result;
-    status = workReply[StatusEntry];
-    // The count comes from the wire; a corrupt one must not reach past the work array.
-    const std::int64_t byteCount = 256 * static_cast<std::int64_t>(workReply[2]) + workReply[3];
-    const auto count = static_cast<int>(std::clamp<std::int64_t>(byteCount, 0, MaximumDataEntries));
-    std::copy_n(workReply.begin() + FirstDataEntry, count, reply.begin());
-    return result;
-}
-
-// The binding is changed only on the link worker; the texts of codes may be asked from any thread.
-std::int32_t OpenOnWorker(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock block)
-{
-    // A library whose Init failed holds no link and is released once the new library is loaded,
-    // so re-opening the same library keeps it in memory. An open link is never pulled from under
-    // its driver: the caller closes it first.
-    const std::unique_lock lock(BindingMutex);
-    const TBinding previous = Binding;
-    Binding = TBinding{};
-    TLibraryHandle library = nullptr;
-    if (IsValidKind(kind))
-        library = LoadDriverLibrary(*DriverLibraryOfKind(kind));
-    if (!previous.Initialised)
-        UnloadDynamicLibrary(previous.Library);
-    if (!IsValidKind(kind))
-        return LinkNotBound;
-    if (library == nullptr)
-        return LinkLibraryNotLoadable + kind;
-    TBinding binding;
-    binding.Library = library;
-    if (!BindEntryPoints(kind, library, binding)) {
-        UnloadDynamicLibrary(library);
-        return LinkLibraryIncomplete + kind;
-    }
-    Binding = binding;
-    const std::int32_t result = CallInit(kind, handle, block);
-    Binding.Initialised = result == 0;
-    if (Binding.Initialised)
-        JournalReset(kind);
-    return result;
-}
-
-std::int32_t CloseOnWorker(std::uint8_t kind, std::int32_t &handle)
-{
-    const std::unique_lock lock(BindingMutex);
-    if (!IsValidKind(kind) || Binding.Done == nullptr)
-        return LinkNotBound;
-    const std::int32_t result = Binding.Done(&handle);
-    UnloadDynamicLibrary(Binding.Library);
-    Binding = TBinding{};
-    return result;
-}
-
-template <typename Call> std::int32_t OnLinkWorker(const Call &call)
-{
-    std::int32_t result = 0;
-    RunOnLinkWorker([&] { result = call(); });
-    return result;
+    const std::unique_lock lock(LinksMutex);
+    return std::move(FailedLink);
 }
 
 } // namespace
 
+// A thread whose waits are its own (a window's) has the link's driver called on a worker, so that
+// it can go on meanwhile; any other caller calls the driver itself.
 std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock block)
 {
-    return OnLinkWorker([&] { return OpenOnWorker(kind, handle, block); });
+    std::int32_t code = 0;
+    std::shared_ptr<TLink> link = TLink::Bind(kind, code);
+    TakeFailedLink();
+    if (!link)
+        return code;
+    const std::int32_t result = link->Init(handle, block, ThisThreadWaitsItsOwnWay());
+    const std::unique_lock lock(LinksMutex);
+    if (result != 0) {
+        FailedLink = std::move(link);
+        return result;
+    }
+    JournalReset(kind);
+    OpenLinks.push_back(std::move(link));
+    return result;
 }
 
 std::int32_t LinkSetConfig(std::uint8_t kind, std::int32_t handle, std::int32_t baud, std::int32_t timeoutMs,
                            std::int32_t mode, std::int32_t parity)
 {
-    if (!IsValidKind(kind))
-        return LinkNotBound;
-    return OnLinkWorker([&] {
-        const std::shared_lock lock(BindingMutex);
-        if (UsesModbusFraming(kind))
-            return Binding.SetConfigModbus ? Binding.SetConfigModbus(handle, baud, timeoutMs, mode, parity)
-                                           : LinkNotBound;
-        return Binding.SetConfig ? Binding.SetConfig(handle, baud, timeoutMs, mode) : LinkNotBound;
-    });
+    const std::shared_ptr<TLink> link = FindLink(kind, handle);
+    return link ? link->SetConfig(baud, timeoutMs, mode, parity) : LinkNotBound;
 }
 
 std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t *request,
                       TReplyBuffer &reply, std::int32_t &status, std::int32_t &error)
 {
-    if (!IsValidKind(kind))
-        return LinkNotBound;
-    return OnLinkWorker([&] {
-        const std::shared_lock lock(BindingMutex);
-        if (UsesModbusFraming(kind))
-            return Binding.SendModbus ? SendModbus(handle, request, reply, status, error) : LinkNotBound;
-        return Binding.Send ? Binding.Send(handle, request, reply.data(), &status, &error) : LinkNotBound;
-    });
+    const std::shared_ptr<TLink> link = FindLink(kind, handle);
+    return link ? link->Send(request, reply, status, error) : LinkNotBound;
 }
 
+// The library goes with the last holder of the link: a call of another thread that found it
+// before it was taken from the list ends first.
 std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle)
 {
-    const std::int32_t result = OnLinkWorker([&] { return CloseOnWorker(kind, handle); });
-    EndLinkWorker();
-    return result;
+    std::shared_ptr<TLink> link;
+    {
+        const std::unique_lock lock(LinksMutex);
+        const auto found = std::find_if(OpenLinks.begin(), OpenLinks.end(), [&](const auto &open) {
+            return open->Kind() == kind && open->Handle() == handle;
+        });
+        if (found == OpenLinks.end()) {
+            if (FailedLink && FailedLink->Kind() == kind)
+                FailedLink.reset();
+            return LinkNotBound;
+        }
+        link = std::move(*found);
+        OpenLinks.erase(found);
+    }
+    return link->Done(handle);
 }
 
-// Error only looks up a text, so it is asked on the caller's thread: a text must not wait behind
-// an exchange with a silent module.
 std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &text)
 {
     if (code < LinkLibraryNotLoadable) {
-        const std::shared_lock lock(BindingMutex);
-        if (!IsValidKind(kind) || Binding.Error == nullptr)
-            return LinkNotBound;
-        return Binding.Error(code, text.data());
+        const std::shared_ptr<TLink> link = IsValidKind(kind) ? LinkOfKind(kind) : nullptr;
+        return link ? link->ErrorText(code, text) : LinkNotBound;
     }
     // The text names the library of the code, whatever kind is asked.
     if (code < LinkLibraryNotLoadable + InterfaceKindCount)

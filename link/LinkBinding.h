@@ -14,6 +14,8 @@ inline constexpr std::int32_t LinkNotBound = 10;
 inline constexpr std::int32_t LinkLibraryNotLoadable = 100; // + kind
 inline constexpr std::int32_t LinkLibraryIncomplete = 110;  // + kind
 
+// Several links may be open at once, of one kind or of several; a link is named by its kind and
+// the handle its driver issued.
 std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock block);
 std::int32_t LinkSetConfig(std::uint8_t kind, std::int32_t handle, std::int32_t baud, std::int32_t timeoutMs,
                            std::int32_t mode, std::int32_t parity);

@@ -1,10 +1,6 @@
 #include "link/LinkWorker.h"
 
-#include <condition_variable>
 #include <ctime>
-#include <deque>
-#include <memory>
-#include <thread>
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -65,68 +61,46 @@ void TLinkCall::Run()
         ::syscall(SYS_futex, &State, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-// The thread and its queue of calls.
-class TLinkWorker {
-public:
-    TLinkWorker() : Thread([this] { Serve(); }) {}
+TLinkWorker::TLinkWorker() : Thread([this] { Serve(); }) {}
 
-    ~TLinkWorker()
-    {
-        {
-            const std::lock_guard lock(Mutex);
-            Stopping = true;
-        }
-        Arrived.notify_one();
-        Thread.join();
-    }
-
-    void Hand(TLinkCall &call)
-    {
-        {
-            const std::lock_guard lock(Mutex);
-            Queue.push_back(&call);
-        }
-        Arrived.notify_one();
-    }
-
-private:
-    void Serve()
-    {
-        for (;;) {
-            TLinkCall *call = nullptr;
-            {
-                std::unique_lock lock(Mutex);
-                Arrived.wait(lock, [this] { return Stopping || !Queue.empty(); });
-                if (Queue.empty())
-                    return;
-                call = Queue.front();
-                Queue.pop_front();
-            }
-            call->Run();
-        }
-    }
-
-    std::mutex Mutex;
-    std::condition_variable Arrived;
-    std::deque<TLinkCall *> Queue;
-    bool Stopping = false;
-    std::thread Thread;
-};
-
-namespace {
-
-std::mutex WorkerMutex;
-std::shared_ptr<TLinkWorker> Worker;
-
-std::shared_ptr<TLinkWorker> CurrentWorker()
+TLinkWorker::~TLinkWorker()
 {
-    const std::lock_guard lock(WorkerMutex);
-    if (!Worker)
-        Worker = std::make_shared<TLinkWorker>();
-    return Worker;
+    {
+        const std::lock_guard lock(Mutex);
+        Stopping = true;
+    }
+    Arrived.notify_one();
+    Thread.join();
 }
 
-} // namespace
+void TLinkWorker::Run(const std::function<void()> &work)
+{
+    TLinkCall call(work);
+    {
+        const std::lock_guard lock(Mutex);
+        Queue.push_back(&call);
+    }
+    Arrived.notify_one();
+    ++ThisThreadWaits;
+    ThisThreadWait(call);
+    --ThisThreadWaits;
+}
+
+void TLinkWorker::Serve()
+{
+    for (;;) {
+        TLinkCall *call = nullptr;
+        {
+            std::unique_lock lock(Mutex);
+            Arrived.wait(lock, [this] { return Stopping || !Queue.empty(); });
+            if (Queue.empty())
+                return;
+            call = Queue.front();
+            Queue.pop_front();
+        }
+        call->Run();
+    }
+}
 
 void SetLinkWaitOfThisThread(TLinkWait wait)
 {
@@ -138,22 +112,7 @@ bool LinkCallWaiting()
     return ThisThreadWaits > 0;
 }
 
-void RunOnLinkWorker(const std::function<void()> &work)
+bool ThisThreadWaitsItsOwnWay()
 {
-    TLinkCall call(work);
-    // Kept alive until the call has run, even if another thread ends the worker meanwhile.
-    const std::shared_ptr<TLinkWorker> worker = CurrentWorker();
-    worker->Hand(call);
-    ++ThisThreadWaits;
-    ThisThreadWait(call);
-    --ThisThreadWaits;
-}
-
-void EndLinkWorker()
-{
-    std::shared_ptr<TLinkWorker> ending;
-    {
-        const std::lock_guard lock(WorkerMutex);
-        ending = std::move(Worker);
-    }
+    return ThisThreadWait != WaitBlocking;
 }

@@ -2,14 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 
-// The driver library of an open link is called from one thread only, the link worker, so that a
-// caller waiting for a slow or silent module can go on with other work. The binding hands every
-// driver call to the worker and waits for it; calls run one after the other in the order they
-// were handed over.
+// A link opened by a thread that waits in its own way (a window's) gets a thread of its own, its
+// worker, so that the window can go on with other work while a slow or silent module is waited
+// for: every driver call of that link runs on the worker, one after the other in the order they
+// were handed over. A link opened by a plain caller has no worker: it calls the driver itself.
 
 // One call handed to the worker, as its caller sees it while it waits. The caller keeps work
 // alive until the call has run.
@@ -49,8 +52,28 @@ using TLinkWait = void (*)(TLinkCall &call);
 void SetLinkWaitOfThisThread(TLinkWait wait);
 // True while this thread waits for a call of the worker (also inside events handled meanwhile).
 bool LinkCallWaiting();
+// True when this thread waits in a way of its own rather than blocking.
+bool ThisThreadWaitsItsOwnWay();
 
-// Starts the worker if none runs and runs work on it, waiting in the calling thread's way.
-void RunOnLinkWorker(const std::function<void()> &work);
-// Ends the worker after the calls handed to it so far; the next call starts a new one.
-void EndLinkWorker();
+// One link's thread and its queue of calls; the thread ends with the object, after the calls
+// handed to it so far.
+class TLinkWorker {
+public:
+    TLinkWorker();
+    ~TLinkWorker();
+    TLinkWorker(const TLinkWorker &) = delete;
+    TLinkWorker &operator=(const TLinkWorker &) = delete;
+
+    bool OnItsThread() const { return std::this_thread::get_id() == Thread.get_id(); }
+    // Runs work on the worker, waiting in the calling thread's way.
+    void Run(const std::function<void()> &work);
+
+private:
+    void Serve();
+
+    std::mutex Mutex;
+    std::condition_variable Arrived;
+    std::deque<TLinkCall *> Queue;
+    bool Stopping = false;
+    std::thread Thread;
+};

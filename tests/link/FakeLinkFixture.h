@@ -20,8 +20,10 @@ protected:
 
     void TearDown() override
     {
-        std::int32_t handle = 0;
-        LinkClose(ikComPort, handle);
+        for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
+            std::int32_t handle = Handle;
+            LinkClose(kind, handle);
+        }
         SetDriverFolder({});
     }
 

@@ -22,17 +22,33 @@ protected:
     }
 };
 
-TEST_F(LinkWorkerTest, EveryDriverCallOfALinkRunsOnOneThreadBesideItsCallers)
+std::set<std::thread::id> ThreadsOfCalls()
+{
+    std::set<std::thread::id> threads;
+    for (const FakeDriver::Call &call : FakeDriver::Calls())
+        threads.insert(call.Thread);
+    return threads;
+}
+
+void AnswerWithD1()
 {
     FakeDriver::SetResponder([](const std::array<std::uint8_t, 8> &request) {
         FakeDriver::Reply reply;
         reply.Data[0] = request[4];
         return reply;
     });
+}
+
+TEST_F(LinkWorkerTest, APlainCallerCallsTheDriverOnItsOwnThreadAndTwoCallersGetTheirOwnAnswers)
+{
+    AnswerWithD1();
     ASSERT_EQ(LinkOpen(ikComPort, Handle, {}), 0);
     ASSERT_EQ(LinkSetConfig(ikComPort, Handle, 9600, 100, 2, 0), 0);
+    for (std::uint8_t d1 : {4, 5})
+        EXPECT_EQ(Echo(d1), d1);
+    EXPECT_EQ(ThreadsOfCalls(), std::set<std::thread::id>{std::this_thread::get_id()})
+        << "Init, SetConfig and Send without a hand-over";
 
-    // Two callers at once: each gets the answer to its own requests.
     constexpr int Exchanges = 50;
     std::atomic<int> mismatches = 0;
     std::thread other([&] {
@@ -41,19 +57,84 @@ TEST_F(LinkWorkerTest, EveryDriverCallOfALinkRunsOnOneThreadBesideItsCallers)
     });
     for (int k = 0; k < Exchanges; ++k)
         mismatches += Echo(static_cast<std::uint8_t>(k)) != k;
-    const std::thread::id otherId = other.get_id();
     other.join();
     std::int32_t handle = Handle;
     ASSERT_EQ(LinkClose(ikComPort, handle), 0);
-
     EXPECT_EQ(mismatches, 0);
-    std::set<std::thread::id> threads;
-    for (const FakeDriver::Call &call : FakeDriver::Calls())
-        threads.insert(call.Thread);
-    ASSERT_EQ(threads.size(), 1u) << "Init, SetConfig, Send and Done";
+    EXPECT_EQ(FakeDriver::CallsOf("Send").size(), 2u * Exchanges + 2);
+}
+
+TEST_F(LinkWorkerTest, ALinkOpenedByAThreadThatWaitsItsOwnWayCallsTheDriverOnItsWorkerOnly)
+{
+    AnswerWithD1();
+    SetLinkWaitOfThisThread([](TLinkCall &call) { call.WaitBlocking(); });
+    ASSERT_EQ(LinkOpen(ikComPort, Handle, {}), 0);
+    SetLinkWaitOfThisThread(nullptr);
+    // Any other thread is handed over too.
+    std::thread other([this] { EXPECT_EQ(Echo(8), 8); });
+    other.join();
+    EXPECT_EQ(Echo(9), 9);
+    std::int32_t handle = Handle;
+    ASSERT_EQ(LinkClose(ikComPort, handle), 0);
+
+    const auto threads = ThreadsOfCalls();
+    ASSERT_EQ(threads.size(), 1u) << "Init, Send and Done";
     EXPECT_NE(*threads.begin(), std::this_thread::get_id());
-    EXPECT_NE(*threads.begin(), otherId);
-    EXPECT_EQ(FakeDriver::CallsOf("Send").size(), 2u * Exchanges);
+}
+
+// Both drivers issue the same handle; each link keeps its own library, handle and calls.
+TEST_F(LinkWorkerTest, TwoLinksOfTwoKindsAreOpenAtOnceAndEachReachesItsOwnDriver)
+{
+    AnswerWithD1();
+    std::int32_t comHandle = 0;
+    std::int32_t lanHandle = 0;
+    ASSERT_EQ(LinkOpen(ikComPort, comHandle, {}), 0);
+    ASSERT_EQ(LinkOpen(ikLanConverter, lanHandle, {}), 0);
+    ASSERT_EQ(comHandle, lanHandle);
+    FakeDriver::Reset();
+    AnswerWithD1();
+    for (std::uint8_t k = 1; k <= 3; ++k) {
+        for (const std::uint8_t kind : {ikComPort, ikLanConverter}) {
+            std::uint8_t status = 0, d1 = static_cast<std::uint8_t>(10 * kind + k), d2 = 0, d3 = 0, d4 = 0;
+            std::uint8_t errorCode = 0;
+            TReplyBuffer reply;
+            ModuleRequest(kind, comHandle, 1, 0, 0, status, d1, d2, d3, d4, errorCode, reply);
+            EXPECT_EQ(errorCode, 0);
+            EXPECT_EQ(d1, 10 * kind + k);
+        }
+    }
+    const auto sends = FakeDriver::CallsOf("Send");
+    ASSERT_EQ(sends.size(), 6u);
+    for (std::size_t k = 0; k < sends.size(); ++k)
+        EXPECT_EQ(sends[k].Prefix, k % 2 == 0 ? "KCOM310" : "KLX3310") << k;
+
+    // One closes; the other goes on.
+    ASSERT_EQ(LinkClose(ikComPort, comHandle), 0);
+    EXPECT_FALSE(IsLoaded(FakeFile(FakeDriver::CompleteFolder(), ikComPort)));
+    EXPECT_TRUE(IsLoaded(FakeFile(FakeDriver::CompleteFolder(), ikLanConverter)));
+    std::uint8_t status = 0, d1 = 77, d2 = 0, d3 = 0, d4 = 0, errorCode = 0;
+    TReplyBuffer reply;
+    ModuleRequest(ikLanConverter, lanHandle, 1, 0, 0, status, d1, d2, d3, d4, errorCode, reply);
+    EXPECT_EQ(d1, 77);
+    ASSERT_EQ(LinkClose(ikLanConverter, lanHandle), 0);
+    EXPECT_FALSE(IsLoaded(FakeFile(FakeDriver::CompleteFolder(), ikLanConverter)));
+}
+
+// Two links of one kind share its library, which stays until the last is closed.
+TEST_F(LinkWorkerTest, TwoLinksOfOneKindShareItsLibrary)
+{
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    FakeDriver::SetIssuedHandle(1);
+    ASSERT_EQ(LinkOpen(ikModbusCom, first, {}), 0);
+    FakeDriver::SetIssuedHandle(2);
+    ASSERT_EQ(LinkOpen(ikModbusCom, second, {}), 0);
+    ASSERT_EQ(LinkClose(ikModbusCom, first), 0);
+    EXPECT_TRUE(IsLoaded(FakeFile(FakeDriver::CompleteFolder(), ikModbusCom)));
+    EXPECT_EQ(LinkSetConfig(ikModbusCom, 1, 9600, 100, 2, 0), LinkNotBound) << "the closed one";
+    EXPECT_EQ(LinkSetConfig(ikModbusCom, second, 9600, 100, 2, 0), 0);
+    ASSERT_EQ(LinkClose(ikModbusCom, second), 0);
+    EXPECT_FALSE(IsLoaded(FakeFile(FakeDriver::CompleteFolder(), ikModbusCom)));
 }
 
 TEST_F(LinkWorkerTest, ACallerWaitsInItsOwnWayAndTheOrderOfItsRequestsHolds)

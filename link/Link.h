@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/TData.h"
+#include "link/LinkBinding.h"
+#include "link/LinkWorker.h"
+#include "link/TextBuffer.h"
+#include "platform/DynamicLibrary.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+// One link: its driver library, the driver's handle and the thread that calls the driver. The
+// library is loaded for each link (the loader counts the loads), so several links may be open at
+// once, of one kind or of several. The calls run on the link's worker when it has one, otherwise
+// on the caller's thread, one at a time.
+class TLink {
+public:
+    // The kind's library loaded and its entry points bound; null with the code when it cannot be.
+    static std::unique_ptr<TLink> Bind(std::uint8_t kind, std::int32_t &code);
+    ~TLink();
+    TLink(const TLink &) = delete;
+    TLink &operator=(const TLink &) = delete;
+
+    std::uint8_t Kind() const { return Kind_; }
+    // The driver's handle once Init succeeded, until Done.
+    std::int32_t Handle() const { return Handle_; }
+    bool Open() const { return Open_; }
+
+    // With a worker, every later call of the driver runs there.
+    std::int32_t Init(std::int32_t &handle, const TDriverInitBlock &block, bool withWorker);
+    std::int32_t SetConfig(std::int32_t baud, std::int32_t timeoutMs, std::int32_t mode, std::int32_t parity);
+    std::int32_t Send(const std::int32_t *request, TReplyBuffer &reply, std::int32_t &status,
+                      std::int32_t &error);
+    std::int32_t Done(std::int32_t &handle);
+    // Only a text lookup in the driver, so it runs on the caller's thread: a text must not wait
+    // behind an exchange with a silent module.
+    std::int32_t ErrorText(std::int32_t code, TTextBuffer &text) const;
+
+private:
+    TLink(std::uint8_t kind, TLibraryHandle library);
+    bool BindEntryPoints();
+    std::int32_t CallInit(std::int32_t &handle, const TDriverInitBlock &block);
+    std::int32_t SendModbus(const std::int32_t *request, TReplyBuffer &reply, std::int32_t &status,
+                            std::int32_t &error);
+    template <typename Call> std::int32_t OnLinkThread(const Call &call);
+
+    std::uint8_t Kind_;
+    TLibraryHandle Library;
+    std::int32_t Handle_ = 0;
+    bool Open_ = false;
+    KvInitValueFn InitValue = nullptr;
+    KvInitPlainFn InitPlain = nullptr;
+    KvInitBlockFn InitBlock = nullptr;
+    KvSetConfigFn SetConfig_ = nullptr;
+    KvSetConfigModbusFn SetConfigModbus = nullptr;
+    KvSendFn Send_ = nullptr;
+    KvSendModbusFn SendModbus_ = nullptr;
+    KvDoneFn Done_ = nullptr;
+    KvErrorFn Error = nullptr;
+    std::mutex CallMutex; // a link without a worker may be called from several threads
+    std::unique_ptr<TLinkWorker> Worker;
+};
