@@ -17,3 +17,9 @@ struct TInterfaceDevice {
 
 // Nothing for a kind without a serial device of its own (the LAN converter).
 std::optional<TInterfaceDevice> InterfaceDeviceOf(std::uint8_t kind, const TInterfaceParameters &parameters);
+
+// True when two interfaces reach the same device, so that a link on one must be closed before a
+// link on the other opens: the same serial device (kinds 0 and 5 share the COM ports), or the
+// same LAN converter.
+bool SameInterfaceDevice(std::uint8_t kind, const TInterfaceParameters &parameters, std::uint8_t otherKind,
+                         const TInterfaceParameters &otherParameters);

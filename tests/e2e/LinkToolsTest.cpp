@@ -321,6 +321,63 @@ TEST_F(LinkTools, StopEndsTheSearchAndTheWindowCanConnectAgain)
     EXPECT_TRUE(Data.Connected);
 }
 
+// The search closes the user's connection only for the device it searches, and starts it again
+// afterwards; on another interface both links are open at once.
+TEST_F(LinkTools, TheConnectionGivesWayOnlyToASearchOfItsOwnDevice)
+{
+    AddModule(ModuleModel::KV430, 1);
+    Serve(Vexlink2);
+    TFormPripojeni dialog;
+    Prepare(dialog);
+    dialog.Button1Click();
+    ASSERT_TRUE(Data.Connected);
+    const auto searchAddress = [](TBusSearch &search, int address) {
+        search.show();
+        search.FirstAddress->setValue(address);
+        search.LastAddress->setValue(address);
+        for (QCheckBox *speed : search.SpeedBoxes)
+            speed->setChecked(speed->text() == QStringLiteral("9600 Bd"));
+        search.SearchButton->click();
+    };
+    {
+        TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
+        searchAddress(search, 1);
+        EXPECT_FALSE(Data.Connected) << "closed for the search of its port";
+        ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(10));
+        ASSERT_FALSE(search.Running());
+        EXPECT_EQ(search.FoundList->topLevelItemCount(), 1);
+    }
+    ASSERT_TRUE(Data.Connected) << "started again";
+    EXPECT_EQ(RequestModule(TargetOf(Data), Command::Identify, 0).ErrorCode, 0);
+
+    kvsim::SimulatedBus lanBus;
+    lanBus.Add(std::make_unique<kvsim::SimulatedModule>(ModuleModel::KV232, 5));
+    ServedBus lan(ikLanConverter, lanBus);
+    TSearchInterface link;
+    link.Kind = ikLanConverter;
+    link.IpAddress = "127.0.0.1";
+    link.Parameters.UdpPort = lan.UdpPort();
+    link.Parameters.IpVersion = 4;
+    const std::int32_t handle = Data.LinkHandle;
+    TBusSearch search(&Data, link, &dialog);
+    searchAddress(search, 5);
+    int answeredDuringTheSearch = 0;
+    ServeEventsWhile(
+        [&] {
+            answeredDuringTheSearch +=
+                search.Running() && RequestModule(TargetOf(Data), Command::Identify, 0).ErrorCode == 0;
+            return search.Running();
+        },
+        std::chrono::seconds(10));
+    ASSERT_FALSE(search.Running());
+    ASSERT_EQ(search.FoundList->topLevelItemCount(), 1);
+    EXPECT_EQ(search.FoundList->topLevelItem(0)->text(2), QStringLiteral("KV-232"));
+    EXPECT_GT(answeredDuringTheSearch, 0);
+    EXPECT_TRUE(Data.Connected);
+    EXPECT_EQ(Data.LinkHandle, handle) << "never closed";
+    EXPECT_EQ(RequestModule(TargetOf(Data), Command::Identify, 0).ErrorCode, 0);
+}
+
 // A module that answers the search but not its identification did not refuse anything.
 TEST_F(LinkTools, AModuleThatLeavesItsIdentificationUnansweredIsListedSo)
 {

@@ -2,7 +2,10 @@
 
 #include "link/LinkBinding.h"
 #include "link/LinkErrorString.h"
+#include "module/ConnectionConversions.h"
 #include "module/DriverInitBlock.h"
+#include "module/InterfaceDevice.h"
+#include "module/LinkStartUp.h"
 #include "module/OpenFailureHint.h"
 #include "module/SpeedList.h"
 #include "ui/common/WidgetNaming.h"
@@ -158,14 +161,14 @@ void TBusSearch::SearchButtonClick()
         StatusLabel->setText(tr("Vyberte alespoň jednu rychlost."));
         return;
     }
-    // One library is bound at a time: the connection goes, the search takes the link.
-    if (Data != nullptr && Data->Connected && Data->LinkHandle != 0) {
+    // A device takes one link at a time: the connection gives way when it uses the one searched.
+    if (Data != nullptr && Data->Connected && Data->LinkHandle != 0 && SearchUsesTheConnectionsDevice()) {
         std::int32_t handle = Data->LinkHandle;
         LinkClose(Data->InterfaceKind, handle);
         Data->LinkHandle = handle;
-    }
-    if (Data != nullptr)
         Data->Connected = false;
+        restartConnection_ = true;
+    }
 
     found_.clear();
     chosen_.reset();
@@ -244,10 +247,34 @@ void TBusSearch::AddFound(const TBusScanFound &found)
         FoundList->setCurrentItem(FoundList->topLevelItem(0));
 }
 
+bool TBusSearch::SearchUsesTheConnectionsDevice() const
+{
+    TInterfaceParameters searched = Link.Parameters;
+    searched.IpAddress = Link.IpAddress.c_str();
+    return SameInterfaceDevice(Data->InterfaceKind, InterfaceParametersOf(*Data), Link.Kind, searched);
+}
+
+// The connection as the user made it: the same settings, identified again, as every link start.
+void TBusSearch::RestartConnection()
+{
+    if (!restartConnection_)
+        return;
+    restartConnection_ = false;
+    const TLinkStartResult started = StartLink(
+        {Data->InterfaceKind, DriverInitBlockOf(Data->InterfaceKind, InterfaceParametersOf(*Data)),
+         static_cast<std::int32_t>(Data->BaudRate), SpeedCodeToTimeout(BaudToSpeedCode(Data->BaudRate)),
+         ParityCodeToDriver(Data->Parity), Data->ModuleAddress});
+    Data->Connected = started.Code == 0;
+    Data->LinkHandle = started.Handle;
+    if (Data->Connected)
+        Data->ModuleName = started.ModuleName;
+}
+
 void TBusSearch::Finish(const TBusScanResult &result, std::int32_t openCode, const std::string &openText)
 {
     if (worker_.joinable())
         worker_.join();
+    RestartConnection();
     if (openCode != 0) {
         const QString hint = Plain(OpenFailureHint(openCode, Link.Device, ChooseWithPickerText()));
         StatusLabel->setText(tr("Rozhraní nelze otevřít: %1").arg(Plain(openText)) +
@@ -306,5 +333,6 @@ void TBusSearch::StopAndWait()
 void TBusSearch::reject()
 {
     StopAndWait();
+    RestartConnection();
     QDialog::reject();
 }

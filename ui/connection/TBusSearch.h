@@ -29,10 +29,10 @@ struct TSearchInterface {
     std::string Device; // the serial device the kind uses, for the hint when it cannot be opened
 };
 
-// Searches one interface for modules whose address or speed is unknown. The search owns the
-// link on a thread of its own while it runs (the window stays responsive, and nothing else can
-// use the link: the window is modal and the connection is closed first). "Připojit" hands the
-// chosen module back to the connection dialog.
+// Searches one interface for modules whose address or speed is unknown. The search opens a link
+// of its own on a thread of its own while it runs (the window stays responsive). The user's
+// connection stays open unless it uses the device searched: then it is closed first and started
+// again once the search is over. "Připojit" hands the chosen module back to the connection dialog.
 class TBusSearch : public QDialog {
     Q_OBJECT
 
@@ -71,6 +71,8 @@ private:
     void Finish(const TBusScanResult &result, std::int32_t openCode, const std::string &openText);
     void EnableControls();
     void StopAndWait();
+    bool SearchUsesTheConnectionsDevice() const;
+    void RestartConnection();
 
     TData *Data;
     TSearchInterface Link;
@@ -78,4 +80,5 @@ private:
     std::atomic<bool> stop_{false};
     std::vector<TBusScanFound> found_;
     std::optional<TBusScanFound> chosen_;
+    bool restartConnection_ = false; // closed for the search, started again after it
 };
