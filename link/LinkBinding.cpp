@@ -9,6 +9,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,13 +71,24 @@ std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock 
     if (!link)
         return code;
     const std::int32_t result = link->Init(handle, block, ThisThreadWaitsItsOwnWay());
+    std::shared_ptr<TLink> leftOver; // goes once the list is unlocked
     const std::unique_lock lock(LinksMutex);
     if (result != 0) {
-        FailedLink = std::move(link);
+        leftOver = std::exchange(FailedLink, std::move(link));
         return result;
     }
     JournalReset(kind);
-    OpenLinks.push_back(std::move(link));
+    // A driver never issues the handle of a link it holds open: an entry under the same kind and
+    // handle is one its caller never closed, and the handle is the new link's now.
+    const auto same = std::find_if(OpenLinks.begin(), OpenLinks.end(), [&](const auto &open) {
+        return open->Kind() == kind && open->Handle() == link->Handle();
+    });
+    if (same != OpenLinks.end()) {
+        leftOver = std::move(*same);
+        *same = std::move(link);
+    } else {
+        OpenLinks.push_back(std::move(link));
+    }
     return result;
 }
 

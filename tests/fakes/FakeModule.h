@@ -94,10 +94,13 @@ protected:
         SetDataDefaults(&Data);
     }
 
+    // Whatever kind the test left open.
     void TearDown() override
     {
-        std::int32_t handle = 0;
-        LinkClose(ikComPort, handle);
+        for (std::uint8_t kind = 0; kind < InterfaceKindCount; ++kind) {
+            std::int32_t handle = Data.LinkHandle;
+            LinkClose(kind, handle);
+        }
         SetDriverFolder({});
     }
 

@@ -137,6 +137,24 @@ TEST_F(LinkWorkerTest, TwoLinksOfOneKindShareItsLibrary)
     EXPECT_FALSE(IsLoaded(FakeFile(FakeDriver::CompleteFolder(), ikModbusCom)));
 }
 
+// A link its caller never closed: the driver issues its handle again, to the new link.
+TEST_F(LinkWorkerTest, AHandleIssuedAgainBelongsToTheNewLinkAndTheLeftOverOneGoes)
+{
+    std::int32_t left = 0;
+    ASSERT_EQ(LinkOpen(ikComPort, left, {}), 0);
+    SetLinkWaitOfThisThread([](TLinkCall &call) { call.WaitBlocking(); });
+    ASSERT_EQ(LinkOpen(ikComPort, Handle, {}), 0);
+    SetLinkWaitOfThisThread(nullptr);
+    ASSERT_EQ(Handle, left);
+    FakeDriver::Reset();
+    AnswerWithD1();
+    EXPECT_EQ(Echo(3), 3);
+    ASSERT_EQ(FakeDriver::CallsOf("Send").size(), 1u);
+    EXPECT_NE(FakeDriver::CallsOf("Send")[0].Thread, std::this_thread::get_id()) << "the new link's worker";
+    ASSERT_EQ(LinkClose(ikComPort, Handle), 0);
+    EXPECT_FALSE(IsLoaded(FakeFile(FakeDriver::CompleteFolder(), ikComPort))) << "both loads released";
+}
+
 TEST_F(LinkWorkerTest, ACallerWaitsInItsOwnWayAndTheOrderOfItsRequestsHolds)
 {
     static std::atomic<int> waits = 0;
