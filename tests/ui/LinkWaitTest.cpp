@@ -5,6 +5,9 @@
 #include "tests/fakes/FakeModule.h"
 #include "tests/ui/HeldExchange.h"
 
+#include "link/ModuleCatalogue.h"
+#include "module/ModuleExchange.h"
+
 #include "ui/config/TForm12.h"
 #include "ui/connection/TFormPripojeni.h"
 #include "ui/live/TForm3.h"
@@ -16,6 +19,10 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
 
 namespace {
 
@@ -184,6 +191,45 @@ TEST_F(FakeLinkTest, TheConnectionDialogMovesAndRepaintsWhileASilentModuleIsIden
 
     EXPECT_TRUE(movedAndPainted);
     EXPECT_EQ(FakeDriver::CallsOf("Send").size(), 1u) << "a silent module ends the identification";
+}
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
+}
+
+// Once the application quits, a local event loop ends at once whenever it is started: the rest of
+// a long wait must not turn into a spin of them.
+TEST_F(FakeLinkTest, AQuitDuringALongWaitWaitsForTheExchangeWithoutSpinning)
+{
+    constexpr auto Answer = std::chrono::milliseconds(900);
+    constexpr int QuitMs = 400; // after the busy cursor
+    TFormPripojeni dialog;      // a window: its thread waits in its event loop
+    Connect();
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &) {
+        std::this_thread::sleep_for(Answer);
+        return FakeDriver::Reply{};
+    });
+    double cpuAtQuit = 0;
+    double cpuAtReturn = 0;
+    std::uint8_t errorCode = 255;
+    QTimer::singleShot(0, [&] {
+        errorCode = RequestModule(TargetOf(Data), Command::Identify, 0).ErrorCode;
+        cpuAtReturn = ThreadCpuMs();
+    });
+    QTimer::singleShot(QuitMs, [&] {
+        cpuAtQuit = ThreadCpuMs();
+        QCoreApplication::quit();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    QCoreApplication::exec();
+
+    EXPECT_EQ(errorCode, 0) << "the exchange was waited for to its end";
+    EXPECT_GE(std::chrono::steady_clock::now() - started, Answer);
+    // A spin would take the whole half second left of the window's thread.
+    EXPECT_LT(cpuAtReturn - cpuAtQuit, 100.0);
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <functional>
 #include <regex>
@@ -814,6 +816,29 @@ protected:
 };
 
 const QString CancelledLine = QStringLiteral("Kalibrace vstupu zrušena !");
+
+// The settle pause before a raw reading is waited out in the event loop: a live tick that comes
+// due meanwhile must not run inside the handler, between its requests.
+TEST_F(TForm6WaitTest, NoLiveTickRunsInsideAHandlerWaitingOutTheSettlePause)
+{
+    Open();
+    Module.Trace = &Trace;
+    ToSpanStep();
+    Dialog.SetReadingWait(PauseInEventLoop);
+    Dialog.Timer1->start(1); // due all through the pause
+    Module.SetReading(16, 30010);
+    Dialog.Edit2->setText(QStringLiteral("9,5"));
+    Trace.clear();
+    Dialog.Button2->click();
+
+    ASSERT_FALSE(Trace.empty());
+    EXPECT_EQ(Trace.front(), "value 16") << "the span reading first";
+    EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "value 0"), 0) << "no live reading inside the handler";
+    EXPECT_TRUE(Logged(QStringLiteral("Vstup zkalibrován.")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::count(Trace.begin(), Trace.end(), "value 0") > 0; }, WaitMs))
+        << "the live readings go on after it";
+}
 
 TEST_F(TForm6WaitTest, ZrusitPressedDuringALongWaitStopsTheStepAndCancelsOnceTheExchangeReturns)
 {

@@ -15,6 +15,7 @@
 namespace {
 
 int LongWaits = 0;
+int Pauses = 0;
 
 // After BusyCursorDelay: the busy cursor until the wait ends, and the user's input taken and held
 // (HeldInput.h), so that the close box and the stop controls work meanwhile.
@@ -74,10 +75,10 @@ void WaitInEventLoop(TLinkCall &call)
         });
         if (pending) {
             TLongWaitSign sign(loop);
-            // The loop may also end because the application quits; the call is waited for all the
-            // same.
-            while (!woken)
-                loop.exec(sign.Flags());
+            // Once the application quits, every loop ends at once and exec gives -1 from then
+            // on: the rest of the call is waited for blocked rather than in a spin.
+            while (!woken && loop.exec(sign.Flags()) == 0) {
+            }
         }
         call.WaitBlocking();
     }
@@ -99,6 +100,7 @@ void WaitForLinkInEventLoop()
 
 void PauseInEventLoop(std::chrono::milliseconds duration)
 {
+    ++Pauses;
     EnterHeldInputWait();
     {
         QEventLoop loop;
@@ -106,4 +108,10 @@ void PauseInEventLoop(std::chrono::milliseconds duration)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     LeaveHeldInputWait();
+    --Pauses;
+}
+
+bool WaitingInEventLoop()
+{
+    return Pauses > 0 || LinkCallWaiting();
 }

@@ -20,3 +20,6 @@ void WaitForLinkInEventLoop();
 
 // Lets the given time pass in the same way.
 void PauseInEventLoop(std::chrono::milliseconds duration);
+// True while this thread waits for an exchange or a pause, also inside events handled meanwhile:
+// no tick starts then, so none runs inside the handler that waits.
+bool WaitingInEventLoop();

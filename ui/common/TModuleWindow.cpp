@@ -1,6 +1,5 @@
 #include "ui/common/TModuleWindow.h"
 
-#include "link/LinkWorker.h"
 #include "module/LinkReady.h"
 #include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/HeldInput.h"
@@ -89,7 +88,7 @@ void TModuleWindow::ResumePolling()
 
 void TModuleWindow::RunTick()
 {
-    if (InTick || LinkCallWaiting())
+    if (InTick || WaitingInEventLoop())
         return;
     PollingResumed = false;
     ForgetStopRequest();
