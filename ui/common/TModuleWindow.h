@@ -19,11 +19,11 @@ class QVBoxLayout;
 // repaints and answers while a module is silent.
 //
 // The timer Timer1 calls Timer1Timer. It never fires inside a running tick, even when the tick
-// lets pending events run, nor while an exchange or a pause is waited for, and it stops before the window
-// closes. A close asked for during a tick takes effect when the tick returns, so the window is
-// never destroyed inside a tick. A close asked for during a long wait for an exchange, or a press
-// on a stop control then, also means that the running handler issues no further request
-// (StopRequested); any other lets the tick finish.
+// lets pending events run, nor while an exchange or a pause is waited for, and it stops before
+// the window closes. A close asked for during a tick takes effect when the tick returns, so the
+// window is never destroyed inside a tick. A close asked for during a long wait for an exchange,
+// or a press on a stop control then, also means that the running handler issues no further
+// request (StopRequested); any other lets the tick finish.
 class TModuleWindow : public QDialog {
     Q_OBJECT
 
