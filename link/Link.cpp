@@ -94,15 +94,28 @@ bool TLink::BindEntryPoints()
     return Resolve(Library, prefix, "Done", Done_) && Resolve(Library, prefix, "Error", Error);
 }
 
+// A thread that waits in its own way (a window's) hands the call to the link's worker and goes on
+// meanwhile; any other caller, the worker included, calls the driver itself. Either way the calls
+// of the link run one at a time, each whole on one thread.
 template <typename Call> std::int32_t TLink::OnLinkThread(const Call &call)
 {
-    if (Worker && !Worker->OnItsThread()) {
-        std::int32_t result = 0;
-        Worker->Run([&] { result = call(); });
-        return result;
-    }
-    const std::lock_guard lock(CallMutex);
-    return call();
+    const auto direct = [&] {
+        const std::lock_guard lock(CallMutex);
+        return call();
+    };
+    if (!ThisThreadWaitsItsOwnWay())
+        return direct();
+    std::int32_t result = 0;
+    WorkerOfLink().Run([&] { result = direct(); });
+    return result;
+}
+
+TLinkWorker &TLink::WorkerOfLink()
+{
+    const std::lock_guard lock(WorkerMutex);
+    if (!Worker)
+        Worker = std::make_unique<TLinkWorker>();
+    return *Worker;
 }
 
 std::int32_t TLink::CallInit(std::int32_t &handle, const TDriverInitBlock &block)
@@ -118,10 +131,8 @@ std::int32_t TLink::CallInit(std::int32_t &handle, const TDriverInitBlock &block
     return LinkNotBound;
 }
 
-std::int32_t TLink::Init(std::int32_t &handle, const TDriverInitBlock &block, bool withWorker)
+std::int32_t TLink::Init(std::int32_t &handle, const TDriverInitBlock &block)
 {
-    if (withWorker && !Worker)
-        Worker = std::make_unique<TLinkWorker>();
     return OnLinkThread([&] {
         const std::int32_t result = CallInit(handle, block);
         Open_ = result == 0;

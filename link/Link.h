@@ -12,8 +12,9 @@
 
 // One link: its driver library, the driver's handle and the thread that calls the driver. The
 // library is loaded for each link (the loader counts the loads), so several links may be open at
-// once, of one kind or of several. The calls run on the link's worker when it has one, otherwise
-// on the caller's thread, one at a time.
+// once, of one kind or of several. A plain caller calls the driver on its own thread; a window's
+// thread hands each call to the link's worker, started when the first such call comes. The calls
+// of a link never overlap and keep their order.
 class TLink {
 public:
     // The kind's library loaded and its entry points bound; null with the code when it cannot be.
@@ -27,8 +28,7 @@ public:
     std::int32_t Handle() const { return Handle_; }
     bool Open() const { return Open_; }
 
-    // With a worker, every later call of the driver runs there.
-    std::int32_t Init(std::int32_t &handle, const TDriverInitBlock &block, bool withWorker);
+    std::int32_t Init(std::int32_t &handle, const TDriverInitBlock &block);
     std::int32_t SetConfig(std::int32_t baud, std::int32_t timeoutMs, std::int32_t mode, std::int32_t parity);
     std::int32_t Send(const std::int32_t *request, TReplyBuffer &reply, std::int32_t &status,
                       std::int32_t &error);
@@ -44,6 +44,7 @@ private:
     std::int32_t SendModbus(const std::int32_t *request, TReplyBuffer &reply, std::int32_t &status,
                             std::int32_t &error);
     template <typename Call> std::int32_t OnLinkThread(const Call &call);
+    TLinkWorker &WorkerOfLink();
 
     std::uint8_t Kind_;
     TLibraryHandle Library;
@@ -58,6 +59,7 @@ private:
     KvSendModbusFn SendModbus_ = nullptr;
     KvDoneFn Done_ = nullptr;
     KvErrorFn Error = nullptr;
-    std::mutex CallMutex; // a link without a worker may be called from several threads
-    std::unique_ptr<TLinkWorker> Worker;
+    std::mutex CallMutex; // the calls of several threads, one at a time
+    std::mutex WorkerMutex;
+    std::unique_ptr<TLinkWorker> Worker; // once a window's thread called
 };

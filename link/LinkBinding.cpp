@@ -61,8 +61,6 @@ std::shared_ptr<TLink> TakeFailedLink()
 
 } // namespace
 
-// A thread whose waits are its own (a window's) has the link's driver called on a worker, so that
-// it can go on meanwhile; any other caller calls the driver itself.
 std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock block)
 {
     std::int32_t code = 0;
@@ -70,7 +68,7 @@ std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock 
     TakeFailedLink();
     if (!link)
         return code;
-    const std::int32_t result = link->Init(handle, block, ThisThreadWaitsItsOwnWay());
+    const std::int32_t result = link->Init(handle, block);
     std::shared_ptr<TLink> leftOver; // goes once the list is unlocked
     const std::unique_lock lock(LinksMutex);
     if (result != 0) {

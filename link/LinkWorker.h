@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
-// A link opened by a thread that waits in its own way (a window's) gets a thread of its own, its
-// worker, so that the window can go on with other work while a slow or silent module is waited
-// for: every driver call of that link runs on the worker, one after the other in the order they
-// were handed over. A link opened by a plain caller has no worker: it calls the driver itself.
+// A thread that waits in its own way (a window's) hands every driver call of a link to the link's
+// worker, a thread of its own, so that the window can go on with other work while a slow or
+// silent module is waited for; the calls run there one after the other in the order they were
+// handed over. A plain caller calls the driver itself.
 
 // One call handed to the worker, as its caller sees it while it waits. The caller keeps work
 // alive until the call has run.

@@ -64,22 +64,30 @@ TEST_F(LinkWorkerTest, APlainCallerCallsTheDriverOnItsOwnThreadAndTwoCallersGetT
     EXPECT_EQ(FakeDriver::CallsOf("Send").size(), 2u * Exchanges + 2);
 }
 
-TEST_F(LinkWorkerTest, ALinkOpenedByAThreadThatWaitsItsOwnWayCallsTheDriverOnItsWorkerOnly)
+// Whoever opened the link: a window's calls run on its worker, a plain caller's on its own thread.
+TEST_F(LinkWorkerTest, AThreadThatWaitsItsOwnWayHasTheDriverCalledOnTheLinksWorker)
 {
     AnswerWithD1();
-    SetLinkWaitOfThisThread([](TLinkCall &call) { call.WaitBlocking(); });
     ASSERT_EQ(LinkOpen(ikComPort, Handle, {}), 0);
-    SetLinkWaitOfThisThread(nullptr);
-    // Any other thread is handed over too.
-    std::thread other([this] { EXPECT_EQ(Echo(8), 8); });
-    other.join();
+    SetLinkWaitOfThisThread([](TLinkCall &call) { call.WaitBlocking(); });
+    EXPECT_EQ(Echo(8), 8);
     EXPECT_EQ(Echo(9), 9);
+    SetLinkWaitOfThisThread(nullptr);
+    std::thread other([this] { EXPECT_EQ(Echo(10), 10); });
+    const std::thread::id otherId = other.get_id();
+    other.join();
     std::int32_t handle = Handle;
     ASSERT_EQ(LinkClose(ikComPort, handle), 0);
 
-    const auto threads = ThreadsOfCalls();
-    ASSERT_EQ(threads.size(), 1u) << "Init, Send and Done";
-    EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+    const auto threadOf = [&](const char *entry, std::size_t index) {
+        return FakeDriver::CallsOf(entry).at(index).Thread;
+    };
+    const std::thread::id self = std::this_thread::get_id();
+    EXPECT_EQ(threadOf("Init", 0), self);
+    EXPECT_NE(threadOf("Send", 0), self) << "the worker";
+    EXPECT_EQ(threadOf("Send", 1), threadOf("Send", 0));
+    EXPECT_EQ(threadOf("Send", 2), otherId) << "a plain caller";
+    EXPECT_EQ(threadOf("Done", 0), self);
 }
 
 // Both drivers issue the same handle; each link keeps its own library, handle and calls.
@@ -142,17 +150,13 @@ TEST_F(LinkWorkerTest, AHandleIssuedAgainBelongsToTheNewLinkAndTheLeftOverOneGoe
 {
     std::int32_t left = 0;
     ASSERT_EQ(LinkOpen(ikComPort, left, {}), 0);
-    SetLinkWaitOfThisThread([](TLinkCall &call) { call.WaitBlocking(); });
     ASSERT_EQ(LinkOpen(ikComPort, Handle, {}), 0);
-    SetLinkWaitOfThisThread(nullptr);
     ASSERT_EQ(Handle, left);
-    FakeDriver::Reset();
     AnswerWithD1();
     EXPECT_EQ(Echo(3), 3);
-    ASSERT_EQ(FakeDriver::CallsOf("Send").size(), 1u);
-    EXPECT_NE(FakeDriver::CallsOf("Send")[0].Thread, std::this_thread::get_id()) << "the new link's worker";
     ASSERT_EQ(LinkClose(ikComPort, Handle), 0);
     EXPECT_FALSE(IsLoaded(FakeFile(FakeDriver::CompleteFolder(), ikComPort))) << "both loads released";
+    EXPECT_EQ(LinkClose(ikComPort, left), LinkNotBound) << "nothing left under the handle";
 }
 
 TEST_F(LinkWorkerTest, ACallerWaitsInItsOwnWayAndTheOrderOfItsRequestsHolds)
