@@ -3,17 +3,20 @@
 // first each bus polled bare by the analog monitor's tick (one process per bus, as kvgate runs
 // them) at the period, then kvgate with the same period and no deadband into a mosquitto broker on
 // loopback, counted by a subscriber in this program. Then the broker is stopped for a while
-// and kvgate's memory watched. Every phase is bounded in time.
+// and kvgate's memory watched. Every phase is bounded in time. With --silent N kvgate is also
+// told of N modules that kvsim does not have, after the M that answer: what silent modules cost
+// the others.
 //
-//   kv_gateway_run [--buses B] [--modules M] [--seconds S] [--away S] [--period MS] [--wire-baud BD]
+//   kv_gateway_run [--buses B] [--modules M] [--silent N] [--seconds S] [--away S] [--period MS]
+//                  [--wire-baud BD] [--timeout MS] [--warm-up S] [--kvgate PATH]
 //
 // Run outside the test suite: it takes as long as it is told to.
 
 #include "bench/KvsimProcess.h"
-#include "tests/support/FreeLoopbackPort.h"
 #include "link/LinkBinding.h"
 #include "module/AnalogMonitorTick.h"
 #include "module/DriverInitBlock.h"
+#include "tests/support/FreeLoopbackPort.h"
 
 #include <MQTTAsync.h>
 
@@ -56,6 +59,10 @@ struct TRunOptions {
     int AwaySeconds = 20;
     int PeriodMs = 10; // of every module's analog tick, on both sides
     int WireBaud = 0;  // kvsim answers as a serial bus behind the converter would; 0: at once
+    int Silent = 0;    // modules kvgate asks for that never answer
+    int TimeoutMs = 1000;
+    int WarmUpSeconds = 3; // before kvgate is counted: its modules identified, settings read
+    std::string Kvgate;    // another build of kvgate, to compare; the one beside this program if empty
 };
 
 pid_t Spawn(std::vector<std::string> words, const std::string &output = "/dev/null")
@@ -258,6 +265,10 @@ int main(int argc, char **argv)
     TRunOptions options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--kvgate") {
+            options.Kvgate = argv[i + 1];
+            continue;
+        }
         const int value = std::atoi(argv[i + 1]);
         if (option == "--buses")
             options.Buses = value;
@@ -271,10 +282,17 @@ int main(int argc, char **argv)
             options.PeriodMs = value;
         else if (option == "--wire-baud")
             options.WireBaud = value;
+        else if (option == "--silent")
+            options.Silent = value;
+        else if (option == "--timeout")
+            options.TimeoutMs = value;
+        else if (option == "--warm-up")
+            options.WarmUpSeconds = value;
     }
+    if (options.Kvgate.empty())
+        options.Kvgate = std::filesystem::path(argv[0]).parent_path().string() + "/kvgate";
     char folderPattern[] = "/tmp/kvgate-run-XXXXXX";
     const std::string folder = mkdtemp(folderPattern);
-    const std::string bin = std::filesystem::path(argv[0]).parent_path().string();
 
     std::vector<std::unique_ptr<KvsimProcess>> buses;
     std::vector<int> ports;
@@ -328,9 +346,9 @@ int main(int argc, char **argv)
         config << "[Gateway]\nname = bench\nmax age = 60\nlink period = 10\nbuffer size = 10000\n"
                << "[Broker]\nhost = 127.0.0.1\ntls = off\nport = " << brokerPort << "\n";
         for (int b = 0; b < options.Buses; ++b)
-            config << "[Bus b" << b
-                   << "]\nkind = lan\nip = 127.0.0.1\ntimeout = 1000\nudp port = " << ports[b]
-                   << "\nmodules = 1-" << options.Modules << "\nain period = " << options.PeriodMs << "\n";
+            config << "[Bus b" << b << "]\nkind = lan\nip = 127.0.0.1\ntimeout = " << options.TimeoutMs
+                   << "\nudp port = " << ports[b] << "\nmodules = 1-" << options.Modules + options.Silent
+                   << "\nain period = " << options.PeriodMs << "\n";
     }
     TSubscriber subscriber;
     MQTTAsync client = nullptr;
@@ -345,8 +363,8 @@ int main(int argc, char **argv)
     MQTTAsync_subscribe(client, "kv/bench/#", 0, nullptr);
 
     const pid_t gateway =
-        Spawn({bin + "/kvgate", "--config", folder + "/kvgate.conf"}, folder + "/kvgate.log");
-    std::this_thread::sleep_for(3s); // the modules identified, their settings and ranges read
+        Spawn({options.Kvgate, "--config", folder + "/kvgate.conf"}, folder + "/kvgate.log");
+    std::this_thread::sleep_for(std::chrono::seconds(options.WarmUpSeconds));
     const TUsage before = UsageOf(gateway);
     subscriber.Measuring = true;
     std::vector<long> rss;
@@ -365,8 +383,10 @@ int main(int argc, char **argv)
         latencies = subscriber.LatenciesMs;
     }
 
-    std::printf("buses %d x modules %d, period %d ms, wire %d Bd, %d s per side\n", options.Buses,
-                options.Modules, options.PeriodMs, options.WireBaud, options.Seconds);
+    std::printf("buses %d x modules %d (+%d silent for kvgate), period %d ms, wire %d Bd, timeout %d ms, "
+                "%d s per side\n",
+                options.Buses, options.Modules, options.Silent, options.PeriodMs, options.WireBaud,
+                options.TimeoutMs, options.Seconds);
     std::printf("bare polling: %.0f values/s\nkvgate to subscriber: %.0f values/s\nratio: %.3f\n", bareRate,
                 gateRate, gateRate / bareRate);
     std::printf("read-to-subscriber latency: p50 %lld ms, p99 %lld ms (%zu values)\n",

@@ -1,9 +1,12 @@
 #include "gate/BusGateway.h"
 
+#include "abi/DriverCode.h"
 #include "gate/ChangeFilter.h"
 #include "gate/Payloads.h"
+#include "gate/PollBackoff.h"
 #include "link/LinkBinding.h"
 #include "link/LinkJournal.h"
+#include "link/ModuleCatalogue.h"
 #include "module/AnalogMonitorTick.h"
 #include "module/BusScan.h"
 #include "module/ConfigFile.h"
@@ -37,15 +40,18 @@ struct TGroupPlan {
 // What the gateway keeps of one module between ticks.
 struct TGateModule {
     TGateModule(std::uint8_t address, const TData &bus, std::int32_t handle, const TBusConfig &config,
-                std::chrono::seconds maxAge)
-        : Address(address), Data(bus), DinFilter(0, maxAge), RegisterFilter(0, maxAge)
+                const TGateConfig &gate)
+        : Address(address), Data(bus), DinFilter(0, gate.MaxAge), RegisterFilter(0, gate.MaxAge),
+          Backoff(gate.OfflineBackoff)
     {
         Data.LinkHandle = handle;
         Data.Connected = true;
         Data.ModuleAddress = address;
         Ain.ModuleAddress = address;
-        for (int n = 0; n < AnalogInputCount; ++n)
-            AinFilters.emplace_back(config.Deadband[n], maxAge);
+        for (int n = 0; n < AnalogInputCount; ++n) {
+            AinFilters.emplace_back(config.Deadband[n], gate.MaxAge);
+            Names[n] = InputNamesOf(config, address, n);
+        }
     }
 
     std::uint8_t Address;
@@ -53,12 +59,15 @@ struct TGateModule {
     bool Identified = false;
     TAnalogMonitorState Ain;
     std::vector<TChangeFilter> AinFilters;
+    std::array<TInputNames, AnalogInputCount> Names;
+    std::array<bool, AnalogInputCount> ScaleUnitRefused{}; // logged once
     TChangeFilter DinFilter;
     TChangeFilter RegisterFilter;
     TAnalogTickResult LastAin;
     std::optional<TBitWord> LastDin;
     std::optional<TBitWord> LastRegister;
     int FailedTicks = 0;
+    TPollBackoff Backoff; // active once the module is offline
     std::optional<bool> PublishedOnline;
 };
 
@@ -92,13 +101,23 @@ std::int32_t ReplyTimeoutMs(const TBusConfig &bus)
                               : SpeedCodeToTimeout(BaudToSpeedCode(static_cast<std::uint32_t>(bus.Baud)));
 }
 
+TLinkStart LinkStartOf(const TBusConfig &bus, const TData &record)
+{
+    return {bus.Kind,
+            DriverInitBlockOf(bus.Kind, InterfaceParametersOf(record)),
+            bus.Baud,
+            ReplyTimeoutMs(bus),
+            ParityCodeToDriver(bus.Parity),
+            0};
+}
+
 // One run of a bus: its link, its modules and their groups.
 class TBusRun {
 public:
     TBusRun(const TGateConfig &gate, const TBusConfig &bus, TBusGateway &gateway, TMqttSession &session,
             const std::atomic<bool> &stop)
         : Gate(gate), Bus(bus), Gateway(gateway), Session(session), Stop(stop), Root(gateway.Root()),
-          BusRecord(BusData(bus))
+          BusRecord(BusData(bus)), Start(LinkStartOf(bus, BusRecord))
     {
     }
 
@@ -110,7 +129,7 @@ public:
             return 0;
         const auto start = Steady::now();
         for (const std::uint8_t address : addresses)
-            Modules.push_back(std::make_unique<TGateModule>(address, BusRecord, Handle, Bus, Gate.MaxAge));
+            Modules.push_back(std::make_unique<TGateModule>(address, BusRecord, Handle, Bus, Gate));
         for (const auto &[group, period] :
              {std::pair{TGroup::Ain, Bus.AinPeriod}, std::pair{TGroup::Din, Bus.DinPeriod},
               std::pair{TGroup::Register, Bus.StatusPeriod}})
@@ -126,7 +145,7 @@ public:
                 for (auto &module : Modules) {
                     if (Stop)
                         break;
-                    Tick(*module, plan.Group);
+                    Poll(*module, plan.Group);
                     ServeWrites();
                 }
                 // A fixed rate; a bus slower than its period is not asked to catch up.
@@ -163,12 +182,7 @@ private:
     // Retried until it opens, as a converter may come up after the gateway; 0 once stopped.
     std::int32_t OpenLinkRetrying(const TData &record)
     {
-        const TLinkStart start{Bus.Kind,
-                               DriverInitBlockOf(Bus.Kind, InterfaceParametersOf(record)),
-                               Bus.Baud,
-                               ReplyTimeoutMs(Bus),
-                               ParityCodeToDriver(Bus.Parity),
-                               0};
+        const TLinkStart start = LinkStartOf(Bus, record);
         std::string lastFailure;
         while (!Stop) {
             Session.Service(Steady::now());
@@ -247,29 +261,50 @@ private:
         return true;
     }
 
-    void PublishAnalog(const TGateModule &module, int n, TGateClock::time_point time, bool good)
+    std::string AnalogTopic(const TGateModule &module, int n) const
     {
-        Session.Publish(ModuleTopic(module) + "/ain/" + std::to_string(n),
-                        AnalogPayload(module.LastAin.Values[n], module.LastAin.Decimals[n],
-                                      module.Ain.UnitTexts[n], time, good),
-                        false);
+        if (Gate.TagTopics && !module.Names[n].Tag.empty())
+            return Gate.TopicRoot + "/" + Gate.Name + "/tag/" + module.Names[n].Tag;
+        return ModuleTopic(module) + "/ain/" + std::to_string(n);
+    }
+
+    void PublishAnalog(TGateModule &module, int n, TGateClock::time_point time, bool good)
+    {
+        const std::string &unit = module.Ain.UnitTexts[n];
+        const auto &scale = module.Names[n].Scale;
+        if (scale && scale->MeasuredUnit != unit && !module.ScaleUnitRefused[n]) {
+            // Published as measured: a scale in another unit would give a wrong value.
+            Log(Bus.Name, "module " + std::to_string(module.Address) + " ain" + std::to_string(n) +
+                              " measures in " + unit + ", its scale in " + scale->MeasuredUnit +
+                              ": published unscaled");
+            module.ScaleUnitRefused[n] = true;
+        }
+        Session.Publish(AnalogTopic(module, n),
+                        AnalogPayload(module.LastAin.Values[n], module.LastAin.Decimals[n], unit,
+                                      module.Names[n], time, good),
+                        Gate.RetainValues);
     }
 
     void PublishWord(const TGateModule &module, TGroup group, const TBitWord &word,
                      TGateClock::time_point time, bool good)
     {
         if (group == TGroup::Din)
-            Session.Publish(ModuleTopic(module) + "/din", DigitalInputsPayload(word, time, good), false);
+            Session.Publish(ModuleTopic(module) + "/din", DigitalInputsPayload(word, time, good),
+                            Gate.RetainValues);
         else
             Session.Publish(ModuleTopic(module) + "/register", StatusRegisterPayload(word, time, good),
-                            false);
+                            Gate.RetainValues);
     }
 
     // Online after a good tick, offline after the failed ticks in a row; going offline marks
     // the last values bad, so that nobody takes them for fresh.
     void NoteTick(TGateModule &module, bool good)
     {
-        module.FailedTicks = good ? 0 : module.FailedTicks + 1;
+        module.FailedTicks = good ? 0 : std::min(module.FailedTicks + 1, Gate.FailedTicks);
+        if (good)
+            module.Backoff.Answered();
+        else if (module.FailedTicks == Gate.FailedTicks)
+            module.Backoff.Unanswered(Steady::now());
         const bool online = module.FailedTicks < Gate.FailedTicks && module.Identified;
         if (module.PublishedOnline == online)
             return;
@@ -291,6 +326,30 @@ private:
         Session.Publish(ModuleTopic(module) + "/status", online ? "online" : "offline", true);
         module.PublishedOnline = online;
         Log(Bus.Name, "module " + std::to_string(module.Address) + (online ? " online" : " offline"));
+    }
+
+    // A module in its back-off is asked only when its pause is over, once and with one attempt;
+    // its answer brings it back to its ticks.
+    void Poll(TGateModule &module, TGroup group)
+    {
+        if (module.Backoff.Active()) {
+            if (!module.Backoff.Due(Steady::now()))
+                return;
+            if (!Answers(module)) {
+                module.Backoff.Unanswered(Steady::now());
+                return;
+            }
+        }
+        Tick(module, group);
+    }
+
+    bool Answers(const TGateModule &module)
+    {
+        SetLinkAttempts(Start, Handle, 1);
+        const TModuleReply reply =
+            RequestModule(TargetOf(module.Data), Command::Identify, IdentifyPart::TypeNameStart);
+        SetLinkAttempts(Start, Handle, LinkStartAttempts);
+        return reply.ErrorCode == DriverCode::Ok || IsModuleRefusal(reply.ErrorCode);
     }
 
     void Tick(TGateModule &module, TGroup group)
@@ -372,6 +431,7 @@ private:
     const std::atomic<bool> &Stop;
     const std::string Root;
     const TData BusRecord; // the Init block of its LAN kind points into it
+    const TLinkStart Start;
     std::int32_t Handle = 0;
     std::vector<std::unique_ptr<TGateModule>> Modules;
     std::vector<TGroupPlan> Groups;

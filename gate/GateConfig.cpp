@@ -42,6 +42,9 @@ bool IsTopicName(std::string_view name)
 // Each key's reader sets its field or gives the reason the value is refused.
 using TKeyReader = std::function<std::optional<std::string>(const std::string &value)>;
 using TKeyTable = std::map<std::string, TKeyReader>;
+// Keys that name something after a fixed start ("scale 2 ain0"): given the rest of the key, its
+// reader, or none when the rest names nothing.
+using TKeyPatterns = std::map<std::string, std::function<std::optional<TKeyReader>(const std::string &rest)>>;
 
 std::optional<std::string> Number(const std::string &value, std::int64_t low, std::int64_t high,
                                   const std::function<void(std::int64_t)> &set)
@@ -148,9 +151,12 @@ TKeyTable GatewayKeys(TGateConfig &config)
              return std::nullopt;
          }},
         {"failed ticks", NumberInto(config.FailedTicks, 1, 1000)},
+        {"offline backoff", SecondsInto(config.OfflineBackoff, 1, 3600)},
         {"max age", SecondsInto(config.MaxAge, 1, 86400)},
         {"link period", SecondsInto(config.LinkPeriod, 1, 86400)},
         {"buffer size", NumberInto(config.BufferSize, 1, 10'000'000)},
+        {"tag topics", YesNoInto(config.TagTopics)},
+        {"retain values", YesNoInto(config.RetainValues)},
     };
 }
 
@@ -263,6 +269,63 @@ TKeyTable BusKeys(TBusConfig &bus, bool &modulesGiven)
     return keys;
 }
 
+// "ain0" for every module of the bus, "2 ain0" for one.
+struct TInputSelector {
+    std::optional<std::uint8_t> Address;
+    int Input = 0;
+};
+
+std::optional<TInputSelector> InputSelector(const std::string &text)
+{
+    TInputSelector selector;
+    std::string input = text;
+    if (const auto blank = text.find(' '); blank != std::string::npos) {
+        const auto address = ParseNumber(text.substr(0, blank), 0, 255);
+        if (!address)
+            return std::nullopt;
+        selector.Address = static_cast<std::uint8_t>(*address);
+        input = text.substr(blank + 1);
+    }
+    if (input.size() != 4 || input.rfind("ain", 0) != 0 || input[3] < '0' ||
+        input[3] >= '0' + AnalogInputCount)
+        return std::nullopt;
+    selector.Input = input[3] - '0';
+    return selector;
+}
+
+TKeyPatterns BusPatterns(TBusConfig &bus)
+{
+    using TInputReader = std::function<std::optional<std::string>(TInputNames &, const std::string &value)>;
+    // The reader of a key of one input, or of that input of every module.
+    const auto perInput = [&bus](TInputReader read) {
+        return [&bus, read](const std::string &rest) -> std::optional<TKeyReader> {
+            const auto selector = InputSelector(rest);
+            if (!selector)
+                return std::nullopt;
+            return [&bus, read, selector](const std::string &value) {
+                return read(selector->Address ? bus.ModuleInputNames[*selector->Address][selector->Input]
+                                              : bus.InputNames[selector->Input],
+                            value);
+            };
+        };
+    };
+    return {
+        {"scale ", perInput([](TInputNames &names, const std::string &value) -> std::optional<std::string> {
+             std::string error;
+             names.Scale = ParseInputScale(value, error);
+             if (!names.Scale)
+                 return error;
+             return std::nullopt;
+         })},
+        {"tag ", perInput([](TInputNames &names, const std::string &value) -> std::optional<std::string> {
+             if (!IsTopicName(value))
+                 return "letters, digits, '-', '_' or '.' (it may be a topic level)";
+             names.Tag = value;
+             return std::nullopt;
+         })},
+    };
+}
+
 std::string AtLine(int line)
 {
     return "line " + std::to_string(line) + ": ";
@@ -326,26 +389,43 @@ std::optional<std::vector<TSection>> SplitSections(std::string_view text, std::s
     return sections;
 }
 
-// Applies the section's keys through the table; an unknown key or a refused value is an error.
-bool ApplySection(const TSection &section, const TKeyTable &keys, std::string &error)
+bool Apply(const TEntry &entry, const TKeyReader &reader, std::string &error)
 {
+    if (const auto failure = reader(entry.Value)) {
+        error = AtLine(entry.Line) + entry.Key + " = " + entry.Value + ": " + *failure;
+        return false;
+    }
+    return true;
+}
+
+// Applies the section's keys through the table, then those of the patterns; an unknown key or a
+// refused value is an error.
+bool ApplySection(const TSection &section, const TKeyTable &keys, std::string &error,
+                  const TKeyPatterns &patterns = {})
+{
+    std::vector<std::pair<const TEntry *, TKeyReader>> patterned;
     for (const auto &[folded, entry] : section.Entries) {
-        if (keys.count(folded) == 0) {
+        if (keys.count(folded) != 0)
+            continue;
+        std::optional<TKeyReader> reader;
+        for (const auto &[start, factory] : patterns)
+            if (folded.rfind(start, 0) == 0 && (reader = factory(folded.substr(start.size()))))
+                break;
+        if (!reader) {
             error = AtLine(entry.Line) + "[" + section.Name + "] has no key " + entry.Key;
             return false;
         }
+        patterned.emplace_back(&entry, *reader);
     }
     // In the table's order, so that the bus-wide deadband comes before each input's.
     for (const auto &[folded, reader] : keys) {
         const auto found = section.Entries.find(folded);
-        if (found == section.Entries.end())
-            continue;
-        if (const auto failure = reader(found->second.Value)) {
-            error = AtLine(found->second.Line) + found->second.Key + " = " + found->second.Value + ": " +
-                    *failure;
+        if (found != section.Entries.end() && !Apply(found->second, reader, error))
             return false;
-        }
     }
+    for (const auto &[entry, reader] : patterned)
+        if (!Apply(*entry, reader, error))
+            return false;
     return true;
 }
 
@@ -357,21 +437,66 @@ bool Require(const TSection &section, std::string_view key, std::string &error)
     return false;
 }
 
+// The line of the first key of the section that starts with one of the starts.
+int LineOfKey(const TSection &section, std::initializer_list<std::string> starts)
+{
+    int line = 0;
+    for (const auto &[folded, entry] : section.Entries)
+        for (const std::string &start : starts)
+            if (folded.rfind(start, 0) == 0 && (line == 0 || entry.Line < line))
+                line = entry.Line;
+    return line;
+}
+
 bool CheckBus(const TSection &section, const TBusConfig &bus, std::string &error)
 {
     if (!Require(section, "kind", error) || !Require(section, "modules", error))
         return false;
+    const auto listed = [&bus](std::uint8_t address) {
+        return bus.Scan ||
+               std::find(bus.Addresses.begin(), bus.Addresses.end(), address) != bus.Addresses.end();
+    };
     for (const std::uint8_t address : bus.DoutWritable) {
-        if (!bus.Scan &&
-            std::find(bus.Addresses.begin(), bus.Addresses.end(), address) == bus.Addresses.end()) {
+        if (!listed(address)) {
             error = AtLine(section.Entries.at("dout writes").Line) + "dout writes names module " +
                     std::to_string(address) + ", which modules does not list";
             return false;
         }
     }
+    for (const auto &[address, names] : bus.ModuleInputNames) {
+        if (!listed(address)) {
+            const std::string start = std::to_string(address) + " ain";
+            const int line = LineOfKey(section, {"scale " + start, "tag " + start});
+            error = AtLine(line) + "module " + std::to_string(address) +
+                    " has a scale or tag, but modules does not list it";
+            return false;
+        }
+    }
+    // A tag names one input of one module.
+    if (bus.Scan || bus.Addresses.size() != 1)
+        for (int n = 0; n < AnalogInputCount; ++n)
+            if (!bus.InputNames[n].Tag.empty()) {
+                const std::string key = "tag ain" + std::to_string(n);
+                error = AtLine(section.Entries.at(key).Line) + key + " would name input " +
+                        std::to_string(n) + " of every module of the bus: name the module, as in tag 2 ain" +
+                        std::to_string(n);
+                return false;
+            }
     if (bus.AinPeriod.count() == 0 && bus.DinPeriod.count() == 0 && bus.StatusPeriod.count() == 0) {
         error = AtLine(section.Line) + "[" + section.Name + "] publishes nothing: every period is 0";
         return false;
+    }
+    return true;
+}
+
+// A tag is one input's across the gateway: seen holds the tags of the buses before.
+bool CheckTags(const TSection &section, std::set<std::string> &seen, std::string &error)
+{
+    for (const auto &[folded, entry] : section.Entries) {
+        if (folded.rfind("tag ", 0) == 0 && !seen.insert(FoldCaseUtf8(entry.Value)).second) {
+            error = AtLine(entry.Line) + "the tag " + entry.Value + " names two inputs";
+            return false;
+        }
     }
     return true;
 }
@@ -389,6 +514,7 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
         return std::nullopt;
     TGateConfig config;
     bool gatewayGiven = false;
+    std::set<std::string> tags;
     for (const TSection &section : *sections) {
         const std::string folded = FoldCaseUtf8(section.Name);
         if (folded == GatewaySection) {
@@ -407,7 +533,8 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
                 return std::nullopt;
             }
             bool modulesGiven = false;
-            if (!ApplySection(section, BusKeys(bus, modulesGiven), error) || !CheckBus(section, bus, error))
+            if (!ApplySection(section, BusKeys(bus, modulesGiven), error, BusPatterns(bus)) ||
+                !CheckBus(section, bus, error) || !CheckTags(section, tags, error))
                 return std::nullopt;
             config.Buses.push_back(std::move(bus));
         } else {
@@ -432,6 +559,18 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
     if (config.Broker.ClientId.empty())
         config.Broker.ClientId = "kvgate-" + config.Name;
     return config;
+}
+
+TInputNames InputNamesOf(const TBusConfig &bus, std::uint8_t address, int n)
+{
+    TInputNames names = bus.InputNames[n];
+    if (const auto module = bus.ModuleInputNames.find(address); module != bus.ModuleInputNames.end()) {
+        if (module->second[n].Scale)
+            names.Scale = module->second[n].Scale;
+        if (!module->second[n].Tag.empty())
+            names.Tag = module->second[n].Tag;
+    }
+    return names;
 }
 
 std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std::string &error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gate/Scaling.h"
 #include "link/ModuleCatalogue.h"
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,15 +54,26 @@ struct TBusConfig {
     // In the unit shown (V or mA): a change smaller than this is not published before max age.
     std::array<double, AnalogInputCount> Deadband{};
     std::vector<std::uint8_t> DoutWritable; // modules whose outputs the broker may set
+    // Scale and tag of input n of every module ("scale ain0"), and of one module ("scale 2 ain0"),
+    // which wins over the bus-wide one.
+    std::array<TInputNames, AnalogInputCount> InputNames;
+    std::map<std::uint8_t, std::array<TInputNames, AnalogInputCount>> ModuleInputNames;
 };
+
+// The scale and tag of input n of the module at the address.
+TInputNames InputNamesOf(const TBusConfig &bus, std::uint8_t address, int n);
 
 struct TGateConfig {
     std::string Name;
     std::string TopicRoot = "kv";
     int FailedTicks = 3; // a module is offline after this many failed ticks in a row
+    // The longest pause before an offline module is asked again (the pause doubles up to it).
+    std::chrono::seconds OfflineBackoff{60};
     std::chrono::seconds MaxAge{60};
     std::chrono::seconds LinkPeriod{10};
-    int BufferSize = 10000; // messages kept while the broker is away
+    int BufferSize = 10000;    // messages kept while the broker is away
+    bool RetainValues = false; // the last value of each input stays on the broker for who connects
+    bool TagTopics = false;    // a tagged input under <root>/<name>/tag/<tag> instead of its address
     TBrokerConfig Broker;
     std::vector<TBusConfig> Buses;
 };

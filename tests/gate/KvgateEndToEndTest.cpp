@@ -76,8 +76,8 @@ protected:
         std::ofstream(file) << "[Gateway]\nname = t\nfailed ticks = 2\nlink period = 1\n"
                             << gatewayKeys << "[Broker]\n"
                             << brokerKeys << "host = 127.0.0.1\ntls = off\nport = " << BrokerPort
-                            << "\n[Bus lan]\nkind = lan\nip = 127.0.0.1\ntimeout = 100\nudp port = "
-                            << ModulesPort << "\n"
+                            << "\n[Bus lan]\nkind = lan\nip = 127.0.0.1\ntimeout = " << BusTimeoutMs
+                            << "\nudp port = " << ModulesPort << "\n"
                             << busKeys;
         return file;
     }
@@ -121,6 +121,7 @@ protected:
     TemporaryFolder Folder;
     int BrokerPort;
     std::string ModulesPort;
+    int BusTimeoutMs = 100;
     std::unique_ptr<ChildProcess> Broker;
     std::unique_ptr<ChildProcess> Modules;
     std::unique_ptr<ChildProcess> Subscriber;
@@ -185,18 +186,88 @@ TEST_F(KvgateTest, PublishesValuesAsTheMonitorShowsThemAndWritesOnlyWhereAllowed
     EXPECT_NE(outputs.find("module 2 outputs 0xFFFFFDFE"), std::string::npos) << outputs;
 }
 
-TEST_F(KvgateTest, ASilentModuleGoesOfflineAndComesBackOnline)
+TEST_F(KvgateTest, ASilentModuleIsAskedAgainAfterItsBackOffWhileTheOthersKeepPolling)
 {
     StartBroker();
-    // Module 2 answers its first 60 requests, then 8 more stay unanswered (two attempts each).
-    StartModules(
-        {"--module", "KV-430:1", "--module", "KV-230:2", "--fault", "no-reply:address=2,skip=60,count=8"});
+    // Module 2 answers its first 60 requests, then 6 more stay unanswered: the 4 attempts of its
+    // 2 failed ticks, then one attempt of each try, 1 s and 2 s apart; the try 4 s later answers.
+    StartModules({"--module", "KV-432:1", "--ain-ramp", "0=1,20,1", "--ain-error", "0=1,0", "--module",
+                  "KV-230:2", "--fault", "no-reply:address=2,skip=60,count=6"});
     Subscribe();
-    StartGateway("modules = 1,2\nain period = 100\n");
+    BusTimeoutMs = 500;
+    Gateway = std::make_unique<ChildProcess>(std::vector<std::string>{
+        KVGATE_PATH, "--config",
+        WriteConfig("modules = 1,2\nain period = 100\n", "", "offline backoff = 4\n")});
     EXPECT_TRUE(Await("kv/t/lan/2/status", 10s, "online"));
     EXPECT_TRUE(Await("kv/t/lan/2/ain/0", 10s, "\"q\": \"bad\""));
-    EXPECT_TRUE(Await("kv/t/lan/2/status", 1s, "offline"));
-    EXPECT_TRUE(Await("kv/t/lan/2/status", 10s, "online"));
+    ASSERT_TRUE(Await("kv/t/lan/2/status", 1s, "offline"));
+    Seen.clear();
+
+    // Module 1's ramp steps on at its period meanwhile; asked at every tick, module 2 would
+    // cost the bus 1 s a round and be back within 2 s.
+    const auto offline = std::chrono::steady_clock::now();
+    int steps = 0;
+    std::optional<std::chrono::steady_clock::duration> back;
+    while (!back && std::chrono::steady_clock::now() < offline + 15s) {
+        const auto line = Subscriber->ReadLine(1s);
+        if (line && line->rfind("kv/t/lan/1/ain/0 ", 0) == 0)
+            ++steps;
+        if (line && *line == "kv/t/lan/2/status online")
+            back = std::chrono::steady_clock::now() - offline;
+    }
+    ASSERT_TRUE(back);
+    EXPECT_GT(*back, 4s);
+    EXPECT_GE(steps, 25);
+}
+
+TEST_F(KvgateTest, PublishesScaledValuesUnderTheirTags)
+{
+    StartBroker();
+    StartModules({"--module", "KV-432:1", "--ain", "0=12", "--ain-error", "0=1,0", "--ain", "1=2",
+                  "--ain-error", "1=1,0"});
+    Subscribe();
+    Gateway = std::make_unique<ChildProcess>(std::vector<std::string>{
+        KVGATE_PATH, "--config",
+        WriteConfig("modules = 1\nain period = 200\nscale ain0 = 4..20 mA -> 0..6 bar\ntag ain0 = PT-101\n"
+                    "scale 1 ain1 = 4..20 mA -> 0..100 %\n",
+                    "", "tag topics = yes\n")});
+    const auto pressure = Await("kv/t/tag/PT-101", 10s);
+    ASSERT_TRUE(pressure);
+    EXPECT_EQ(pressure->rfind("{\"v\": 3.0000, \"unit\": \"bar\", \"raw\": 12.000, \"raw_unit\": \"mA\", "
+                              "\"tag\": \"PT-101\", ",
+                              0),
+              0u)
+        << *pressure;
+    EXPECT_NE(pressure->find("\"q\": \"good\""), std::string::npos) << *pressure;
+    const auto level = Await("kv/t/lan/1/ain/1", 5s);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->rfind("{\"v\": 0.000, \"unit\": \"%\", \"raw\": 2.000, ", 0), 0u) << *level;
+    EXPECT_NE(level->find("\"q\": \"under range\""), std::string::npos) << *level;
+    const auto plain = Await("kv/t/lan/1/ain/2", 5s);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->find("raw"), std::string::npos) << *plain;
+    EXPECT_FALSE(Await("kv/t/lan/1/ain/0", 0ms)); // a tagged input only under its tag
+}
+
+TEST_F(KvgateTest, RetainedValuesReachASubscriberThatComesLater)
+{
+    StartBroker();
+    StartModules({"--module", "KV-430:1"});
+    Subscribe();
+    // One tick an hour: a later subscriber sees a value at once only if it was retained.
+    Gateway = std::make_unique<ChildProcess>(
+        std::vector<std::string>{KVGATE_PATH, "--config",
+                                 WriteConfig("modules = 1\nain period = 3600000\nstatus period = 3600000\n",
+                                             "", "retain values = yes\n")});
+    ASSERT_TRUE(Await("kv/t/lan/1/ain/3", 10s));
+    ASSERT_TRUE(Await("kv/t/lan/1/register", 10s));
+    ChildProcess later(std::vector<std::string>{"/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p",
+                                                std::to_string(BrokerPort), "-v", "-C", "2", "-W", "5", "-t",
+                                                "kv/t/lan/1/ain/3", "-t", "kv/t/lan/1/register"});
+    EXPECT_EQ(later.Wait(10s), 0) << later.ErrorOutput();
+    const auto first = later.ReadLine(1s);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->find("\"q\": \"good\""), std::string::npos) << *first;
 }
 
 TEST_F(KvgateTest, KillNineLeavesTheLastWill)
