@@ -15,7 +15,6 @@
 #include "module/DriverInitBlock.h"
 #include "module/LinkStartUp.h"
 #include "module/WordExchange.h"
-#include "platform/Translate.h"
 
 #include <algorithm>
 #include <iostream>
@@ -27,7 +26,7 @@ namespace {
 using Steady = std::chrono::steady_clock;
 constexpr std::chrono::seconds LinkRetryPause{5};
 constexpr std::chrono::milliseconds ServicePause{100};
-constexpr std::size_t WritesQueued = 64;
+const std::string SetSuffix = "/dout/set";
 
 enum class TGroup { Ain, Din, Register };
 
@@ -68,7 +67,10 @@ struct TGateModule {
     std::optional<TBitWord> LastRegister;
     int FailedTicks = 0;
     TPollBackoff Backoff; // active once the module is offline
+    // The module's retained state as last decided: published at once while the broker is
+    // there, and again after every connection.
     std::optional<bool> PublishedOnline;
+    std::string Info;
 };
 
 void Log(const std::string &bus, const std::string &text)
@@ -115,9 +117,9 @@ TLinkStart LinkStartOf(const TBusConfig &bus, const TData &record)
 class TBusRun {
 public:
     TBusRun(const TGateConfig &gate, const TBusConfig &bus, TBusGateway &gateway, TMqttSession &session,
-            const std::atomic<bool> &stop)
-        : Gate(gate), Bus(bus), Gateway(gateway), Session(session), Stop(stop), Root(gateway.Root()),
-          BusRecord(BusData(bus)), Start(LinkStartOf(bus, BusRecord))
+            TMqttSession &commands, const std::atomic<bool> &stop)
+        : Gate(gate), Bus(bus), Gateway(gateway), Session(session), Commands(commands), Stop(stop),
+          Root(gateway.Root()), BusRecord(BusData(bus)), Start(LinkStartOf(bus, BusRecord))
     {
     }
 
@@ -137,8 +139,7 @@ public:
                 Groups.push_back({group, period, start});
         auto linkDue = start;
         while (!Stop) {
-            Session.Service(Steady::now());
-            ServeWrites();
+            Serve();
             for (TGroupPlan &plan : Groups) {
                 if (Steady::now() < plan.Due)
                     continue;
@@ -146,7 +147,7 @@ public:
                     if (Stop)
                         break;
                     Poll(*module, plan.Group);
-                    ServeWrites();
+                    Serve();
                 }
                 // A fixed rate; a bus slower than its period is not asked to catch up.
                 plan.Due = std::max(plan.Due + plan.Period, Steady::now());
@@ -170,12 +171,44 @@ public:
     }
 
 private:
+    // Between exchanges: both sessions, the sets of the outputs, the retained state.
+    void Serve()
+    {
+        Session.Service(Steady::now());
+        Commands.Service(Steady::now());
+        Gateway.ServeSets(Commands, Handle);
+        RepublishState();
+    }
+
     void ServiceFor(Steady::duration pause)
     {
         const auto until = Steady::now() + pause;
         while (!Stop && Steady::now() < until) {
-            Session.Service(Steady::now());
+            Serve();
             Gateway.WaitUntil(std::min(until, Steady::now() + ServicePause), Stop);
+        }
+    }
+
+    // A module's info and status, retained, only while the broker is there: the buffer for an
+    // absent broker drops the oldest messages, so retained state is published afresh after
+    // every connection instead (a broker without persistence has forgotten it).
+    void PublishState(const std::string &topic, const std::string &payload)
+    {
+        if (Session.Connected())
+            Session.Publish(topic, payload, true);
+    }
+
+    void RepublishState()
+    {
+        if (!Session.Connected() || Session.Connects() == StateConnects)
+            return;
+        StateConnects = Session.Connects();
+        for (const auto &module : Modules) {
+            if (!module->Info.empty())
+                PublishState(ModuleTopic(*module) + "/info", module->Info);
+            if (module->PublishedOnline)
+                PublishState(ModuleTopic(*module) + "/status",
+                             *module->PublishedOnline ? "online" : "offline");
         }
     }
 
@@ -185,7 +218,7 @@ private:
         const TLinkStart start = LinkStartOf(Bus, record);
         std::string lastFailure;
         while (!Stop) {
-            Session.Service(Steady::now());
+            Serve();
             const TLinkStartResult opened = OpenLink(start);
             if (opened.Code == 0)
                 return opened.Handle;
@@ -217,7 +250,7 @@ private:
             return {};
         TBusScanHooks hooks;
         hooks.StopRequested = [this] {
-            Session.Service(Steady::now());
+            Serve();
             return Stop.load();
         };
         std::vector<std::uint8_t> addresses;
@@ -257,7 +290,8 @@ private:
         if (ReadConfiguration(&module.Data, KnownSettingsSteps(), config, quiet) ==
             TTransferOutcome::Completed)
             info.Config = config;
-        Session.Publish(ModuleTopic(module) + "/info", InfoPayload(info, TGateClock::now()), true);
+        module.Info = InfoPayload(info, TGateClock::now());
+        PublishState(ModuleTopic(module) + "/info", module.Info);
         return true;
     }
 
@@ -323,7 +357,7 @@ private:
                 module.RegisterFilter.Take(WordValue(*module.LastRegister), false, steady))
                 PublishWord(module, TGroup::Register, *module.LastRegister, time, false);
         }
-        Session.Publish(ModuleTopic(module) + "/status", online ? "online" : "offline", true);
+        PublishState(ModuleTopic(module) + "/status", online ? "online" : "offline");
         module.PublishedOnline = online;
         Log(Bus.Name, "module " + std::to_string(module.Address) + (online ? " online" : " offline"));
     }
@@ -386,48 +420,11 @@ private:
         NoteTick(module, good);
     }
 
-    // Each write asked for through …/<address>/dout/set, answered on …/<address>/dout/result.
-    void ServeWrites()
-    {
-        const std::string prefix = Root + "/";
-        const std::string suffix = "/dout/set";
-        for (const TBusGateway::TWriteRequest &write : Gateway.TakeWrites()) {
-            if (write.Topic.size() <= prefix.size() + suffix.size())
-                continue;
-            const std::string middle =
-                write.Topic.substr(prefix.size(), write.Topic.size() - prefix.size() - suffix.size());
-            const auto module = std::find_if(Modules.begin(), Modules.end(), [&](const auto &m) {
-                return std::to_string(m->Address) == middle;
-            });
-            const std::string resultTopic = prefix + middle + "/dout/result";
-            const auto word = ParseDoutRequest(write.Payload);
-            if (module == Modules.end() || !Writable((*module)->Address)) {
-                Log(Bus.Name, "refused a write of the outputs of module " + middle + ": not allowed");
-                Session.Publish(resultTopic,
-                                DoutResultPayload(word, false, "writes to this module are not allowed",
-                                                  TGateClock::now()),
-                                false);
-                continue;
-            }
-            if (!word) {
-                Session.Publish(resultTopic,
-                                DoutResultPayload(std::nullopt, false,
-                                                  "not a word: 513, 0x201 or {\"v\": 513}",
-                                                  TGateClock::now()),
-                                false);
-                continue;
-            }
-            const std::string text = WriteDigitalOutputs(TargetOf((*module)->Data), WordOfValue(*word));
-            const bool written = text == Translate("WordExchange", OutputsWrittenText);
-            Session.Publish(resultTopic, DoutResultPayload(word, written, text.substr(1), TGateClock::now()),
-                            false);
-        }
-    }
-
     const TGateConfig &Gate;
     const TBusConfig &Bus;
     TBusGateway &Gateway;
     TMqttSession &Session;
+    TMqttSession &Commands;
     const std::atomic<bool> &Stop;
     const std::string Root;
     const TData BusRecord; // the Init block of its LAN kind points into it
@@ -435,44 +432,85 @@ private:
     std::int32_t Handle = 0;
     std::vector<std::unique_ptr<TGateModule>> Modules;
     std::vector<TGroupPlan> Groups;
+    std::uint64_t StateConnects = 0; // the connection the retained state was last published on
 };
 
 } // namespace
 
-TBusGateway::TBusGateway(const TGateConfig &gate, const TBusConfig &bus) : Gate(gate), Bus(bus) {}
+TBusGateway::TBusGateway(const TGateConfig &gate, const TBusConfig &bus)
+    : Gate(gate), Bus(bus), Commands(bus.DoutWritable, gate.WriteDeadline),
+      Refusals([name = bus.Name](const std::string &text) { Log(name, text); })
+{
+}
 
 std::string TBusGateway::Root() const
 {
     return Gate.TopicRoot + "/" + Gate.Name + "/" + Bus.Name;
 }
 
-void TBusGateway::Arrived(const std::string &topic, const std::string &payload)
+std::string TBusGateway::SetTopics() const
 {
-    {
-        const std::lock_guard lock(Mutex);
-        // A flood of requests must not pile up without end: the oldest are dropped.
-        if (Writes.size() >= WritesQueued)
-            Writes.pop_front();
-        Writes.push_back({topic, payload});
-    }
-    Waiting.notify_one();
+    return Root() + "/+" + SetSuffix;
 }
 
-std::deque<TBusGateway::TWriteRequest> TBusGateway::TakeWrites()
+void TBusGateway::Arrived(TMqttSession &session, const std::string &topic, const std::string &payload,
+                          bool retained)
 {
-    std::deque<TWriteRequest> writes;
-    const std::lock_guard lock(Mutex);
-    writes.swap(Writes);
-    return writes;
+    const std::string prefix = Root() + "/";
+    if (topic.size() <= prefix.size() + SetSuffix.size() || topic.rfind(prefix, 0) != 0)
+        return;
+    const std::string module = topic.substr(prefix.size(), topic.size() - prefix.size() - SetSuffix.size());
+    if (const auto answer = Commands.Arrived(module, payload, retained, Steady::now()))
+        Answer(session, *answer);
+}
+
+void TBusGateway::ServeSets(TMqttSession &session, std::int32_t handle)
+{
+    Refusals.Flush(Steady::now());
+    for (const TDoutAnswer &expired : Commands.Expire(Steady::now()))
+        Answer(session, expired);
+    if (handle == 0)
+        return;
+    for (const TDoutSet &set : Commands.TakeFresh(Steady::now())) {
+        TDoutAnswer answer{std::to_string(set.Address), set.Word, TDoutReason::Expired, 0};
+        // The writes before it took their time: it may have aged meanwhile.
+        if (Commands.Fresh(set, Steady::now())) {
+            const TWordWrite write =
+                WriteDigitalOutputs({Bus.Kind, handle, set.Address}, WordOfValue(set.Word));
+            answer.Code = write.ErrorCode;
+            answer.Reason = write.Written                      ? TDoutReason::Written
+                            : IsModuleRefusal(write.ErrorCode) ? TDoutReason::Module
+                                                               : TDoutReason::Link;
+        }
+        Answer(session, answer);
+    }
 }
 
 void TBusGateway::WaitUntil(std::chrono::steady_clock::time_point until, const std::atomic<bool> &stop)
 {
-    std::unique_lock lock(Mutex);
-    Waiting.wait_until(lock, until, [&] { return stop.load() || !Writes.empty(); });
+    Commands.WaitUntil(until, stop);
 }
 
-int TBusGateway::Run(TMqttSession &session, const std::atomic<bool> &stop)
+void TBusGateway::Answer(TMqttSession &session, const TDoutAnswer &answer)
 {
-    return TBusRun(Gate, Bus, *this, session, stop).Run();
+    session.Publish(Root() + "/" + answer.Module + "/dout/result",
+                    DoutResultPayload(answer, TGateClock::now()), false);
+    if (answer.Reason == TDoutReason::Written)
+        return;
+    const std::string reason = DoutReasonName(answer.Reason);
+    const bool coded = answer.Reason == TDoutReason::Link || answer.Reason == TDoutReason::Module;
+    // The module level is the client's: a bounded, printable part of it goes in the log.
+    std::string module = answer.Module.substr(0, 16);
+    for (char &c : module)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    Refusals.Note("sets not written (" + reason + ")",
+                  "a set of the outputs of module " + module + " not written: " + reason +
+                      (coded ? " " + std::to_string(answer.Code) : std::string()),
+                  Steady::now());
+}
+
+int TBusGateway::Run(TMqttSession &values, TMqttSession &commands, const std::atomic<bool> &stop)
+{
+    return TBusRun(Gate, Bus, *this, values, commands, stop).Run();
 }

@@ -157,6 +157,12 @@ TKeyTable GatewayKeys(TGateConfig &config)
         {"buffer size", NumberInto(config.BufferSize, 1, 10'000'000)},
         {"tag topics", YesNoInto(config.TagTopics)},
         {"retain values", YesNoInto(config.RetainValues)},
+        {"write deadline",
+         [&config](const std::string &value) {
+             return Number(value, 10, 60'000, [&config](std::int64_t ms) {
+                 config.WriteDeadline = std::chrono::milliseconds(ms);
+             });
+         }},
     };
 }
 

@@ -74,6 +74,8 @@ struct TGateConfig {
     int BufferSize = 10000;    // messages kept while the broker is away
     bool RetainValues = false; // the last value of each input stays on the broker for who connects
     bool TagTopics = false;    // a tagged input under <root>/<name>/tag/<tag> instead of its address
+    // A set of the outputs not written this long after it arrived is answered and dropped.
+    std::chrono::milliseconds WriteDeadline{2000};
     TBrokerConfig Broker;
     std::vector<TBusConfig> Buses;
 };

@@ -40,7 +40,8 @@ struct TPahoCallbacks {
         auto client = static_cast<MQTTAsync>(session.Client);
         for (const std::string &topic : session.Settings.Subscriptions)
             MQTTAsync_subscribe(client, topic.c_str(), QualityOfService, nullptr);
-        session.Publish(session.Settings.WillTopic, session.Settings.OnlinePayload, true);
+        if (!session.Settings.WillTopic.empty())
+            session.Publish(session.Settings.WillTopic, session.Settings.OnlinePayload, true);
     }
 
     static void ConnectFailed(void *context, MQTTAsync_failureData *data)
@@ -70,10 +71,11 @@ struct TPahoCallbacks {
             topicLength > 0 ? std::string(topic, static_cast<std::size_t>(topicLength)) : std::string(topic);
         const std::string payload(static_cast<const char *>(message->payload),
                                   static_cast<std::size_t>(std::max(message->payloadlen, 0)));
+        const bool retained = message->retained != 0;
         MQTTAsync_freeMessage(&message);
         MQTTAsync_free(topic);
         if (session.Handler)
-            session.Handler(name, payload);
+            session.Handler(session, name, payload, retained);
         return 1;
     }
 
@@ -154,8 +156,8 @@ void TMqttSession::Service(std::chrono::steady_clock::time_point now)
     options.keepAliveInterval = KeepAliveSeconds;
     options.connectTimeout = ConnectTimeoutSeconds;
     // A session the broker keeps lets the client library send again what was in flight.
-    options.cleansession = 0;
-    options.will = &will;
+    options.cleansession = Settings.CleanSession ? 1 : 0;
+    options.will = Settings.WillTopic.empty() ? nullptr : &will;
     options.ssl = Settings.Broker.UsesTls() ? &tls : nullptr;
     if (!Settings.Broker.Username.empty()) {
         options.username = Settings.Broker.Username.c_str();
@@ -179,7 +181,7 @@ void TMqttSession::Close(const std::string &finalPayload, std::chrono::milliseco
     if (Client == nullptr)
         return;
     auto client = static_cast<MQTTAsync>(Client);
-    if (IsConnected)
+    if (IsConnected && !Settings.WillTopic.empty())
         Publish(Settings.WillTopic, finalPayload, true);
     const auto end = std::chrono::steady_clock::now() + bound;
     while (IsConnected && Delivered() < Published() && std::chrono::steady_clock::now() < end)

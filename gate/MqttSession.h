@@ -19,13 +19,20 @@ struct TMqttSettings {
     std::string ClientId;
     std::string Password; // from the password file; never logged
     int BufferSize = 10000;
-    std::string WillTopic; // retained: the will, and the online text after every connect
+    std::string WillTopic; // retained: the will, and the online text after every connect; none when empty
     std::string WillPayload = "offline";
     std::string OnlinePayload = "online";
     std::vector<std::string> Subscriptions;
+    // A session the broker forgets when it ends: nothing is queued for the client while it is
+    // away, and nothing that was in flight is sent again.
+    bool CleanSession = false;
 };
 
-using TMessageHandler = std::function<void(const std::string &topic, const std::string &payload)>;
+class TMqttSession;
+// A message of a subscription, from the client library's thread, with the session it came
+// through to answer on and the retain flag the broker gave it.
+using TMessageHandler = std::function<void(TMqttSession &session, const std::string &topic,
+                                           const std::string &payload, bool retained)>;
 
 class TMqttSession {
 public:

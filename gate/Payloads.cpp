@@ -129,11 +129,13 @@ std::string InfoPayload(const TModuleInfo &info, TGateClock::time_point time)
     return json + ", \"t\": " + JsonString(IsoLocalTime(time)) + "}";
 }
 
-std::string DoutResultPayload(std::optional<std::uint32_t> word, bool written, const std::string &text,
-                              TGateClock::time_point time)
+std::string DoutResultPayload(const TDoutAnswer &answer, TGateClock::time_point time)
 {
-    return "{\"v\": " + (word ? std::to_string(*word) : std::string("null")) +
-           ", \"written\": " + (written ? "true" : "false") + ", \"text\": " + JsonString(text) +
+    const bool coded = answer.Reason == TDoutReason::Link || answer.Reason == TDoutReason::Module;
+    return "{\"v\": " + (answer.Word ? std::to_string(*answer.Word) : std::string("null")) +
+           ", \"written\": " + (answer.Reason == TDoutReason::Written ? "true" : "false") +
+           ", \"reason\": " + JsonString(DoutReasonName(answer.Reason)) +
+           (coded ? ", \"code\": " + std::to_string(answer.Code) : std::string()) +
            ", \"t\": " + JsonString(IsoLocalTime(time)) + "}";
 }
 

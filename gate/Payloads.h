@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TModuleConfig.h"
+#include "gate/DoutCommands.h"
 #include "gate/Scaling.h"
 #include "link/LinkJournal.h"
 #include "module/BitWord.h"
@@ -37,9 +38,10 @@ struct TModuleInfo {
 };
 std::string InfoPayload(const TModuleInfo &info, TGateClock::time_point time);
 
-// The outcome of one write of the digital outputs asked for through …/dout/set.
-std::string DoutResultPayload(std::optional<std::uint32_t> word, bool written, const std::string &text,
-                              TGateClock::time_point time);
+// The outcome of one set of the digital outputs asked for through …/dout/set:
+// {"v": 513, "written": true, "reason": "written", "t": ...}, with "code" (the driver's) for the
+// reasons link and module; "v" is null when the set was not a word.
+std::string DoutResultPayload(const TDoutAnswer &answer, TGateClock::time_point time);
 
 struct TGateCounters {
     std::uint64_t Published = 0;

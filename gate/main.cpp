@@ -153,15 +153,25 @@ int RunBus(const TGateConfig &config, const TOptions &options, const std::string
     TMqttSettings settings = SessionSettings(config, password);
     settings.ClientId = config.Broker.ClientId + "-" + bus->Name;
     settings.WillTopic = gateway.Root() + "/status";
-    settings.Subscriptions = {gateway.Root() + "/+/dout/set"};
-    TMqttSession session(settings, [&](const std::string &topic, const std::string &payload) {
-        gateway.Arrived(topic, payload);
+    TMqttSession session(settings, {});
+    // The sets come through a session of their own that the broker does not keep, so that no
+    // set waits on the broker for a bus that is away; the values keep their kept session.
+    TMqttSettings commandSettings = SessionSettings(config, password);
+    commandSettings.ClientId = settings.ClientId + "-cmd";
+    commandSettings.CleanSession = true;
+    commandSettings.Subscriptions = {gateway.SetTopics()};
+    TMqttSession commands(commandSettings, [&gateway](TMqttSession &through, const std::string &topic,
+                                                      const std::string &payload, bool retained) {
+        gateway.Arrived(through, topic, payload, retained);
     });
-    if (!session.Usable()) {
-        std::cerr << "kvgate: bus " << bus->Name << ": " << session.CreateError() << "\n";
-        return Exit::Failure;
+    for (const TMqttSession *made : {&session, &commands}) {
+        if (!made->Usable()) {
+            std::cerr << "kvgate: bus " << bus->Name << ": " << made->CreateError() << "\n";
+            return Exit::Failure;
+        }
     }
-    const int code = gateway.Run(session, StopRequested);
+    const int code = gateway.Run(session, commands, StopRequested);
+    commands.Close("", std::chrono::seconds(1));
     session.Close("offline", std::chrono::seconds(2));
     return code;
 }

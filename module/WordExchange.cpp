@@ -33,12 +33,14 @@ TWordRead ReadStatusRegister(const TModuleTarget &target)
     return ReadWord(target, Command::ReadStatusRegister, NoParameter);
 }
 
-std::string WriteDigitalOutputs(const TModuleTarget &target, const TBitWord &outputs)
+TWordWrite WriteDigitalOutputs(const TModuleTarget &target, const TBitWord &outputs)
 {
     const TModuleReply reply =
         RequestModule(target, Command::WriteValue, ValueParameter::DigitalWord, outputs);
     std::string text = StatusTextOf(target, reply.ErrorCode);
-    return reply.ErrorCode == 0 ? Translate("WordExchange", OutputsWrittenText) : text;
+    const bool written = reply.ErrorCode == 0;
+    return {written, written ? Translate("WordExchange", OutputsWrittenText) : std::move(text),
+            reply.ErrorCode};
 }
 
 std::optional<std::string> ClearStatusRegister(const TModuleTarget &target)

@@ -4,6 +4,7 @@
 #include "module/BitWord.h"
 #include "module/ModuleExchange.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,9 +22,16 @@ struct TWordRead {
 TWordRead ReadDigitalInputs(const TModuleTarget &target);
 TWordRead ReadStatusRegister(const TModuleTarget &target);
 
-// OutputsWrittenText in the user's language, or one blank and the error text.
 inline constexpr const char *OutputsWrittenText = KV_TRANSLATE_NOOP("WordExchange", " Data zapsána");
-std::string WriteDigitalOutputs(const TModuleTarget &target, const TBitWord &outputs);
+
+// A program decides by ErrorCode; StatusText is for a window to show.
+struct TWordWrite {
+    bool Written = false;
+    std::string StatusText; // OutputsWrittenText in the user's language, or one blank and the error text
+    std::uint8_t ErrorCode = 0;
+};
+
+TWordWrite WriteDigitalOutputs(const TModuleTarget &target, const TBitWord &outputs);
 
 // Nothing on success: the window's next reading shows the cleared bits. Otherwise one blank
 // and the error text.

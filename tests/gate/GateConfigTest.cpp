@@ -15,6 +15,7 @@ TEST(GateConfigTest, ReadsEveryGroupOfKeys)
     std::string error;
     const auto config =
         ParseGateConfig("[Gateway]\nname = plant1\nmax age = 30\nbuffer size = 50\noffline backoff = 20\n"
+                        "write deadline = 500\n"
                         "[Broker]\nhost = broker.example\nport = 8883\nusername = gw\n"
                         "password file = /etc/ostracfg/kvgate.password\n"
                         "[Bus line1]\nkind = modbus\nport = 2\nspeed = 19200\nparity = none\n"
@@ -28,6 +29,7 @@ TEST(GateConfigTest, ReadsEveryGroupOfKeys)
     EXPECT_TRUE(config->Broker.UsesTls()); // a port other than 1883
     EXPECT_EQ(config->MaxAge, std::chrono::seconds(30));
     EXPECT_EQ(config->OfflineBackoff, std::chrono::seconds(20));
+    EXPECT_EQ(config->WriteDeadline, std::chrono::milliseconds(500));
     ASSERT_EQ(config->Buses.size(), 2u);
     const TBusConfig &line1 = config->Buses[0];
     EXPECT_EQ(line1.Kind, ikModbusCom);
@@ -58,6 +60,7 @@ TEST(GateConfigTest, RefusesWithTheLineAndTheKey)
         {Minimal + "colour = red\n", "line 6: [Bus line1] has no key colour"},
         {Minimal + "dout writes = 2\n", "line 6: dout writes names module 2"},
         {Minimal + "ain period = 5\n", "line 6: ain period = 5: 0 (off) or 10"},
+        {"[Gateway]\nname = p\nwrite deadline = 5\n", "line 3: write deadline = 5: a whole number 10..60000"},
         {Minimal + "deadband = -1\n", "line 6: deadband = -1"},
         {Minimal + "[Bus a/b]\nkind = com\nmodules = 1\n", "line 6: the bus name \"a/b\""},
         {Minimal + "[Brokers]\n", "line 6: [Brokers] is not a section"},

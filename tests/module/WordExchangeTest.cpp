@@ -70,10 +70,16 @@ TEST_F(WordExchangeTest, AReadingGivesTheWordAndTheDriversTextOnlyWhenGood)
 
 TEST_F(WordExchangeTest, WritesAndClearsSayOnlyWhatTheWindowShows)
 {
-    EXPECT_EQ(WriteDigitalOutputs(TargetOf(Data), {}), " Data zapsána");
+    const TWordWrite written = WriteDigitalOutputs(TargetOf(Data), {});
+    EXPECT_TRUE(written.Written);
+    EXPECT_EQ(written.ErrorCode, 0);
+    EXPECT_EQ(written.StatusText, " Data zapsána");
     EXPECT_EQ(ClearStatusRegister(TargetOf(Data)), std::nullopt) << "a good clear shows nothing";
     FailNextSend();
-    EXPECT_EQ(WriteDigitalOutputs(TargetOf(Data), {}), " Modul neodpovídá");
+    const TWordWrite failed = WriteDigitalOutputs(TargetOf(Data), {});
+    EXPECT_FALSE(failed.Written);
+    EXPECT_EQ(failed.ErrorCode, 7);
+    EXPECT_EQ(failed.StatusText, " Modul neodpovídá");
     FailNextSend();
     EXPECT_EQ(ClearStatusRegister(TargetOf(Data)), " Modul neodpovídá");
 }

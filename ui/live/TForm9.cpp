@@ -59,7 +59,7 @@ void TForm9::Button1Click()
     for (int k = 0; k < BitWordBits; ++k)
         ticked[static_cast<std::size_t>(k)] = CheckBoxes[static_cast<std::size_t>(k)]->isChecked();
     const TModuleTarget target{Data->InterfaceKind, Data->LinkHandle, ModuleAddress};
-    SetStatus(QString::fromStdString(WriteDigitalOutputs(target, WordOfBits(ticked))));
+    SetStatus(QString::fromStdString(WriteDigitalOutputs(target, WordOfBits(ticked)).StatusText));
 }
 
 void TForm9::Button2Click()
