@@ -2,6 +2,7 @@
 
 #include "abi/TranslationMark.h"
 #include "core/TData.h"
+#include "devices/DeviceMapFiles.h"
 #include "devices/KindDevice.h"
 #include "platform/TextEncoding.h"
 
@@ -133,6 +134,17 @@ bool UsesModbusFraming(std::uint8_t kind)
 {
     const auto *description = InterfaceKindDescription(kind);
     return description != nullptr && description->Framing == TFraming::Modbus;
+}
+
+std::string DevicePathOf(const TInterfaceKindDescription &description, const TInterfaceParameters &parameters,
+                         const std::filesystem::path &libraryFolder)
+{
+    if (description.Device == nullptr)
+        return {};
+    DeviceMap map;
+    if (!libraryFolder.empty())
+        ReadDeviceMaps(libraryFolder, map);
+    return ChooseDevicePath(description.Device(parameters), map);
 }
 
 TInterfaceParameters InterfaceParametersOf(const TData &data)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,11 @@ const TInterfaceKindDescription *InterfaceKindDescription(std::uint8_t kind);
 bool HasRow(const TInterfaceKindDescription &description, TKindParameter parameter);
 bool TakesTimeoutFromInitBlock(std::uint8_t kind);
 bool UsesModbusFraming(std::uint8_t kind);
+
+// The device path the kind's driver in libraryFolder opens for these parameters: its mapping
+// files' line for the key, else the default; empty for a kind without a serial device.
+std::string DevicePathOf(const TInterfaceKindDescription &description, const TInterfaceParameters &parameters,
+                         const std::filesystem::path &libraryFolder);
 
 // The record's parameters (its COM port in 8 bits); the block points to data.IpAddress.
 TInterfaceParameters InterfaceParametersOf(const TData &data);

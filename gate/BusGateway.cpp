@@ -86,6 +86,7 @@ TData BusData(const TBusConfig &bus)
     data.ComPortNumber = static_cast<std::uint8_t>(bus.ComPort);
     data.IsaBaseAddress = bus.IsaBase;
     data.IpAddress = bus.IpAddress;
+    data.IpVersion = bus.IpVersion;
     data.UdpPort = bus.UdpPort;
     data.EuartIndex = bus.Channel;
     data.BaudRate = static_cast<std::uint32_t>(bus.Baud);

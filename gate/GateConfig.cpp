@@ -7,12 +7,15 @@
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <netdb.h>
 #include <set>
 
 namespace {
@@ -37,6 +40,63 @@ bool IsTopicName(std::string_view name)
     return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '-' || c == '_' || c == '.';
     });
+}
+
+// The longest suffix of a module's topics after the bus's root: "/255/dout/result".
+constexpr std::size_t LongestTopicSuffix = 16;
+
+bool IsIpv4Literal(const std::string &text)
+{
+    in_addr address{};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
+// As the LAN driver reads it: numeric only, a scope such as "%eth0" allowed.
+bool IsIpv6Literal(const std::string &text)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0)
+        return false;
+    freeaddrinfo(found);
+    return true;
+}
+
+// A DNS name: labels of letters, digits and '-' (not at either end), 1..63 each, 253 in all,
+// the last not all digits, so that "300.1.1.1" is not taken for a name.
+bool IsHostName(std::string_view name)
+{
+    if (!name.empty() && name.back() == '.')
+        name.remove_suffix(1);
+    if (name.empty() || name.size() > 253)
+        return false;
+    std::string_view label;
+    while (!name.empty()) {
+        const auto dot = name.find('.');
+        label = name.substr(0, dot);
+        name = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
+            !std::all_of(label.begin(), label.end(),
+                         [](unsigned char c) { return std::isalnum(c) || c == '-'; }))
+            return false;
+    }
+    return !std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// MQTT's strings are UTF-8 (the file is) without U+0000, and brokers refuse the control
+// characters U+0001..U+001F and U+007F..U+009F.
+bool IsMqttString(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            return false;
+    }
+    return text.size() <= MqttStringLimit;
 }
 
 // Each key's reader sets its field or gives the reason the value is refused.
@@ -82,11 +142,12 @@ TKeyReader SecondsInto(std::chrono::seconds &field, std::int64_t low, std::int64
     };
 }
 
-TKeyReader TextInto(std::string &field)
+TKeyReader MqttTextInto(std::string &field)
 {
     return [&field](const std::string &value) -> std::optional<std::string> {
-        if (value.empty())
-            return "a value";
+        if (value.empty() || !IsMqttString(value))
+            return "a value of at most " + std::to_string(MqttStringLimit) +
+                   " bytes without control characters";
         field = value;
         return std::nullopt;
     };
@@ -169,10 +230,18 @@ TKeyTable GatewayKeys(TGateConfig &config)
 TKeyTable BrokerKeys(TBrokerConfig &broker)
 {
     return {
-        {"host", TextInto(broker.Host)},
+        {"host",
+         [&broker](const std::string &value) -> std::optional<std::string> {
+             if (!IsIpv4Literal(value) && !IsIpv6Literal(value) && !IsHostName(value))
+                 return "an IPv4 or IPv6 address (without brackets) or a host name";
+             broker.Host = value;
+             return std::nullopt;
+         }},
         {"port", NumberInto(broker.Port, 1, 65535)},
-        {"client id", TextInto(broker.ClientId)},
-        {"username", TextInto(broker.Username)},
+        {"client id", MqttTextInto(broker.ClientId)},
+        {"username", MqttTextInto(broker.Username)},
+        {"plaintext password", YesNoInto(broker.PlaintextPassword)},
+        {"connect timeout", SecondsInto(broker.ConnectTimeout, 1, 300)},
         {"password file", PathInto(broker.PasswordFile)},
         {"tls",
          [&broker](const std::string &value) -> std::optional<std::string> {
@@ -207,7 +276,18 @@ TKeyTable BusKeys(TBusConfig &bus, bool &modulesGiven)
          }},
         {"port", NumberInto(bus.ComPort, 1, 255)},
         {"isa base", NumberInto(bus.IsaBase, 0, 0xFFFF)},
-        {"ip", TextInto(bus.IpAddress)},
+        {"ip",
+         [&bus](const std::string &value) -> std::optional<std::string> {
+             // The driver takes an address only: a name would fail at every attempt.
+             if (IsIpv4Literal(value))
+                 bus.IpVersion = 4;
+             else if (IsIpv6Literal(value))
+                 bus.IpVersion = 6;
+             else
+                 return "an IPv4 or IPv6 address such as 192.168.0.99 or fd00::99, not a name";
+             bus.IpAddress = value;
+             return std::nullopt;
+         }},
         {"udp port", NumberInto(bus.UdpPort, 1, 65535)},
         {"channel", NumberInto(bus.Channel, 0, 3)},
         {"speed",
@@ -507,6 +587,61 @@ bool CheckTags(const TSection &section, std::set<std::string> &seen, std::string
     return true;
 }
 
+TKeyLines LinesOf(const TSection &section)
+{
+    TKeyLines lines;
+    for (const auto &[folded, entry] : section.Entries)
+        lines[folded] = entry.Line;
+    return lines;
+}
+
+int LineOf(const TKeyLines &lines, std::string_view key, int otherwise)
+{
+    const auto found = lines.find(key);
+    return found == lines.end() ? otherwise : found->second;
+}
+
+// Every topic and client id the gateway makes from the names within MQTT's limit; a longer one
+// would never connect or never be published. The line named is that of the longest name in it.
+bool CheckNameLengths(const TGateConfig &config, std::string &error)
+{
+    struct TPart {
+        std::size_t Size;
+        int Line;
+    };
+    const auto check = [&](std::string_view what, const TBusConfig &bus, std::initializer_list<TPart> parts,
+                           std::size_t extra) {
+        std::size_t size = extra;
+        TPart longest{0, bus.Line};
+        for (const TPart &part : parts) {
+            size += part.Size;
+            if (part.Size > longest.Size)
+                longest = part;
+        }
+        if (size <= MqttStringLimit)
+            return true;
+        error = AtLine(longest.Line) + "the " + std::string(what) + " of [Bus " + Utf8Prefix(bus.Name, 40) +
+                (bus.Name.size() > 40 ? "…" : "") + "] would be " + std::to_string(size) +
+                " bytes, beyond MQTT's " + std::to_string(MqttStringLimit) + ": shorten the names";
+        return false;
+    };
+    const int nameLine = config.Lines.at("name");
+    for (const TBusConfig &bus : config.Buses) {
+        const TPart busName{bus.Name.size(), bus.Line};
+        if (!check("topics", bus,
+                   {{config.TopicRoot.size(), LineOf(config.Lines, "topic root", nameLine)},
+                    {config.Name.size(), nameLine},
+                    busName},
+                   2 + LongestTopicSuffix) ||
+            !check("client id", bus,
+                   {{config.Broker.ClientId.size(), LineOf(config.Broker.Lines, "client id", nameLine)},
+                    busName},
+                   1))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &error)
@@ -526,10 +661,12 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
         if (folded == GatewaySection) {
             if (!ApplySection(section, GatewayKeys(config), error) || !Require(section, "name", error))
                 return std::nullopt;
+            config.Lines = LinesOf(section);
             gatewayGiven = true;
         } else if (folded == BrokerSection) {
             if (!ApplySection(section, BrokerKeys(config.Broker), error))
                 return std::nullopt;
+            config.Broker.Lines = LinesOf(section);
         } else if (folded.rfind(BusPrefix, 0) == 0) {
             TBusConfig bus;
             bus.Name = std::string(Trimmed(std::string_view(section.Name).substr(BusPrefix.size())));
@@ -538,6 +675,8 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
                         "\" must be letters, digits, '-', '_' or '.' (it is a topic level)";
                 return std::nullopt;
             }
+            bus.Line = section.Line;
+            bus.Lines = LinesOf(section);
             bool modulesGiven = false;
             if (!ApplySection(section, BusKeys(bus, modulesGiven), error, BusPatterns(bus)) ||
                 !CheckBus(section, bus, error) || !CheckTags(section, tags, error))
@@ -559,11 +698,22 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
         return std::nullopt;
     }
     if (!config.Broker.PasswordFile.empty() && config.Broker.Username.empty()) {
-        error = "[Broker] has a password file but no username";
+        error =
+            AtLine(config.Broker.Lines.at("password file")) + "[Broker] has a password file but no username";
+        return std::nullopt;
+    }
+    const TBrokerConfig &broker = config.Broker;
+    if (!broker.PasswordFile.empty() && !broker.UsesTls() && !broker.PlaintextPassword) {
+        error = AtLine(broker.Lines.at("password file")) +
+                "the password would go to the broker in clear, without TLS (tls = off, or auto on port "
+                "1883): use TLS, or write plaintext password = yes in [Broker] where the way to the "
+                "broker is trusted";
         return std::nullopt;
     }
     if (config.Broker.ClientId.empty())
         config.Broker.ClientId = "kvgate-" + config.Name;
+    if (!CheckNameLengths(config, error))
+        return std::nullopt;
     return config;
 }
 

@@ -20,6 +20,10 @@
 
 enum class TTlsMode : std::uint8_t { Auto, On, Off };
 
+// The line of each key written in a section, by its lower-case name, for the checks that look
+// beyond the text (files, devices) and name the line they refuse.
+using TKeyLines = std::map<std::string, int, std::less<>>;
+
 struct TBrokerConfig {
     std::string Host = "127.0.0.1";
     int Port = 1883;
@@ -31,6 +35,9 @@ struct TBrokerConfig {
     std::filesystem::path CertFile;
     std::filesystem::path KeyFile;
     bool VerifyServer = true;
+    bool PlaintextPassword = false; // a password may go without TLS only when this is written
+    std::chrono::seconds ConnectTimeout{5};
+    TKeyLines Lines;
 
     bool UsesTls() const { return Tls == TTlsMode::On || (Tls == TTlsMode::Auto && Port != 1883); }
 };
@@ -41,6 +48,7 @@ struct TBusConfig {
     std::int32_t ComPort = 1;
     std::uint16_t IsaBase = 0x300;
     std::string IpAddress = "127.0.0.1";
+    std::int32_t IpVersion = 4; // of the address written
     std::int32_t UdpPort = 5000;
     std::int32_t Channel = 0;
     std::int32_t Baud = 9600;
@@ -58,6 +66,8 @@ struct TBusConfig {
     // which wins over the bus-wide one.
     std::array<TInputNames, AnalogInputCount> InputNames;
     std::map<std::uint8_t, std::array<TInputNames, AnalogInputCount>> ModuleInputNames;
+    int Line = 0; // of the section's header
+    TKeyLines Lines;
 };
 
 // The scale and tag of input n of the module at the address.
@@ -78,11 +88,16 @@ struct TGateConfig {
     std::chrono::milliseconds WriteDeadline{2000};
     TBrokerConfig Broker;
     std::vector<TBusConfig> Buses;
+    TKeyLines Lines; // of [Gateway]
 };
 
 // Far more than a configuration ever holds; a larger file is refused before it is parsed.
 inline constexpr std::size_t GateConfigSizeLimit = 256 * 1024;
 
-// Nothing, with "line N: ..." and the reason, unless the whole text is valid.
+// MQTT's limit for a topic, a client id and a user name, in bytes of UTF-8.
+inline constexpr std::size_t MqttStringLimit = 65535;
+
+// Nothing, with "line N: ..." and the reason, unless the whole text is valid. What the file
+// names outside itself (the TLS files, the devices) is checked by CheckGateFiles.
 std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &error);
 std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std::string &error);

@@ -1,5 +1,7 @@
 #include "gate/MqttSession.h"
 
+#include "gate/TlsProbe.h"
+
 #include <MQTTAsync.h>
 
 #include <algorithm>
@@ -11,7 +13,7 @@ constexpr std::chrono::milliseconds FirstPause{500};
 constexpr std::chrono::milliseconds LongestPause{30'000};
 constexpr int QualityOfService = 1;
 constexpr int KeepAliveSeconds = 20;
-constexpr int ConnectTimeoutSeconds = 10;
+constexpr std::size_t FailuresKept = 16;
 
 std::string ServerUri(const TBrokerConfig &broker)
 {
@@ -37,6 +39,10 @@ struct TPahoCallbacks {
         session.Attempting = false;
         session.Pause = FirstPause;
         ++session.ConnectCount;
+        {
+            const std::lock_guard lock(session.FailureMutex);
+            session.Takeover.Connected(std::chrono::steady_clock::now());
+        }
         auto client = static_cast<MQTTAsync>(session.Client);
         for (const std::string &topic : session.Settings.Subscriptions)
             MQTTAsync_subscribe(client, topic.c_str(), QualityOfService, nullptr);
@@ -47,12 +53,20 @@ struct TPahoCallbacks {
     static void ConnectFailed(void *context, MQTTAsync_failureData *data)
     {
         auto &session = *static_cast<TMqttSession *>(context);
-        std::string text = "connection to " + ServerUri(session.Settings.Broker) + " failed";
-        if (data != nullptr && data->message != nullptr)
-            text += std::string(": ") + data->message;
-        else if (data != nullptr)
-            text += " (" + std::to_string(data->code) + ")";
-        session.NoteFailure(text);
+        TConnectFailure failure;
+        if (data != nullptr) {
+            failure.Code = data->code;
+            failure.Message = data->message != nullptr ? data->message : "";
+        }
+        {
+            const std::lock_guard lock(session.FailureMutex);
+            failure.TlsError = session.TlsError;
+        }
+        const TBrokerConfig &broker = session.Settings.Broker;
+        // On the library's thread, which has nothing else to do while the session is down.
+        if (TlsMayTellMore(broker, failure))
+            failure.TlsCause = ProbeTls(broker, broker.ConnectTimeout);
+        session.NoteFailure(DescribeConnectFailure(broker, failure));
         session.Attempting = false;
     }
 
@@ -60,8 +74,27 @@ struct TPahoCallbacks {
     {
         auto &session = *static_cast<TMqttSession *>(context);
         session.IsConnected = false;
+        std::string takeover;
+        {
+            const std::lock_guard lock(session.FailureMutex);
+            const auto now = std::chrono::steady_clock::now();
+            takeover = session.Takeover.Lost(now, session.Settings.ClientId);
+            // After a connection that lasted, the same loss is news again.
+            if (!session.Takeover.LostSoon())
+                session.LastNoted.clear();
+        }
         session.NoteFailure("connection to " + ServerUri(session.Settings.Broker) + " lost" +
-                            (cause ? std::string(": ") + cause : ""));
+                            (cause ? std::string(": ") + cause : ": the broker or the network closed it"));
+        if (!takeover.empty())
+            session.NoteFailure(takeover);
+    }
+
+    static int TlsErrorLine(const char *text, std::size_t length, void *context)
+    {
+        auto &session = *static_cast<TMqttSession *>(context);
+        const std::lock_guard lock(session.FailureMutex);
+        session.TlsError = OpenSslReason(std::string_view(text, length));
+        return 0;
     }
 
     static int Arrived(void *context, char *topic, int topicLength, MQTTAsync_message *message)
@@ -152,9 +185,17 @@ void TMqttSession::Service(std::chrono::steady_clock::time_point now)
     tls.privateKey = OrNull(Settings.Broker.KeyFile);
     tls.enableServerCertAuth = Settings.Broker.VerifyServer ? 1 : 0;
     tls.verify = Settings.Broker.VerifyServer ? 1 : 0;
+    tls.ssl_error_cb = TPahoCallbacks::TlsErrorLine;
+    tls.ssl_error_context = this;
+    {
+        const std::lock_guard lock(FailureMutex);
+        TlsError.clear();
+    }
     MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
     options.keepAliveInterval = KeepAliveSeconds;
-    options.connectTimeout = ConnectTimeoutSeconds;
+    options.connectTimeout = static_cast<int>(Settings.Broker.ConnectTimeout.count());
+    // Without a fallback to MQTT 3.1, which would wait out the connect timeout a second time.
+    options.MQTTVersion = MQTTVERSION_3_1_1;
     // A session the broker keeps lets the client library send again what was in flight.
     options.cleansession = Settings.CleanSession ? 1 : 0;
     options.will = Settings.WillTopic.empty() ? nullptr : &will;
@@ -216,14 +257,21 @@ std::uint64_t TMqttSession::Dropped()
     return DroppedSeen;
 }
 
-std::string TMqttSession::LastFailure() const
+std::vector<std::string> TMqttSession::TakeFailures()
 {
     const std::lock_guard lock(FailureMutex);
-    return Failure;
+    std::vector<std::string> failures(Failures.begin(), Failures.end());
+    Failures.clear();
+    return failures;
 }
 
 void TMqttSession::NoteFailure(const std::string &text)
 {
     const std::lock_guard lock(FailureMutex);
-    Failure = text;
+    if (text == LastNoted)
+        return;
+    LastNoted = text;
+    if (Failures.size() >= FailuresKept)
+        Failures.pop_front();
+    Failures.push_back(text);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "gate/BrokerFailure.h"
 #include "gate/GateConfig.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -60,8 +62,9 @@ public:
     // delivered nor still waiting.
     std::uint64_t Dropped();
     std::uint64_t Connects() const { return ConnectCount.load(); }
-    // Why the last connection attempt failed or the connection was lost; empty when none did.
-    std::string LastFailure() const;
+    // Why connection attempts failed or the connection was lost, since the last call, each in
+    // words that name the cause; a failure like the one before is not repeated.
+    std::vector<std::string> TakeFailures();
 
 private:
     friend struct TPahoCallbacks;
@@ -80,6 +83,9 @@ private:
     std::uint64_t DroppedSeen = 0;
     std::chrono::steady_clock::time_point NextAttempt{};
     std::chrono::milliseconds Pause;
-    mutable std::mutex FailureMutex;
-    std::string Failure;
+    std::mutex FailureMutex;
+    std::deque<std::string> Failures;
+    std::string LastNoted;
+    std::string TlsError; // OpenSSL's reason during the attempt
+    TTakeoverWatch Takeover;
 };

@@ -5,6 +5,7 @@
 
 #include "gate/BusGateway.h"
 #include "gate/GateConfig.h"
+#include "gate/GateFiles.h"
 #include "gate/MqttSession.h"
 #include "gate/SecretFile.h"
 
@@ -64,7 +65,8 @@ void PrintHelp()
                  "  --config FILE  the configuration (default "
               << DefaultConfigFile
               << ")\n"
-                 "  --check        reads the configuration and the password file, then exits\n"
+                 "  --check        checks the configuration, the files it names and the password file,\n"
+                 "                 then exits\n"
                  "  --version      the program's version\n"
                  "\n"
                  "Exit codes: 0 done, 1 failure while running, 2 a bad configuration, 64 a bad option.\n"
@@ -204,14 +206,11 @@ int RunGateway(const TGateConfig &config, const TOptions &options, const std::st
     std::map<std::string, Steady::time_point> restartAt;
     for (const TBusConfig &bus : config.Buses)
         restartAt[bus.Name] = Steady::now();
-    std::string lastFailure;
     while (!StopRequested) {
         const auto now = Steady::now();
         session.Service(now);
-        const std::string failure = session.Connected() ? std::string() : session.LastFailure();
-        if (failure != lastFailure && !failure.empty())
+        for (const std::string &failure : session.TakeFailures())
             std::cerr << "kvgate: " << failure << std::endl;
-        lastFailure = failure;
         for (auto &[name, at] : restartAt) {
             if (running.count(name) != 0 || now < at)
                 continue;
@@ -267,9 +266,15 @@ int main(int argc, char **argv)
         std::cerr << "kvgate: " << error << "\n";
         return Exit::Configuration;
     }
+    // The start refuses what the check refuses.
+    if (!CheckGateFiles(*config, error)) {
+        std::cerr << "kvgate: " << options->ConfigFile << ": " << error << "\n";
+        return Exit::Configuration;
+    }
     const auto password = Password(*config, error);
     if (!password) {
-        std::cerr << "kvgate: password file " << error << "\n";
+        std::cerr << "kvgate: " << options->ConfigFile << ": line "
+                  << config->Broker.Lines.at("password file") << ": password file " << error << "\n";
         return Exit::Configuration;
     }
     if (options->Check) {

@@ -50,6 +50,9 @@ version=${version%-*} # the project's version, without the package's revision
 [ "$(/usr/bin/kvctl --version)" = "kvctl $version" ] || { echo "kvctl --version does not say kvctl $version" >&2; exit 1; }
 [ "$(/usr/bin/kvgate --version)" = "kvgate $version" ] || { echo "kvgate --version does not say kvgate $version" >&2; exit 1; }
 systemd-analyze verify /usr/lib/systemd/system/kvgate.service || { echo "kvgate.service does not verify" >&2; exit 1; }
+# At most 3.0 ("OK") on systemd's exposure scale, which --threshold takes times ten.
+systemd-analyze security --offline=yes --threshold=30 /usr/lib/systemd/system/kvgate.service >/dev/null ||
+    { echo "kvgate.service is exposed beyond 3.0" >&2; exit 1; }
 for page in Ostracfg kvctl kvgate kvsim; do
     [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || { echo "no manual page $page(1)" >&2; exit 1; }
     # groff's warnings, as lintian would see them, in a manual page that renders.

@@ -1,10 +1,20 @@
 #include "gate/GateConfig.h"
 #include "core/InterfaceKinds.h"
 #include "gate/ChangeFilter.h"
+#include "gate/GateFiles.h"
 #include "gate/Payloads.h"
 #include "gate/PollBackoff.h"
+#include "gate/SecretFile.h"
+#include "tests/platform/TemporaryFolder.h"
+#include "tests/support/TestDriverFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +103,188 @@ TEST(GateConfigTest, RefusesWithTheLineAndTheKey)
         EXPECT_FALSE(ParseGateConfig(c.Text, error)) << c.Text;
         EXPECT_NE(error.find(c.Error), std::string::npos) << c.Text << "\ngave: " << error;
     }
+}
+
+// What could never connect or never open is refused with its line; what a broker and a driver
+// take is still accepted.
+TEST(GateConfigTest, RefusesWhatCannotWorkAndTakesWhatCan)
+{
+    const std::string busAt = "[Gateway]\nname = p\n[Bus b]\nkind = lan\nmodules = 1\n";
+    const std::string longName(70000, 'n');
+    const struct {
+        std::string Text;
+        std::string Error; // empty: accepted
+    } cases[] = {
+        {busAt + "ip = 300.1.1.1\n", "line 6: ip = 300.1.1.1: an IPv4 or IPv6 address"},
+        {busAt + "ip = plc.example\n", "line 6: ip = plc.example: an IPv4 or IPv6 address"},
+        {busAt + "ip = 192.168.1\n", "line 6: ip = 192.168.1"},
+        {busAt + "ip = [fd00::1]\n", "line 6: ip = [fd00::1]"},
+        {busAt + "ip = 192.168.0.99\n", ""},
+        {busAt + "ip = fd00::99\n", ""},
+        {busAt + "ip = ::1\n", ""},
+        {busAt + "[Broker]\nhost = 300.1.1.1\n", "line 7: host = 300.1.1.1: an IPv4 or IPv6 address"},
+        {busAt + "[Broker]\nhost = bad_name.example\n", "line 7: host = bad_name.example"},
+        {busAt + "[Broker]\nhost = -lead.example\n", "line 7: host = -lead.example"},
+        {busAt + "[Broker]\nhost = [::1]\n", "line 7: host = [::1]"},
+        {busAt + "[Broker]\nhost = broker.example\n", ""},
+        {busAt + "[Broker]\nhost = mqtt-1.plant.example.\n", ""},
+        {busAt + "[Broker]\nhost = localhost\n", ""},
+        {busAt + "[Broker]\nhost = ::1\n", ""},
+        {busAt + "[Broker]\nhost = fe80::1%lo\n", ""},
+        {busAt + "[Broker]\nclient id = a\tb\n", "line 7: client id = a\tb: a value of at most 65535 bytes"},
+        {busAt + "[Broker]\nusername = x\xC2\x85y\n", "line 7: username = x\xC2\x85y"},
+        {busAt + "[Broker]\nclient id = měřicí-stanice\n", ""},
+        {"[Gateway]\nname = " + longName + "\n[Bus b]\nkind = lan\nmodules = 1\n",
+         "line 2: the topics of [Bus b] would be 70021 bytes, beyond MQTT's 65535"},
+        {busAt + "[Broker]\nclient id = " + std::string(65534, 'c') + "\n",
+         "line 7: the client id of [Bus b] would be 65536 bytes"},
+        {"[Gateway]\nname = p\n[Bus " + std::string(65520, 'b') + "]\nkind = lan\nmodules = 1\n",
+         "line 3: the topics"},
+        {"[Gateway]\nname = p\n[Bus " + std::string(65000, 'b') + "]\nkind = lan\nmodules = 1\n", ""},
+        {busAt + "[Broker]\nconnect timeout = 0\n", "line 7: connect timeout = 0: a whole number 1..300"},
+        {busAt + "[Broker]\nconnect timeout = 12\n", ""},
+        // A password goes in clear only where it is written that it may.
+        {busAt + "[Broker]\nusername = gw\npassword file = /pw\n",
+         "line 8: the password would go to the broker in clear"},
+        {busAt + "[Broker]\ntls = off\nport = 8883\nusername = gw\npassword file = /pw\n",
+         "line 10: the password would go"},
+        {busAt + "[Broker]\nusername = gw\npassword file = /pw\nplaintext password = yes\n", ""},
+        {busAt + "[Broker]\nport = 8883\nusername = gw\npassword file = /pw\n", ""},
+        {busAt + "[Broker]\ntls = on\nusername = gw\npassword file = /pw\n", ""},
+        {busAt + "[Broker]\nusername = gw\n", ""}, // a name alone is no secret
+        {busAt + "[Broker]\npassword file = /pw\nplaintext password = yes\n",
+         "line 7: [Broker] has a password file but no username"},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        const auto config = ParseGateConfig(c.Text, error);
+        const std::string shown = c.Text.substr(0, 200);
+        if (c.Error.empty()) {
+            EXPECT_TRUE(config) << shown << "\ngave: " << error;
+            continue;
+        }
+        EXPECT_FALSE(config) << shown;
+        EXPECT_NE(error.find(c.Error), std::string::npos) << shown << "\ngave: " << error.substr(0, 300);
+    }
+}
+
+TEST(GateConfigTest, AnIpv6ConverterIsReachedOverIpv6)
+{
+    std::string error;
+    const auto config =
+        ParseGateConfig("[Gateway]\nname = p\n[Bus b]\nkind = lan\nip = fd00::99\nmodules = 1\n"
+                        "[Bus c]\nkind = lan\nip = 10.0.0.1\nmodules = 1\n",
+                        error);
+    ASSERT_TRUE(config) << error;
+    EXPECT_EQ(config->Buses[0].IpVersion, 6);
+    EXPECT_EQ(config->Buses[1].IpVersion, 4);
+    EXPECT_EQ(config->Broker.ConnectTimeout, std::chrono::seconds(5));
+}
+
+// The files the configuration names, on a real file system.
+class GateFilesTest : public ::testing::Test {
+protected:
+    std::string File(const std::string &name, mode_t mode)
+    {
+        const auto path = Folder.Path() / name;
+        std::ofstream(path) << "-----BEGIN CERTIFICATE-----\n";
+        ::chmod(path.c_str(), mode);
+        return path.string();
+    }
+
+    std::string Check(const std::string &text)
+    {
+        std::string error;
+        const auto config = ParseGateConfig(text, error);
+        if (!config)
+            return "parse: " + error;
+        return CheckGateFiles(*config, error) ? std::string() : error;
+    }
+
+    TemporaryFolder Folder;
+};
+
+TEST_F(GateFilesTest, TlsFilesMustBeThereAndTheKeyPrivate)
+{
+    const std::string ca = File("ca.crt", 0644);
+    const std::string cert = File("client.crt", 0644);
+    const std::string key = File("client.key", 0600);
+    const std::string openKey = File("open.key", 0640);
+    const std::string fifo = (Folder.Path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string head = "[Gateway]\nname = p\n[Bus b]\nkind = lan\nmodules = 1\n[Broker]\nport = 8883\n";
+    const struct {
+        std::string Keys;
+        std::string Error;
+    } cases[] = {
+        {"ca file = " + ca + "\ncert file = " + cert + "\nkey file = " + key + "\n", ""},
+        {"ca file = /nonexistent/ca.crt\n", "line 8: ca file /nonexistent/ca.crt: No such file or directory"},
+        {"ca file = " + ca + "\ncert file = /nonexistent/c.crt\n",
+         "line 9: cert file /nonexistent/c.crt: No such"},
+        {"ca file = " + Folder.Path().string() + "\n",
+         "line 8: ca file " + Folder.Path().string() + ": not a regular file"},
+        {"ca file = " + fifo + "\n", "line 8: ca file " + fifo + ": not a regular file"},
+        {"cert file = " + cert + "\nkey file = " + openKey + "\n",
+         "line 9: key file " + openKey + ": refused, the group or others"},
+        // Without TLS the files are not used, so they are not asked for.
+        {"tls = off\nca file = /nonexistent/ca.crt\n", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string error = Check(head + c.Keys);
+        if (c.Error.empty())
+            EXPECT_EQ(error, "") << c.Keys;
+        else
+            EXPECT_NE(error.find(c.Error), std::string::npos) << c.Keys << "\ngave: " << error;
+    }
+}
+
+TEST_F(GateFilesTest, ABusHasASerialDeviceOfItsOwn)
+{
+    kvsim::test::TestDriverFolder drivers("libkcom310.so");
+    // COM7 is mapped to a link that leads to COM1's device: the same device by two names.
+    const auto link = Folder.Path() / "tty-link";
+    std::filesystem::create_symlink("/dev/ttyS0", link);
+    drivers.MapComPort(7, link);
+    const std::string gateway = "[Gateway]\nname = p\n";
+    const auto bus = [](const std::string &name, const std::string &keys) {
+        return "[Bus " + name + "]\nmodules = 1\n" + keys;
+    };
+    const struct {
+        std::string Text;
+        std::string Error;
+    } cases[] = {
+        {gateway + bus("a", "kind = com\nport = 1\n") + bus("b", "kind = com\nport = 1\n"),
+         "line 7: [Bus b] uses /dev/ttyS0, as [Bus a] on line 3 does"},
+        {gateway + bus("a", "kind = com\nport = 1\n") + bus("b", "kind = com\nport = 7\n"),
+         "[Bus b] uses /dev/ttyS0"},
+        {gateway + bus("a", "kind = com\nport = 1\n") + bus("b", "kind = com\nport = 2\n"), ""},
+        {gateway + bus("a", "kind = lan\nudp port = 5000\n") + bus("b", "kind = lan\nudp port = 5000\n"), ""},
+    };
+    for (const auto &c : cases) {
+        const std::string error = Check(c.Text);
+        if (c.Error.empty())
+            EXPECT_EQ(error, "") << c.Text;
+        else
+            EXPECT_NE(error.find(c.Error), std::string::npos) << c.Text << "\ngave: " << error;
+    }
+}
+
+// A FIFO given as the password file is refused at once; opened for reading it would wait for a
+// writer forever.
+TEST_F(GateFilesTest, AFifoPasswordFileDoesNotHang)
+{
+    const std::string fifo = (Folder.Path() / "password").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] {
+        std::string error;
+        return ReadSecretFile(fifo, error) ? std::string("read") : error;
+    });
+    if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Frees the reader so that the test ends.
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        FAIL() << "reading the FIFO hangs";
+    }
+    EXPECT_NE(read.get().find("not a regular file"), std::string::npos);
 }
 
 TEST(ChangeFilterTest, PublishesBeyondTheDeadbandAndAtMaxAge)

@@ -363,8 +363,8 @@ TEST_F(KvgateTest, APasswordFileOthersCanReadIsRefused)
     const std::string password = File("password");
     std::ofstream(password) << "secret\n";
     ::chmod(password.c_str(), 0644);
-    const std::string config =
-        WriteConfig("modules = 1\n", "username = gw\npassword file = " + password + "\n");
+    const std::string config = WriteConfig(
+        "modules = 1\n", "username = gw\nplaintext password = yes\npassword file = " + password + "\n");
 
     ChildProcess refused(std::vector<std::string>{KVGATE_PATH, "--config", config, "--check"});
     EXPECT_EQ(refused.Wait(5s), 2);

@@ -514,15 +514,13 @@ std::optional<DeviceChoice> TFormPripojeni::DeviceChoiceOfRow(int kind) const
 
 std::string TFormPripojeni::DeviceOfRow(int kind) const
 {
-    const auto choice = DeviceChoiceOfRow(kind);
-    if (!choice) {
+    const auto *description = DescriptionOfItem(kind);
+    if (description == nullptr) {
         return {};
     }
-    DeviceMap map;
-    if (const auto folder = DriverLibraryFolder(static_cast<std::uint8_t>(kind)); !folder.empty()) {
-        ReadDeviceMaps(folder, map);
-    }
-    return ChooseDevicePath(*choice, map);
+    std::string ipText;
+    return DevicePathOf(*description, ParametersOfRows(*description, ipText),
+                        DriverLibraryFolder(static_cast<std::uint8_t>(kind)));
 }
 
 void TFormPripojeni::ShowDeviceHint(const QString &hint)
