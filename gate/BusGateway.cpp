@@ -71,6 +71,7 @@ struct TGateModule {
     // there, and again after every connection.
     std::optional<bool> PublishedOnline;
     std::string Info;
+    std::vector<TDiscoveryMessage> Discovery; // once identified and its units known
 };
 
 void Log(const std::string &bus, const std::string &text)
@@ -179,6 +180,44 @@ private:
         Commands.Service(Steady::now());
         Gateway.ServeSets(Commands, Handle);
         RepublishState();
+        RemoveDiscovery(false);
+    }
+
+    // The config messages kept on the broker for entities the configuration no longer has.
+    void RemoveDiscovery(bool again)
+    {
+        if (!Gate.HomeAssistant)
+            return;
+        const auto inputCount = [this](std::uint8_t address) -> std::optional<int> {
+            for (const auto &module : Modules)
+                if (module->Address == address && module->Identified)
+                    return AnalogInputCountOf(module->Data.ModuleName);
+            return std::nullopt;
+        };
+        for (const std::string &topic : Gateway.KeptDiscovery().TakeUnwanted(
+                 [&](const std::string &kept) { return BusDiscoveryWanted(Gate, Bus, kept, inputCount); },
+                 again))
+            Session.Publish(topic, "", true);
+    }
+
+    // Home Assistant is told of a module once it is identified and, when its inputs are
+    // polled, its units are known.
+    void Discover(TGateModule &module)
+    {
+        if (!Gate.HomeAssistant || !module.Discovery.empty() || !module.Identified ||
+            (Bus.AinPeriod.count() != 0 && !module.Ain.UnitsKnown))
+            return;
+        TDiscoveredModule discovered{module.Address, module.Data.ModuleName,
+                                     AnalogInputCountOf(module.Data.ModuleName), module.Ain.UnitTexts,
+                                     module.Names};
+        TDiscoveryTopics topics{
+            Gate.TopicRoot + "/" + Gate.Name + "/status", Root + "/status", ModuleTopic(module), {}};
+        for (int n = 0; n < AnalogInputCount; ++n)
+            topics.Analog[n] = AnalogTopic(module, n);
+        module.Discovery = ModuleDiscovery(Gate, Bus, discovered, topics);
+        for (const TDiscoveryMessage &message : module.Discovery)
+            PublishState(message.Topic, message.Payload);
+        RemoveDiscovery(true);
     }
 
     void ServiceFor(Steady::duration pause)
@@ -210,6 +249,8 @@ private:
             if (module->PublishedOnline)
                 PublishState(ModuleTopic(*module) + "/status",
                              *module->PublishedOnline ? "online" : "offline");
+            for (const TDiscoveryMessage &message : module->Discovery)
+                PublishState(message.Topic, message.Payload);
         }
     }
 
@@ -419,6 +460,7 @@ private:
             }
         }
         NoteTick(module, good);
+        Discover(module);
     }
 
     const TGateConfig &Gate;

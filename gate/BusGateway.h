@@ -2,6 +2,7 @@
 
 #include "gate/DoutCommands.h"
 #include "gate/GateConfig.h"
+#include "gate/HomeAssistantDiscovery.h"
 #include "gate/MqttSession.h"
 #include "gate/ThrottledLog.h"
 
@@ -29,6 +30,8 @@ public:
     // Answers the sets that are past their deadline and, with a link open (handle not 0),
     // writes the fresh ones.
     void ServeSets(TMqttSession &session, std::int32_t handle);
+    // The bus's config messages for Home Assistant that the broker keeps, as they arrive.
+    TKeptDiscovery &KeptDiscovery() { return Kept; }
     // Until the time, the next deadline of a set, a set that arrived, or stop.
     void WaitUntil(std::chrono::steady_clock::time_point until, const std::atomic<bool> &stop);
 
@@ -39,4 +42,5 @@ private:
     const TBusConfig &Bus;
     TDoutCommands Commands;
     TThrottledLog Refusals;
+    TKeptDiscovery Kept;
 };

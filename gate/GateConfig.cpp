@@ -3,6 +3,7 @@
 #include "core/InterfaceKinds.h"
 #include "module/ConnectionConversions.h"
 #include "module/SpeedList.h"
+#include "module/StatusBits.h"
 #include "platform/IntegerText.h"
 #include "platform/TextEncoding.h"
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <netdb.h>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -218,6 +220,14 @@ TKeyTable GatewayKeys(TGateConfig &config)
         {"buffer size", NumberInto(config.BufferSize, 1, 10'000'000)},
         {"tag topics", YesNoInto(config.TagTopics)},
         {"retain values", YesNoInto(config.RetainValues)},
+        {"home assistant", YesNoInto(config.HomeAssistant)},
+        {"home assistant prefix",
+         [&config](const std::string &value) -> std::optional<std::string> {
+             if (!IsTopicName(value))
+                 return "letters, digits, '-', '_' or '.' (it is a topic level)";
+             config.HomeAssistantPrefix = value;
+             return std::nullopt;
+         }},
         {"write deadline",
          [&config](const std::string &value) {
              return Number(value, 10, 60'000, [&config](std::int64_t ms) {
@@ -322,6 +332,31 @@ TKeyTable BusKeys(TBusConfig &bus, bool &modulesGiven)
              return std::nullopt;
          }},
         {"ain period", PeriodInto(bus.AinPeriod)},
+        {"home assistant din",
+         [&bus](const std::string &value) -> std::optional<std::string> {
+             const auto bits = ParseNumberList(value, 0, DigitalChannelCount - 1);
+             if (!bits)
+                 return "digital inputs 0..31 such as 0,1,4-7";
+             bus.DiscoveredDin.assign(bits->begin(), bits->end());
+             return std::nullopt;
+         }},
+        {"home assistant status",
+         [&bus](const std::string &value) -> std::optional<std::string> {
+             bus.DiscoveredStatus.clear();
+             std::string_view rest = value;
+             while (!rest.empty()) {
+                 const auto comma = rest.find(',');
+                 const std::string name(Trimmed(rest.substr(0, comma)));
+                 rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+                 int bit = 0;
+                 while (bit < 32 && FoldCaseUtf8(StatusBitName(bit)) != FoldCaseUtf8(name))
+                     ++bit;
+                 if (bit == 32 || name == "---")
+                     return "status bits by name: FN, PRF, PWR, RST, ERR24";
+                 bus.DiscoveredStatus.push_back(bit);
+             }
+             return std::nullopt;
+         }},
         {"din period", PeriodInto(bus.DinPeriod)},
         {"status period", PeriodInto(bus.StatusPeriod)},
         {"dout writes",
@@ -568,6 +603,16 @@ bool CheckBus(const TSection &section, const TBusConfig &bus, std::string &error
                         std::to_string(n);
                 return false;
             }
+    for (const auto &[key, wanted, period] :
+         {std::tuple{"home assistant din", !bus.DiscoveredDin.empty(), bus.DinPeriod},
+          std::tuple{"home assistant status", !bus.DiscoveredStatus.empty(), bus.StatusPeriod}}) {
+        if (wanted && period.count() == 0) {
+            error = AtLine(section.Entries.at(key).Line) + key +
+                    " follows a group that is not polled: give " +
+                    (std::string(key) == "home assistant din" ? "din period" : "status period");
+            return false;
+        }
+    }
     if (bus.AinPeriod.count() == 0 && bus.DinPeriod.count() == 0 && bus.StatusPeriod.count() == 0) {
         error = AtLine(section.Line) + "[" + section.Name + "] publishes nothing: every period is 0";
         return false;

@@ -66,6 +66,9 @@ struct TBusConfig {
     // which wins over the bus-wide one.
     std::array<TInputNames, AnalogInputCount> InputNames;
     std::map<std::uint8_t, std::array<TInputNames, AnalogInputCount>> ModuleInputNames;
+    // The digital inputs and status bits that Home Assistant is told of, as binary sensors.
+    std::vector<int> DiscoveredDin;
+    std::vector<int> DiscoveredStatus;
     int Line = 0; // of the section's header
     TKeyLines Lines;
 };
@@ -81,9 +84,11 @@ struct TGateConfig {
     std::chrono::seconds OfflineBackoff{60};
     std::chrono::seconds MaxAge{60};
     std::chrono::seconds LinkPeriod{10};
-    int BufferSize = 10000;    // messages kept while the broker is away
-    bool RetainValues = false; // the last value of each input stays on the broker for who connects
-    bool TagTopics = false;    // a tagged input under <root>/<name>/tag/<tag> instead of its address
+    int BufferSize = 10000;     // messages kept while the broker is away
+    bool RetainValues = false;  // the last value of each input stays on the broker for who connects
+    bool HomeAssistant = false; // discovery config messages for every entity
+    std::string HomeAssistantPrefix = "homeassistant";
+    bool TagTopics = false; // a tagged input under <root>/<name>/tag/<tag> instead of its address
     // A set of the outputs not written this long after it arrived is answered and dropped.
     std::chrono::milliseconds WriteDeadline{2000};
     TBrokerConfig Broker;

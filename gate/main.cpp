@@ -6,6 +6,7 @@
 #include "gate/BusGateway.h"
 #include "gate/GateConfig.h"
 #include "gate/GateFiles.h"
+#include "gate/HomeAssistantDiscovery.h"
 #include "gate/MqttSession.h"
 #include "gate/SecretFile.h"
 
@@ -155,7 +156,11 @@ int RunBus(const TGateConfig &config, const TOptions &options, const std::string
     TMqttSettings settings = SessionSettings(config, password);
     settings.ClientId = config.Broker.ClientId + "-" + bus->Name;
     settings.WillTopic = gateway.Root() + "/status";
-    TMqttSession session(settings, {});
+    if (config.HomeAssistant)
+        settings.Subscriptions = {BusDiscoveryFilter(config, *bus)};
+    TMqttSession session(settings,
+                         [&gateway](TMqttSession &, const std::string &topic, const std::string &payload,
+                                    bool) { gateway.KeptDiscovery().Arrived(topic, payload); });
     // The sets come through a session of their own that the broker does not keep, so that no
     // set waits on the broker for a bus that is away; the values keep their kept session.
     TMqttSettings commandSettings = SessionSettings(config, password);
@@ -197,11 +202,20 @@ int RunGateway(const TGateConfig &config, const TOptions &options, const std::st
     TMqttSettings settings = SessionSettings(config, password);
     settings.ClientId = config.Broker.ClientId;
     settings.WillTopic = GatewayRoot(config) + "/status";
-    TMqttSession session(settings, {});
+    // With Home Assistant: every config message kept on the broker comes back, so that those of
+    // a bus the configuration no longer has are removed.
+    TKeptDiscovery kept;
+    if (config.HomeAssistant)
+        settings.Subscriptions = {GatewayDiscoveryFilter(config)};
+    TMqttSession session(settings,
+                         [&kept](TMqttSession &, const std::string &topic, const std::string &payload, bool) {
+                             kept.Arrived(topic, payload);
+                         });
     if (!session.Usable()) {
         std::cerr << "kvgate: " << session.CreateError() << "\n";
         return Exit::Failure;
     }
+    std::uint64_t discoveredAt = 0; // the connection the gateway's own device was announced on
     std::map<std::string, pid_t> running;
     std::map<std::string, Steady::time_point> restartAt;
     for (const TBusConfig &bus : config.Buses)
@@ -211,6 +225,14 @@ int RunGateway(const TGateConfig &config, const TOptions &options, const std::st
         session.Service(now);
         for (const std::string &failure : session.TakeFailures())
             std::cerr << "kvgate: " << failure << std::endl;
+        if (config.HomeAssistant && session.Connected() && session.Connects() != discoveredAt) {
+            discoveredAt = session.Connects();
+            const TDiscoveryMessage own = GatewayDiscovery(config, settings.WillTopic, KV_PROGRAM_VERSION);
+            session.Publish(own.Topic, own.Payload, true);
+        }
+        for (const std::string &topic :
+             kept.TakeUnwanted([&](const std::string &found) { return !OfRemovedBus(config, found); }, false))
+            session.Publish(topic, "", true);
         for (auto &[name, at] : restartAt) {
             if (running.count(name) != 0 || now < at)
                 continue;

@@ -61,12 +61,38 @@ protected:
         ModulesPort = *port;
     }
 
-    void Subscribe()
+    void Subscribe(const std::string &also = "")
     {
-        Subscriber = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(BrokerPort), "-q", "1", "-c",
-            "-i", "kvgate-test-subscriber", "-v", "-t", "kv/#"});
+        std::vector<std::string> command{"/usr/bin/mosquitto_sub",
+                                         "-h",
+                                         "127.0.0.1",
+                                         "-p",
+                                         std::to_string(BrokerPort),
+                                         "-q",
+                                         "1",
+                                         "-c",
+                                         "-i",
+                                         "kvgate-test-subscriber",
+                                         "-v",
+                                         "-t",
+                                         "kv/#"};
+        if (!also.empty())
+            command.insert(command.end(), {"-t", also});
+        Subscriber = std::make_unique<ChildProcess>(command);
         std::this_thread::sleep_for(300ms);
+    }
+
+    // What the broker keeps on the topics, one "topic payload" line each.
+    std::vector<std::string> Retained(const std::string &filter)
+    {
+        ChildProcess reader(std::vector<std::string>{"/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p",
+                                                     std::to_string(BrokerPort), "-v", "--retained-only",
+                                                     "-W", "1", "-t", filter});
+        reader.Wait(5s);
+        std::vector<std::string> lines;
+        while (const auto line = reader.ReadLine(100ms))
+            lines.push_back(*line);
+        return lines;
     }
 
     std::string WriteConfig(const std::string &busKeys, const std::string &brokerKeys = "",
@@ -268,6 +294,72 @@ TEST_F(KvgateTest, RetainedValuesReachASubscriberThatComesLater)
     const auto first = later.ReadLine(1s);
     ASSERT_TRUE(first);
     EXPECT_NE(first->find("\"q\": \"good\""), std::string::npos) << *first;
+}
+
+TEST_F(KvgateTest, HomeAssistantIsToldOfEveryEntityAndForgetsThoseTheConfigurationDrops)
+{
+    StartBroker();
+    StartModules({"--module", "KV-432:1", "--module", "KV-230:2"});
+    Subscribe("homeassistant/#");
+    const std::string bus = "modules = 1,2\nain period = 200\ndin period = 500\nstatus period = 500\n"
+                            "scale 1 ain0 = 4..20 mA -> 0..6 bar\ntag 1 ain0 = PT-101\n";
+    const std::string second = "[Bus b2]\nkind = lan\nip = 127.0.0.1\nudp port = " + ModulesPort +
+                               "\nmodules = 2\nain period = 500\n";
+    Gateway = std::make_unique<ChildProcess>(std::vector<std::string>{
+        KVGATE_PATH, "--config",
+        WriteConfig(bus + "home assistant din = 0,3\nhome assistant status = err24\n" + second, "",
+                    "home assistant = yes\n")});
+    const std::string sensors = "homeassistant/sensor/kvgate-t-lan/";
+    const auto pressure = Await(sensors + "1-ain0/config", 10s);
+    ASSERT_TRUE(pressure);
+    for (const char *field :
+         {"\"name\": \"PT-101\"", "\"unique_id\": \"kvgate-t-lan-1-ain0\"",
+          "\"state_topic\": \"kv/t/lan/1/ain/0\"", "\"value_template\": \"{{ value_json.v }}\"",
+          "\"unit_of_measurement\": \"bar\"", "\"state_class\": \"measurement\"",
+          "\"availability_mode\": \"all\"", "{\"topic\": \"kv/t/status\"", "{\"topic\": \"kv/t/lan/status\"",
+          "{\"topic\": \"kv/t/lan/1/status\"", "\"identifiers\": [\"kvgate-t-lan-1\"]",
+          "\"model\": \"KV-432\"", "\"sw_version\": \"1.05\"", "\"via_device\": \"kvgate-t\""})
+        EXPECT_NE(pressure->find(field), std::string::npos) << field << " in " << *pressure;
+    EXPECT_EQ(pressure->find("device_class"), std::string::npos) << *pressure; // bar is no current
+    EXPECT_TRUE(Await(sensors + "1-ain1/config", 5s,
+                      "\"unit_of_measurement\": \"mA\", \"device_class\": \"current\""));
+    EXPECT_TRUE(Await(sensors + "2-ain3/config", 5s, "\"device_class\": \"voltage\""));
+    const auto din = Await("homeassistant/binary_sensor/kvgate-t-lan/1-din3/config", 5s);
+    ASSERT_TRUE(din);
+    EXPECT_NE(
+        din->find("\"state_topic\": \"kv/t/lan/1/din\", \"value_template\": \"{{ 'ON' if value_json.v | "
+                  "bitwise_and(8) else 'OFF' }}\""),
+        std::string::npos)
+        << *din;
+    EXPECT_TRUE(Await("homeassistant/binary_sensor/kvgate-t-lan/2-status6/config", 5s,
+                      "\"value_template\": \"{{ 'ON' if value_json.bits.ERR24 else 'OFF' }}\""));
+    EXPECT_TRUE(Await("homeassistant/binary_sensor/kvgate-t/status/config", 5s,
+                      "\"device_class\": \"connectivity\""));
+    EXPECT_TRUE(Await("homeassistant/sensor/kvgate-t-b2/2-ain0/config", 10s));
+    std::this_thread::sleep_for(1s);
+    const auto kept = Retained("homeassistant/#");
+    // 8 + 4 analog inputs, 2 x 2 digital inputs, 2 status bits, the gateway, 4 inputs of bus b2
+    EXPECT_EQ(kept.size(), 8u + 4 + 4 + 2 + 1 + 4) << kept.size();
+    EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
+                            [](const std::string &line) { return line.find("2-ain4") != std::string::npos; }),
+              0); // the KV-230 has four inputs
+
+    // Module 2, DIN3 and bus b2 leave the configuration: their entities are removed.
+    Gateway->Signal(SIGTERM);
+    ASSERT_EQ(Gateway->Wait(10s), 0);
+    Seen.clear();
+    Gateway = std::make_unique<ChildProcess>(std::vector<std::string>{
+        KVGATE_PATH, "--config",
+        WriteConfig("modules = 1\nain period = 200\ndin period = 500\nstatus period = 500\n"
+                    "home assistant din = 0\nhome assistant status = ERR24\n",
+                    "", "home assistant = yes\n")});
+    for (const std::string &gone : {sensors + "2-ain0", sensors + "2-ain3",
+                                    std::string("homeassistant/binary_sensor/kvgate-t-lan/1-din3"),
+                                    std::string("homeassistant/binary_sensor/kvgate-t-lan/2-status6"),
+                                    std::string("homeassistant/sensor/kvgate-t-b2/2-ain0")})
+        EXPECT_TRUE(Await(gone + "/config", 10s, "(null)")) << gone;
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Retained("homeassistant/#").size(), 8u + 1 + 1 + 1);
 }
 
 TEST_F(KvgateTest, KillNineLeavesTheLastWill)
