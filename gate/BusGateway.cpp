@@ -2,6 +2,7 @@
 
 #include "abi/DriverCode.h"
 #include "gate/ChangeFilter.h"
+#include "gate/Metrics.h"
 #include "gate/Payloads.h"
 #include "gate/PollBackoff.h"
 #include "link/LinkBinding.h"
@@ -20,12 +21,14 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sys/socket.h>
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr std::chrono::seconds LinkRetryPause{5};
 constexpr std::chrono::milliseconds ServicePause{100};
+constexpr std::chrono::seconds MetricsPeriod{1};
 const std::string SetSuffix = "/dout/set";
 
 enum class TGroup { Ain, Din, Register };
@@ -140,6 +143,7 @@ public:
             if (period.count() != 0)
                 Groups.push_back({group, period, start});
         auto linkDue = start;
+        auto metricsDue = start;
         while (!Stop) {
             Serve();
             for (TGroupPlan &plan : Groups) {
@@ -160,7 +164,11 @@ public:
                                 true);
                 linkDue = Steady::now() + Gate.LinkPeriod;
             }
-            auto next = linkDue;
+            if (Gateway.MetricsFd() >= 0 && Steady::now() >= metricsDue) {
+                SendMetrics();
+                metricsDue = Steady::now() + MetricsPeriod;
+            }
+            auto next = Gateway.MetricsFd() >= 0 ? std::min(linkDue, metricsDue) : linkDue;
             for (const TGroupPlan &plan : Groups)
                 next = std::min(next, plan.Due);
             Gateway.WaitUntil(std::min(next, Steady::now() + ServicePause), Stop);
@@ -181,6 +189,22 @@ private:
         Gateway.ServeSets(Commands, Handle);
         RepublishState();
         RemoveDiscovery(false);
+    }
+
+    void SendMetrics()
+    {
+        TBusMetrics metrics{Bus.Name,
+                            JournalCounters(),
+                            Session.Published(),
+                            Session.Dropped(),
+                            Session.Buffered(),
+                            Session.Connects(),
+                            {}};
+        for (const auto &module : Modules)
+            metrics.Online[module->Address] = module->PublishedOnline.value_or(false);
+        const std::string samples = BusSamples(metrics);
+        // Whole or not at all, and never waiting: the gateway process serves the last that came.
+        send(Gateway.MetricsFd(), samples.data(), samples.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     }
 
     // The config messages kept on the broker for entities the configuration no longer has.

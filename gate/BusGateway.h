@@ -30,6 +30,9 @@ public:
     // Answers the sets that are past their deadline and, with a link open (handle not 0),
     // writes the fresh ones.
     void ServeSets(TMqttSession &session, std::int32_t handle);
+    // The gateway process's end of the socket pair the bus's metrics go to; -1: none.
+    void SendMetricsTo(int fd) { MetricsOut = fd; }
+    int MetricsFd() const { return MetricsOut; }
     // The bus's config messages for Home Assistant that the broker keeps, as they arrive.
     TKeptDiscovery &KeptDiscovery() { return Kept; }
     // Until the time, the next deadline of a set, a set that arrived, or stop.
@@ -43,4 +46,5 @@ private:
     TDoutCommands Commands;
     TThrottledLog Refusals;
     TKeptDiscovery Kept;
+    int MetricsOut = -1;
 };

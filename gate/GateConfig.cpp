@@ -221,6 +221,13 @@ TKeyTable GatewayKeys(TGateConfig &config)
         {"tag topics", YesNoInto(config.TagTopics)},
         {"retain values", YesNoInto(config.RetainValues)},
         {"home assistant", YesNoInto(config.HomeAssistant)},
+        {"metrics",
+         [&config](const std::string &value) -> std::optional<std::string> {
+             config.Metrics = ParseListenAddress(value);
+             if (!config.Metrics)
+                 return "a port 1..65535, or an IP address and port such as 127.0.0.1:9108";
+             return std::nullopt;
+         }},
         {"home assistant prefix",
          [&config](const std::string &value) -> std::optional<std::string> {
              if (!IsTopicName(value))
@@ -760,6 +767,27 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
     if (!CheckNameLengths(config, error))
         return std::nullopt;
     return config;
+}
+
+std::optional<TListenAddress> ParseListenAddress(const std::string &text)
+{
+    TListenAddress address;
+    std::string port = text;
+    if (const auto colon = text.rfind(':'); colon != std::string::npos) {
+        address.Host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (address.Host.size() > 2 && address.Host.front() == '[' && address.Host.back() == ']')
+            address.Host = address.Host.substr(1, address.Host.size() - 2);
+        unsigned char bytes[16];
+        const int family = address.Host.find(':') != std::string::npos ? AF_INET6 : AF_INET;
+        if (inet_pton(family, address.Host.c_str(), bytes) != 1)
+            return std::nullopt;
+    }
+    const auto number = ParseNumber(port, 1, 65535);
+    if (!number)
+        return std::nullopt;
+    address.Port = static_cast<int>(*number);
+    return address;
 }
 
 TInputNames InputNamesOf(const TBusConfig &bus, std::uint8_t address, int n)

@@ -76,6 +76,14 @@ struct TBusConfig {
 // The scale and tag of input n of the module at the address.
 TInputNames InputNamesOf(const TBusConfig &bus, std::uint8_t address, int n);
 
+// Where the metrics endpoint listens: "127.0.0.1:9108", "[::1]:9108", or a port alone on the
+// loopback.
+struct TListenAddress {
+    std::string Host = "127.0.0.1";
+    int Port = 0;
+};
+std::optional<TListenAddress> ParseListenAddress(const std::string &text);
+
 struct TGateConfig {
     std::string Name;
     std::string TopicRoot = "kv";
@@ -88,7 +96,9 @@ struct TGateConfig {
     bool RetainValues = false;  // the last value of each input stays on the broker for who connects
     bool HomeAssistant = false; // discovery config messages for every entity
     std::string HomeAssistantPrefix = "homeassistant";
-    bool TagTopics = false; // a tagged input under <root>/<name>/tag/<tag> instead of its address
+    bool TagTopics = false;
+    std::optional<TListenAddress>
+        Metrics; // none: no endpoint // a tagged input under <root>/<name>/tag/<tag> instead of its address
     // A set of the outputs not written this long after it arrived is answered and dropped.
     std::chrono::milliseconds WriteDeadline{2000};
     TBrokerConfig Broker;

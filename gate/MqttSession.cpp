@@ -237,6 +237,19 @@ void TMqttSession::Close(const std::string &finalPayload, std::chrono::milliseco
     IsConnected = false;
 }
 
+std::uint64_t TMqttSession::Buffered() const
+{
+    MQTTAsync_token *tokens = nullptr;
+    std::uint64_t pending = 0;
+    if (Client != nullptr &&
+        MQTTAsync_getPendingTokens(static_cast<MQTTAsync>(Client), &tokens) == MQTTASYNC_SUCCESS && tokens) {
+        while (tokens[pending] != -1)
+            ++pending;
+        MQTTAsync_free(tokens);
+    }
+    return pending;
+}
+
 std::uint64_t TMqttSession::Dropped()
 {
     if (Client == nullptr)
@@ -244,13 +257,7 @@ std::uint64_t TMqttSession::Dropped()
     // Published first and delivered last: a message can then only look delivered or waiting
     // twice, never missing, so the count never runs ahead of what was really let go.
     const std::uint64_t published = Published();
-    MQTTAsync_token *tokens = nullptr;
-    std::uint64_t pending = 0;
-    if (MQTTAsync_getPendingTokens(static_cast<MQTTAsync>(Client), &tokens) == MQTTASYNC_SUCCESS && tokens) {
-        while (tokens[pending] != -1)
-            ++pending;
-        MQTTAsync_free(tokens);
-    }
+    const std::uint64_t pending = Buffered();
     const std::uint64_t delivered = Delivered();
     const std::uint64_t missing = published > delivered + pending ? published - delivered - pending : 0;
     DroppedSeen = std::max(DroppedSeen, missing + RefusedCount.load());

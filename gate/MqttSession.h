@@ -61,6 +61,8 @@ public:
     // Messages the buffer had to let go of while the broker was away: published but neither
     // delivered nor still waiting.
     std::uint64_t Dropped();
+    // Messages waiting in the outage buffer or in flight.
+    std::uint64_t Buffered() const;
     std::uint64_t Connects() const { return ConnectCount.load(); }
     // Why connection attempts failed or the connection was lost, since the last call, each in
     // words that name the cause; a failure like the one before is not repeated.

@@ -7,6 +7,7 @@
 #include "gate/GateConfig.h"
 #include "gate/GateFiles.h"
 #include "gate/HomeAssistantDiscovery.h"
+#include "gate/MetricsHub.h"
 #include "gate/MqttSession.h"
 #include "gate/SecretFile.h"
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
@@ -77,8 +79,9 @@ void PrintHelp()
 struct TOptions {
     std::string ConfigFile = DefaultConfigFile;
     bool Check = false;
-    std::string Bus;  // set in a bus process
-    pid_t Parent = 0; // the gateway process that started the bus process
+    std::string Bus;    // set in a bus process
+    pid_t Parent = 0;   // the gateway process that started the bus process
+    int MetricsFd = -1; // of a bus process: where its metrics go
 };
 
 std::optional<TOptions> ParseOptions(int argc, char **argv)
@@ -111,6 +114,11 @@ std::optional<TOptions> ParseOptions(int argc, char **argv)
                 return std::nullopt;
             options.Bus = *bus;
             options.Parent = static_cast<pid_t>(std::atoi(parent->c_str()));
+        } else if (word == "--metrics-fd") {
+            const auto fd = value();
+            if (!fd)
+                return std::nullopt;
+            options.MetricsFd = std::atoi(fd->c_str());
         } else {
             std::cerr << "kvgate: unknown option " << word << " (see kvgate --help)\n";
             return std::nullopt;
@@ -153,6 +161,7 @@ int RunBus(const TGateConfig &config, const TOptions &options, const std::string
         return Exit::Configuration;
     }
     TBusGateway gateway(config, *bus);
+    gateway.SendMetricsTo(options.MetricsFd);
     TMqttSettings settings = SessionSettings(config, password);
     settings.ClientId = config.Broker.ClientId + "-" + bus->Name;
     settings.WillTopic = gateway.Root() + "/status";
@@ -183,18 +192,26 @@ int RunBus(const TGateConfig &config, const TOptions &options, const std::string
     return code;
 }
 
-pid_t StartBus(const std::string &configFile, const std::string &bus)
+// metricsFd: the bus's end of its metrics socket pair, which it keeps under the same number; -1:
+// no metrics.
+pid_t StartBus(const std::string &configFile, const std::string &bus, int metricsFd)
 {
     const std::string parent = std::to_string(getpid());
     std::vector<std::string> words{"kvgate", "--config", configFile, "--bus", bus, parent};
+    if (metricsFd >= 0)
+        words.insert(words.end(), {"--metrics-fd", std::to_string(metricsFd)});
     std::vector<char *> argv;
     for (std::string &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (metricsFd >= 0) // a dup2 onto itself clears close-on-exec for the bus process alone
+        posix_spawn_file_actions_adddup2(&actions, metricsFd, metricsFd);
     pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
-        return 0;
-    return pid;
+    const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed != 0 ? 0 : pid;
 }
 
 int RunGateway(const TGateConfig &config, const TOptions &options, const std::string &password)
@@ -216,6 +233,14 @@ int RunGateway(const TGateConfig &config, const TOptions &options, const std::st
         return Exit::Failure;
     }
     std::uint64_t discoveredAt = 0; // the connection the gateway's own device was announced on
+    std::unique_ptr<TMetricsHub> metrics;
+    if (config.Metrics) {
+        metrics = std::make_unique<TMetricsHub>(*config.Metrics, [&session] { return session.Connects(); });
+        if (!metrics->Listening()) {
+            std::cerr << "kvgate: " << metrics->Error() << "\n";
+            return Exit::Failure;
+        }
+    }
     std::map<std::string, pid_t> running;
     std::map<std::string, Steady::time_point> restartAt;
     for (const TBusConfig &bus : config.Buses)
@@ -236,7 +261,10 @@ int RunGateway(const TGateConfig &config, const TOptions &options, const std::st
         for (auto &[name, at] : restartAt) {
             if (running.count(name) != 0 || now < at)
                 continue;
-            const pid_t pid = StartBus(options.ConfigFile, name);
+            const int metricsFd = metrics ? metrics->OpenFor(name) : -1;
+            const pid_t pid = StartBus(options.ConfigFile, name, metricsFd);
+            if (metrics)
+                metrics->Started(name, metricsFd, pid > 0);
             if (pid > 0)
                 running[name] = pid;
             else
@@ -253,10 +281,14 @@ int RunGateway(const TGateConfig &config, const TOptions &options, const std::st
                                                 : "signal " + std::to_string(WTERMSIG(status)))
                           << "); restarting it in " << BusRestartPause.count() << " s" << std::endl;
                 restartAt[it->first] = Steady::now() + BusRestartPause;
+                if (metrics)
+                    metrics->Ended(it->first);
                 running.erase(it);
                 break;
             }
         }
+        if (metrics)
+            metrics->Receive();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     for (const auto &[name, pid] : running)

@@ -2,6 +2,7 @@
 #include "core/InterfaceKinds.h"
 #include "gate/ChangeFilter.h"
 #include "gate/GateFiles.h"
+#include "gate/Metrics.h"
 #include "gate/Payloads.h"
 #include "gate/PollBackoff.h"
 #include "gate/SecretFile.h"
@@ -77,6 +78,9 @@ TEST(GateConfigTest, RefusesWithTheLineAndTheKey)
         {Minimal + "[Broker]\nport = 70000\n", "line 7: port = 70000"},
         {Minimal + "[Broker]\npassword file = relative/pw\n", "line 7: password file = relative/pw"},
         {"[Gateway]\nname = a+b\n", "line 2: name = a+b"},
+        {"[Gateway]\nname = p\nmetrics = localhost:9108\n",
+         "line 3: metrics = localhost:9108: a port 1..65535, or an IP"},
+        {"[Gateway]\nname = p\nmetrics = 127.0.0.1:0\n", "line 3: metrics = 127.0.0.1:0"},
         {"[Gateway]\nname = p\noffline backoff = 0\n", "line 3: offline backoff = 0: a whole number 1..3600"},
         {Minimal + "scale ain0 = 4..25 mA -> 0..6 bar\n",
          "line 6: scale ain0 = 4..25 mA -> 0..6 bar: the measured side does not fit the input's range 0..20 "
@@ -387,6 +391,52 @@ TEST(PollBackoffTest, DoublesUpToTheLongestAndEndsAtAnAnswer)
     EXPECT_FALSE(backoff.Active());
     backoff.Unanswered(now);
     EXPECT_EQ(backoff.CurrentPause(), 1s); // a new silence starts short again
+}
+
+TEST(MetricsTest, ListensOnTheLoopbackUnlessToldOtherwise)
+{
+    const struct {
+        std::string Text;
+        std::string Host;
+        int Port;
+    } cases[] = {{"9108", "127.0.0.1", 9108}, {"0.0.0.0:9100", "0.0.0.0", 9100}, {"[::1]:9108", "::1", 9108}};
+    for (const auto &c : cases) {
+        const auto address = ParseListenAddress(c.Text);
+        ASSERT_TRUE(address) << c.Text;
+        EXPECT_EQ(address->Host, c.Host);
+        EXPECT_EQ(address->Port, c.Port);
+    }
+}
+
+TEST(MetricsTest, EachFamilyOnceWithEveryBusUnderIt)
+{
+    TBusMetrics line1{"line1", {}, 10, 1, 2, 3, {{1, true}, {2, false}}};
+    line1.Link.Exchanges = 7;
+    line1.Link.Replies = 3;
+    line1.Link.RepliesByTime[0] = 2;
+    line1.Link.RepliesByTime.back() = 1;
+    line1.Link.TotalReplyTime = std::chrono::microseconds(1'500'500);
+    TBusMetrics quoted{"a\"b", {}, 0, 0, 0, 0, {}};
+    const std::string page = MetricsPage({4, {{"line1", true}, {"a\"b", false}}},
+                                         {{"line1", BusSamples(line1)}, {"a\"b", BusSamples(quoted)}});
+    EXPECT_NE(page.find("# TYPE kvgate_exchanges_total counter\nkvgate_exchanges_total{bus=\"a\\\"b\"} 0\n"
+                        "kvgate_exchanges_total{bus=\"line1\"} 7\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("kvgate_reply_seconds_bucket{bus=\"line1\",le=\"0.001\"} 2\n"
+                        "kvgate_reply_seconds_bucket{bus=\"line1\",le=\"0.002\"} 2\n"),
+              std::string::npos);
+    EXPECT_NE(page.find("kvgate_reply_seconds_bucket{bus=\"line1\",le=\"+Inf\"} "
+                        "3\nkvgate_reply_seconds_sum{bus=\"line1\"} "
+                        "1.500500\nkvgate_reply_seconds_count{bus=\"line1\"} 3\n"),
+              std::string::npos);
+    EXPECT_NE(page.find("kvgate_module_online{bus=\"line1\",address=\"2\"} 0\n"), std::string::npos);
+    EXPECT_NE(page.find("kvgate_bus_running{bus=\"a\\\"b\"} 0\n"), std::string::npos);
+    EXPECT_NE(page.find("kvgate_gateway_broker_connects_total 4\n"), std::string::npos);
+    std::size_t types = 0;
+    for (std::size_t at = page.find("# TYPE"); at != std::string::npos; at = page.find("# TYPE", at + 1))
+        ++types;
+    EXPECT_EQ(types, 12u);
 }
 
 } // namespace

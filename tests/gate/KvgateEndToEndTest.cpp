@@ -10,8 +10,11 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
+#include <set>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -32,6 +35,71 @@ bool Accepts(int port)
     const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
     return connected;
+}
+
+// The body of GET path from the loopback port; empty when nothing answered.
+std::string HttpGet(int port, const std::string &path)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval bound{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    std::string response;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            ssize_t size = 0;
+            while ((size = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                response.append(buffer, static_cast<std::size_t>(size));
+        }
+    }
+    ::close(fd);
+    return response;
+}
+
+// A page in Prometheus's text format, read strictly: each family's help and type before its
+// samples, each family in one run, sample lines NAME{LABELS} VALUE; the samples by their
+// NAME{LABELS}. Nothing for a page that breaks a rule.
+std::optional<std::map<std::string, double>> ParsePrometheusText(const std::string &page)
+{
+    std::map<std::string, double> samples;
+    std::set<std::string> families;
+    std::string family, type;
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("# HELP ", 0) == 0)
+            continue;
+        if (line.rfind("# TYPE ", 0) == 0) {
+            std::istringstream words(line.substr(7));
+            words >> family >> type;
+            if (!families.insert(family).second ||
+                (type != "counter" && type != "gauge" && type != "histogram"))
+                return std::nullopt;
+            continue;
+        }
+        const auto blank = line.rfind(' ');
+        if (blank == std::string::npos || family.empty())
+            return std::nullopt;
+        const std::string key = line.substr(0, blank);
+        const std::string name = key.substr(0, key.find('{'));
+        const bool ofFamily =
+            name == family || (type == "histogram" && (name == family + "_bucket" ||
+                                                       name == family + "_sum" || name == family + "_count"));
+        if (!ofFamily || (key.find('{') != std::string::npos && key.back() != '}'))
+            return std::nullopt;
+        try {
+            samples[key] = std::stod(line.substr(blank + 1));
+        } catch (const std::exception &) {
+            if (line.substr(blank + 1) != "+Inf")
+                return std::nullopt;
+        }
+    }
+    return samples;
 }
 
 class KvgateTest : public ::testing::Test {
@@ -360,6 +428,49 @@ TEST_F(KvgateTest, HomeAssistantIsToldOfEveryEntityAndForgetsThoseTheConfigurati
         EXPECT_TRUE(Await(gone + "/config", 10s, "(null)")) << gone;
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(Retained("homeassistant/#").size(), 8u + 1 + 1 + 1);
+}
+
+TEST_F(KvgateTest, TheMetricsEndpointServesEveryBusInPrometheusTextFormat)
+{
+    StartBroker();
+    StartModules({"--module", "KV-430:1"});
+    Subscribe();
+    const int metricsPort = FreeLoopbackPort();
+    // Module 2 never answers; bus b2 reaches the same modules through a link of its own.
+    const std::string second = "[Bus b2]\nkind = lan\nip = 127.0.0.1\nudp port = " + ModulesPort +
+                               "\nmodules = 1\nain period = 200\n";
+    Gateway = std::make_unique<ChildProcess>(
+        std::vector<std::string>{KVGATE_PATH, "--config",
+                                 WriteConfig("modules = 1,2\nain period = 100\n" + second, "",
+                                             "metrics = " + std::to_string(metricsPort) + "\n")});
+    ASSERT_TRUE(Await("kv/t/lan/2/status", 10s, "offline"));
+    std::this_thread::sleep_for(1500ms); // the bus's next samples
+
+    const std::string response = HttpGet(metricsPort, "/metrics");
+    ASSERT_EQ(response.rfind("HTTP/1.1 200", 0), 0u) << response;
+    EXPECT_NE(response.find("Content-Type: text/plain; version=0.0.4"), std::string::npos) << response;
+    const auto samples = ParsePrometheusText(response.substr(response.find("\r\n\r\n") + 4));
+    ASSERT_TRUE(samples) << response;
+    const auto value = [&](const std::string &key) {
+        const auto found = samples->find(key);
+        return found == samples->end() ? -1.0 : found->second;
+    };
+    EXPECT_EQ(value("kvgate_module_online{bus=\"lan\",address=\"1\"}"), 1);
+    EXPECT_EQ(value("kvgate_module_online{bus=\"lan\",address=\"2\"}"), 0);
+    EXPECT_EQ(value("kvgate_module_online{bus=\"b2\",address=\"1\"}"), 1);
+    EXPECT_EQ(value("kvgate_bus_running{bus=\"b2\"}"), 1);
+    EXPECT_GT(value("kvgate_timeouts_total{bus=\"lan\"}"), 0);
+    EXPECT_EQ(value("kvgate_timeouts_total{bus=\"b2\"}"), 0);
+    EXPECT_GT(value("kvgate_exchanges_total{bus=\"b2\"}"), 0);
+    EXPECT_GT(value("kvgate_published_total{bus=\"lan\"}"), 0);
+    EXPECT_EQ(value("kvgate_broker_connects_total{bus=\"lan\"}"), 1);
+    EXPECT_EQ(value("kvgate_gateway_broker_connects_total"), 1);
+    // The histogram's classes add up: the last one holds every reply.
+    EXPECT_EQ(value("kvgate_reply_seconds_count{bus=\"lan\"}"), value("kvgate_replies_total{bus=\"lan\"}"));
+    EXPECT_LE(value("kvgate_reply_seconds_bucket{bus=\"lan\",le=\"0.001\"}"),
+              value("kvgate_reply_seconds_bucket{bus=\"lan\",le=\"1\"}"));
+
+    EXPECT_EQ(HttpGet(metricsPort, "/").rfind("HTTP/1.1 404", 0), 0u);
 }
 
 TEST_F(KvgateTest, KillNineLeavesTheLastWill)
