@@ -17,6 +17,7 @@
 #include "module/AnalogMonitorTick.h"
 #include "module/DriverInitBlock.h"
 #include "tests/support/FreeLoopbackPort.h"
+#include "tests/support/ProcessTable.h"
 
 #include <MQTTAsync.h>
 
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +36,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -198,33 +197,15 @@ TUsage UsageOf(pid_t gateway)
 {
     TUsage usage;
     const long ticks = sysconf(_SC_CLK_TCK);
-    DIR *proc = opendir("/proc");
-    while (dirent *entry = readdir(proc)) {
-        const std::string name = entry->d_name;
-        if (name.find_first_not_of("0123456789") != std::string::npos)
+    for (const TProcessEntry &process : ProcessTable()) {
+        if (process.Pid != gateway && process.Parent != gateway)
             continue;
-        std::ifstream stat("/proc/" + name + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(close + 2));
-        std::string state;
-        long parent = 0, skip = 0, user = 0, system = 0;
-        fields >> state >> parent;
-        for (int i = 0; i < 9; ++i)
-            fields >> skip;
-        fields >> user >> system;
-        if (std::stol(name) != gateway && parent != gateway)
-            continue;
-        usage.CpuSeconds += static_cast<double>(user + system) / static_cast<double>(ticks);
-        std::ifstream status("/proc/" + name + "/status");
+        usage.CpuSeconds += static_cast<double>(process.CpuTicks) / static_cast<double>(ticks);
+        std::ifstream status("/proc/" + std::to_string(process.Pid) + "/status");
         for (std::string item; std::getline(status, item);)
             if (item.rfind("VmRSS:", 0) == 0)
                 usage.RssKiB += std::stol(item.substr(6));
     }
-    closedir(proc);
     return usage;
 }
 

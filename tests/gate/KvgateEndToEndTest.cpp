@@ -1,41 +1,22 @@
-// kvgate between kvsim over UDP and a mosquitto broker started on a free loopback port; what
-// the broker hands out is read with mosquitto_sub.
+// kvgate as a program: values, status, wills, outages.
 
-#include "tests/platform/TemporaryFolder.h"
-#include "tests/sim/ChildProcess.h"
+#include "tests/gate/KvgateFixture.h"
 #include "tests/support/FreeLoopbackPort.h"
 
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
 #include <csignal>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <netinet/in.h>
 #include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
 using kvsim::test::ChildProcess;
 using namespace std::chrono_literals;
-
-bool Accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 // The body of GET path from the loopback port; empty when nothing answered.
 std::string HttpGet(int port, const std::string &path)
@@ -102,127 +83,6 @@ std::optional<std::map<std::string, double>> ParsePrometheusText(const std::stri
     return samples;
 }
 
-class KvgateTest : public ::testing::Test {
-protected:
-    KvgateTest() : BrokerPort(FreeLoopbackPort()) {}
-
-    void StartBroker()
-    {
-        // Persistent, so that a subscriber's session outlives a restart of the broker.
-        std::ofstream(File("mosquitto.conf"))
-            << "listener " << BrokerPort << " 127.0.0.1\nallow_anonymous true\n"
-            << "persistence true\npersistence_location " << Folder.Path().string() << "/\n";
-        Broker = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/sbin/mosquitto", "-c", File("mosquitto.conf")});
-        for (int i = 0; i < 100 && !Accepts(BrokerPort); ++i)
-            std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(Accepts(BrokerPort));
-    }
-
-    void StartModules(const std::vector<std::string> &arguments)
-    {
-        std::vector<std::string> command{KVSIM_PATH, "--transport", "udp", "--show-outputs"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        Modules = std::make_unique<ChildProcess>(command);
-        const auto port = Modules->ReadLine(5s);
-        ASSERT_TRUE(port);
-        ModulesPort = *port;
-    }
-
-    void Subscribe(const std::string &also = "")
-    {
-        std::vector<std::string> command{"/usr/bin/mosquitto_sub",
-                                         "-h",
-                                         "127.0.0.1",
-                                         "-p",
-                                         std::to_string(BrokerPort),
-                                         "-q",
-                                         "1",
-                                         "-c",
-                                         "-i",
-                                         "kvgate-test-subscriber",
-                                         "-v",
-                                         "-t",
-                                         "kv/#"};
-        if (!also.empty())
-            command.insert(command.end(), {"-t", also});
-        Subscriber = std::make_unique<ChildProcess>(command);
-        std::this_thread::sleep_for(300ms);
-    }
-
-    // What the broker keeps on the topics, one "topic payload" line each.
-    std::vector<std::string> Retained(const std::string &filter)
-    {
-        ChildProcess reader(std::vector<std::string>{"/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p",
-                                                     std::to_string(BrokerPort), "-v", "--retained-only",
-                                                     "-W", "1", "-t", filter});
-        reader.Wait(5s);
-        std::vector<std::string> lines;
-        while (const auto line = reader.ReadLine(100ms))
-            lines.push_back(*line);
-        return lines;
-    }
-
-    std::string WriteConfig(const std::string &busKeys, const std::string &brokerKeys = "",
-                            const std::string &gatewayKeys = "")
-    {
-        const std::string file = File("kvgate.conf");
-        std::ofstream(file) << "[Gateway]\nname = t\nfailed ticks = 2\nlink period = 1\n"
-                            << gatewayKeys << "[Broker]\n"
-                            << brokerKeys << "host = 127.0.0.1\ntls = off\nport = " << BrokerPort
-                            << "\n[Bus lan]\nkind = lan\nip = 127.0.0.1\ntimeout = " << BusTimeoutMs
-                            << "\nudp port = " << ModulesPort << "\n"
-                            << busKeys;
-        return file;
-    }
-
-    void StartGateway(const std::string &busKeys)
-    {
-        Gateway = std::make_unique<ChildProcess>(
-            std::vector<std::string>{KVGATE_PATH, "--config", WriteConfig(busKeys)});
-    }
-
-    // The first message on the topic not awaited before, from those already seen or within the
-    // bound; the others are kept in Seen for later.
-    std::optional<std::string> Await(const std::string &topic, std::chrono::milliseconds bound,
-                                     const std::string &containing = "")
-    {
-        const auto matches = [&](const std::string &line) {
-            return line.rfind(topic + " ", 0) == 0 && line.find(containing) != std::string::npos;
-        };
-        for (auto it = Seen.begin(); it != Seen.end(); ++it) {
-            if (matches(*it)) {
-                const std::string payload = it->substr(topic.size() + 1);
-                Seen.erase(it);
-                return payload;
-            }
-        }
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < end) {
-            const auto line = Subscriber->ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now()));
-            if (!line)
-                break;
-            if (matches(*line))
-                return line->substr(topic.size() + 1);
-            Seen.push_back(*line);
-        }
-        return std::nullopt;
-    }
-
-    std::string File(const std::string &name) const { return (Folder.Path() / name).string(); }
-
-    TemporaryFolder Folder;
-    int BrokerPort;
-    std::string ModulesPort;
-    int BusTimeoutMs = 100;
-    std::unique_ptr<ChildProcess> Broker;
-    std::unique_ptr<ChildProcess> Modules;
-    std::unique_ptr<ChildProcess> Subscriber;
-    std::unique_ptr<ChildProcess> Gateway;
-    std::vector<std::string> Seen;
-};
-
 TEST_F(KvgateTest, PublishesValuesAsTheMonitorShowsThemAndWritesOnlyWhereAllowed)
 {
     StartBroker();
@@ -253,17 +113,11 @@ TEST_F(KvgateTest, PublishesValuesAsTheMonitorShowsThemAndWritesOnlyWhereAllowed
     EXPECT_TRUE(Await("kv/t/lan/2/ain/3", 2s));
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
 
-    const auto publish = [&](const std::string &topic, const std::string &payload) {
-        ChildProcess(std::vector<std::string>{"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p",
-                                              std::to_string(BrokerPort), "-q", "1", "-t", topic, "-m",
-                                              payload})
-            .Wait(5s);
-    };
-    publish("kv/t/lan/1/dout/set", "0x5");
+    Publish("kv/t/lan/1/dout/set", "0x5");
     const auto refused = Await("kv/t/lan/1/dout/result", 5s);
     ASSERT_TRUE(refused);
-    EXPECT_NE(refused->find("\"written\": false"), std::string::npos) << *refused;
-    publish("kv/t/lan/2/dout/set", "{\"v\": 513}");
+    EXPECT_NE(refused->find("\"written\": false, \"reason\": \"not listed\""), std::string::npos) << *refused;
+    Publish("kv/t/lan/2/dout/set", "{\"v\": 513}");
     const auto written = Await("kv/t/lan/2/dout/result", 5s);
     ASSERT_TRUE(written);
     EXPECT_NE(written->find("\"v\": 513, \"written\": true"), std::string::npos) << *written;
@@ -271,13 +125,10 @@ TEST_F(KvgateTest, PublishesValuesAsTheMonitorShowsThemAndWritesOnlyWhereAllowed
     Gateway->Signal(SIGTERM);
     EXPECT_EQ(Gateway->Wait(10s), 0);
     EXPECT_TRUE(Await("kv/t/status", 5s, "offline"));
-    Modules->Signal(SIGTERM);
-    Modules->Wait(5s);
-    const std::string outputs = Modules->ErrorOutput();
     // Module 1 was never written: nothing for it went on the wire.
-    EXPECT_EQ(outputs.find("module 1 outputs"), std::string::npos) << outputs;
+    EXPECT_TRUE(OutputsShown(1).empty());
     // Through the factory's output negation mask.
-    EXPECT_NE(outputs.find("module 2 outputs 0xFFFFFDFE"), std::string::npos) << outputs;
+    EXPECT_EQ(OutputsShown(2), std::vector<std::string>{"0xFFFFFDFE"});
 }
 
 TEST_F(KvgateTest, ASilentModuleIsAskedAgainAfterItsBackOffWhileTheOthersKeepPolling)
@@ -368,7 +219,7 @@ TEST_F(KvgateTest, HomeAssistantIsToldOfEveryEntityAndForgetsThoseTheConfigurati
 {
     StartBroker();
     StartModules({"--module", "KV-432:1", "--module", "KV-230:2"});
-    Subscribe("homeassistant/#");
+    Subscribe({"kv/#", "homeassistant/#"});
     const std::string bus = "modules = 1,2\nain period = 200\ndin period = 500\nstatus period = 500\n"
                             "scale 1 ain0 = 4..20 mA -> 0..6 bar\ntag 1 ain0 = PT-101\n";
     const std::string second = "[Bus b2]\nkind = lan\nip = 127.0.0.1\nudp port = " + ModulesPort +
@@ -473,16 +324,75 @@ TEST_F(KvgateTest, TheMetricsEndpointServesEveryBusInPrometheusTextFormat)
     EXPECT_EQ(HttpGet(metricsPort, "/").rfind("HTTP/1.1 404", 0), 0u);
 }
 
-TEST_F(KvgateTest, KillNineLeavesTheLastWill)
+// A module is available while its own status, its bus's and its gateway's all say online: a
+// process killed outright leaves its will, so the rule holds without the module's own word.
+TEST_F(KvgateTest, KillNineLeavesTheWillsTheAvailabilityRuleFollows)
 {
-    StartBroker();
-    StartModules({"--module", "KV-430:1"});
-    Subscribe();
-    StartGateway("modules = 1\n");
-    ASSERT_TRUE(Await("kv/t/lan/status", 10s, "online"));
-    ASSERT_TRUE(Await("kv/t/status", 10s, "online"));
-    Gateway->Signal(SIGKILL);
-    EXPECT_TRUE(Await("kv/t/status", 5s, "offline"));
+    const struct {
+        const char *Killed;
+        std::vector<std::string> Offline;
+    } cases[] = {
+        {"the gateway", {"kv/t/status", "kv/t/lan/status"}},
+        {"the bus process", {"kv/t/lan/status"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Killed);
+        StartBroker();
+        StartModules({"--module", "KV-430:1"});
+        Subscribe();
+        StartGateway("modules = 1\n");
+        ASSERT_TRUE(Await("kv/t/lan/1/status", 10s, "online"));
+        ASSERT_TRUE(Await("kv/t/status", 10s, "online"));
+        const std::vector<pid_t> buses = BusProcesses();
+        ASSERT_EQ(buses.size(), 1u);
+        Seen.clear();
+        ::kill(std::string(c.Killed) == "the gateway" ? Gateway->Pid() : buses[0], SIGKILL);
+        for (const std::string &topic : c.Offline)
+            EXPECT_TRUE(Await(topic, 5s, "offline")) << topic;
+        if (std::string(c.Killed) != "the gateway") {
+            EXPECT_TRUE(Await("kv/t/lan/status", 15s, "online")) << "the gateway starts it again";
+        }
+        StopAll();
+    }
+}
+
+// The retained state of every module is published again after each connection, so neither a
+// broker that forgot it nor a change while the broker was away leaves a false picture.
+TEST_F(KvgateTest, EveryModulesInfoAndStatusAreTrueAfterTheBrokerReturns)
+{
+    const struct {
+        const char *Case;
+        bool Persistent;
+        bool ModulesStop; // while the broker is away
+        const char *Status;
+    } cases[] = {
+        {"a broker restarted without persistence", false, false, "online"},
+        {"the modules silent while the broker was away", true, true, "offline"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        StartBroker(c.Persistent);
+        StartModules({"--module", "KV-430:1", "--module", "KV-230:2"});
+        Subscribe();
+        StartGateway("modules = 1,2\nain period = 200\n");
+        for (const std::string module : {"1", "2"}) {
+            ASSERT_TRUE(Await("kv/t/lan/" + module + "/info", 10s));
+            ASSERT_TRUE(Await("kv/t/lan/" + module + "/status", 10s, "online"));
+        }
+        StopBroker();
+        if (c.ModulesStop)
+            OutputsShown(1); // stops kvsim
+        std::this_thread::sleep_for(2s);
+        Seen.clear();
+        StartBroker(c.Persistent);
+        for (const std::string module : {"1", "2"}) {
+            const auto info = Await("kv/t/lan/" + module + "/info", 20s);
+            ASSERT_TRUE(info) << module;
+            EXPECT_NE(info->find("\"address\": " + module), std::string::npos) << *info;
+            EXPECT_TRUE(Await("kv/t/lan/" + module + "/status", 5s, c.Status)) << module;
+        }
+        StopAll();
+    }
 }
 
 // The values of a ramp that steps once a tick, as they arrived, and the dropped count the
@@ -523,8 +433,7 @@ protected:
         };
         for (int i = 0; i < 3; ++i)
             take(10s);
-        Broker->Signal(SIGTERM);
-        Broker->Wait(5s);
+        StopBroker();
         std::this_thread::sleep_for(3s);
         StartBroker();
         // What was read meanwhile comes in one rush once the gateway is back (it tries 0.5, 1.5,

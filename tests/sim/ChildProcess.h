@@ -18,6 +18,7 @@ public:
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // The next line of standard output, without its end; empty when none came in time.
     std::optional<std::string> ReadLine(std::chrono::milliseconds bound);
     void Signal(int signal) const;
