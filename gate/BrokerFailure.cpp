@@ -63,9 +63,9 @@ std::string ConnackMeaning(int code)
     }
 }
 
-bool TlsMayTellMore(const TBrokerConfig &broker, const TConnectFailure &failure)
+bool ProbeMayTellMore(const TConnectFailure &failure)
 {
-    return broker.UsesTls() && !IsRefusal(failure) && !IsTimeout(failure);
+    return !IsRefusal(failure) && !IsTimeout(failure);
 }
 
 std::string DescribeConnectFailure(const TBrokerConfig &broker, const TConnectFailure &failure)
@@ -78,9 +78,9 @@ std::string DescribeConnectFailure(const TBrokerConfig &broker, const TConnectFa
         return start + "no answer within " + std::to_string(broker.ConnectTimeout.count()) +
                " s (connect timeout): the address does not answer, or it takes the connection but "
                "no MQTT answer comes";
+    if (!failure.Cause.empty())
+        return start + failure.Cause;
     if (broker.UsesTls()) {
-        if (!failure.TlsCause.empty())
-            return start + failure.TlsCause;
         if (Contains(failure.TlsError, "certificate verify failed"))
             return start + "the broker's certificate is not trusted";
         if (!failure.TlsError.empty())

@@ -8,19 +8,19 @@
 
 // The words for a connection attempt that failed, from what the client library reports (MQTT
 // 3.1.1): a refusal with its CONNACK code and meaning, no answer within the connect timeout,
-// or for TLS the cause a handshake of our own found.
+// or the cause a connection (and TLS handshake) of our own found.
 struct TConnectFailure {
     int Code = 0;         // the library's: a CONNACK return code 1..5, or one of its own below 0
     std::string Message;  // the library's text; may be empty
     std::string TlsError; // what OpenSSL said during the attempt; empty when nothing
-    std::string TlsCause; // what ProbeTls found; empty when it found nothing or did not run
+    std::string Cause;    // what ProbeBroker found; empty when it found nothing or did not run
 };
 
 std::string DescribeConnectFailure(const TBrokerConfig &broker, const TConnectFailure &failure);
 
-// Whether a TLS handshake of our own may tell more: the attempt failed before the broker
-// answered, on a TLS connection.
-bool TlsMayTellMore(const TBrokerConfig &broker, const TConnectFailure &failure);
+// Whether a connection of our own may tell more: the attempt failed before the broker answered
+// and not by the connect timeout, which ProbeBroker would only wait out again.
+bool ProbeMayTellMore(const TConnectFailure &failure);
 
 // The reason of one of OpenSSL's error lines ("…:error:0A000086:SSL routines:func:reason:file:line:"),
 // or the line itself when it has no such form.

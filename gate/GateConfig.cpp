@@ -67,7 +67,8 @@ bool IsIpv6Literal(const std::string &text)
 }
 
 // A DNS name: labels of letters, digits and '-' (not at either end), 1..63 each, 253 in all,
-// the last not all digits, so that "300.1.1.1" is not taken for a name.
+// the last not all digits, so that "300.1.1.1" is not taken for a name. '_' is taken too: the
+// resolver takes it, and container names (a compose project's "mqtt_broker") carry it.
 bool IsHostName(std::string_view name)
 {
     if (!name.empty() && name.back() == '.')
@@ -81,7 +82,7 @@ bool IsHostName(std::string_view name)
         name = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
         if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
             !std::all_of(label.begin(), label.end(),
-                         [](unsigned char c) { return std::isalnum(c) || c == '-'; }))
+                         [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; }))
             return false;
     }
     return !std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isdigit(c); });

@@ -18,25 +18,10 @@ bool CheckTlsFiles(const TBrokerConfig &broker, std::string &error)
 {
     if (!broker.UsesTls())
         return true;
-    const struct {
-        std::string_view Key;
-        const std::filesystem::path &File;
-        TRegularFile::TKind Kind;
-    } files[] = {
-        {"ca file", broker.CaFile, TRegularFile::TKind::Plain},
-        {"cert file", broker.CertFile, TRegularFile::TKind::Plain},
-        {"key file", broker.KeyFile, TRegularFile::TKind::Secret},
-    };
-    for (const auto &file : files) {
-        if (file.File.empty())
-            continue;
-        std::string why;
-        if (!TRegularFile::Open(file.File, file.Kind, why)) {
-            error = AtLine(broker.Lines.at(std::string(file.Key))) + std::string(file.Key) + " " + why;
-            return false;
-        }
-    }
-    return true;
+    const auto problem = TlsFileProblem(broker);
+    if (problem)
+        error = AtLine(broker.Lines.at(problem->Key)) + problem->Key + " " + problem->Why;
+    return !problem;
 }
 
 // The device a bus's driver would open, as the kernel names it, so that a by-id link, a mapping
@@ -75,6 +60,25 @@ bool CheckBusDevices(const std::vector<TBusConfig> &buses, std::string &error)
 }
 
 } // namespace
+
+std::optional<TFileProblem> TlsFileProblem(const TBrokerConfig &broker)
+{
+    const struct {
+        const char *Key;
+        const std::filesystem::path &File;
+        TRegularFile::TKind Kind;
+    } files[] = {
+        {"ca file", broker.CaFile, TRegularFile::TKind::Plain},
+        {"cert file", broker.CertFile, TRegularFile::TKind::Plain},
+        {"key file", broker.KeyFile, TRegularFile::TKind::Secret},
+    };
+    for (const auto &file : files) {
+        std::string why;
+        if (!file.File.empty() && !TRegularFile::Open(file.File, file.Kind, why))
+            return TFileProblem{file.Key, why};
+    }
+    return std::nullopt;
+}
 
 bool CheckGateFiles(const TGateConfig &config, std::string &error)
 {

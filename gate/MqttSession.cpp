@@ -1,6 +1,6 @@
 #include "gate/MqttSession.h"
 
-#include "gate/TlsProbe.h"
+#include "gate/BrokerProbe.h"
 
 #include <MQTTAsync.h>
 
@@ -64,8 +64,8 @@ struct TPahoCallbacks {
         }
         const TBrokerConfig &broker = session.Settings.Broker;
         // On the library's thread, which has nothing else to do while the session is down.
-        if (TlsMayTellMore(broker, failure))
-            failure.TlsCause = ProbeTls(broker, broker.ConnectTimeout);
+        if (ProbeMayTellMore(failure))
+            failure.Cause = ProbeBroker(broker, broker.ConnectTimeout);
         session.NoteFailure(DescribeConnectFailure(broker, failure));
         session.Attempting = false;
     }

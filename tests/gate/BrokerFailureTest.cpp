@@ -59,14 +59,12 @@ TEST(BrokerFailureTest, NamesTheCause)
     }
 }
 
-TEST(BrokerFailureTest, AHandshakeOfOurOwnOnlyWhereItCanTellMore)
+// Not after a refusal, which says all, nor after the timeout, which the probe would wait out again.
+TEST(BrokerFailureTest, AConnectionOfOurOwnOnlyWhereItCanTellMore)
 {
-    const TBrokerConfig plain = Broker(1883, TTlsMode::Auto);
-    const TBrokerConfig tls = Broker(1883, TTlsMode::On);
-    EXPECT_TRUE(TlsMayTellMore(tls, {-1, "TCP/TLS connect failure", "", ""}));
-    EXPECT_FALSE(TlsMayTellMore(plain, {-1, "TCP/TLS connect failure", "", ""}));
-    EXPECT_FALSE(TlsMayTellMore(tls, {5, "CONNACK return code", "", ""}));
-    EXPECT_FALSE(TlsMayTellMore(tls, {-1, "TCP connect timeout", "", ""}));
+    EXPECT_TRUE(ProbeMayTellMore({-1, "TCP/TLS connect failure", "", ""}));
+    EXPECT_FALSE(ProbeMayTellMore({5, "CONNACK return code", "", ""}));
+    EXPECT_FALSE(ProbeMayTellMore({-1, "TCP connect timeout", "", ""}));
 }
 
 TEST(BrokerFailureTest, TakesOpenSslsReasonFromItsLine)

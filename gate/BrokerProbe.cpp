@@ -1,6 +1,6 @@
-#include "gate/TlsProbe.h"
+#include "gate/BrokerProbe.h"
 
-#include "gate/RegularFile.h"
+#include "gate/GateFiles.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -115,22 +115,14 @@ std::string NamesOf(X509 *certificate)
 
 } // namespace
 
-std::string ProbeTls(const TBrokerConfig &broker, std::chrono::seconds bound)
+std::string ProbeBroker(const TBrokerConfig &broker, std::chrono::seconds bound)
 {
-    const struct {
-        const char *Key;
-        const std::filesystem::path &File;
-        TRegularFile::TKind Kind;
-    } files[] = {
-        {"ca file", broker.CaFile, TRegularFile::TKind::Plain},
-        {"cert file", broker.CertFile, TRegularFile::TKind::Plain},
-        {"key file", broker.KeyFile, TRegularFile::TKind::Secret},
-    };
-    for (const auto &file : files) {
-        std::string why;
-        if (!file.File.empty() && !TRegularFile::Open(file.File, file.Kind, why))
-            return std::string(file.Key) + " " + why;
+    if (!broker.UsesTls()) {
+        TSocket socket;
+        return Connect(broker, bound, socket);
     }
+    if (const auto problem = TlsFileProblem(broker))
+        return problem->Key + " " + problem->Why;
     const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
                                                                     SSL_CTX_free);
     if (!context)
