@@ -245,17 +245,48 @@ TKeyTable GatewayKeys(TGateConfig &config)
     };
 }
 
+// The items of "a, b, c", trimmed; one empty item for an empty text.
+std::vector<std::string> CommaList(std::string_view text)
+{
+    std::vector<std::string> items;
+    while (true) {
+        const auto comma = text.find(',');
+        items.emplace_back(Trimmed(text.substr(0, comma)));
+        if (comma == std::string_view::npos)
+            return items;
+        text = text.substr(comma + 1);
+    }
+}
+
 TKeyTable BrokerKeys(TBrokerConfig &broker)
 {
     return {
         {"host",
          [&broker](const std::string &value) -> std::optional<std::string> {
-             if (!IsIpv4Literal(value) && !IsIpv6Literal(value) && !IsHostName(value))
-                 return "an IPv4 or IPv6 address (without brackets) or a host name";
-             broker.Host = value;
+             std::vector<std::string> hosts = CommaList(value);
+             for (const std::string &host : hosts)
+                 if (!IsIpv4Literal(host) && !IsIpv6Literal(host) && !IsHostName(host))
+                     return "an IPv4 or IPv6 address (without brackets) or a host name, or a list of them "
+                            "with commas";
+             broker.Host = hosts.front();
+             broker.MoreHosts.assign(hosts.begin() + 1, hosts.end());
              return std::nullopt;
          }},
-        {"port", NumberInto(broker.Port, 1, 65535)},
+        {"port",
+         [&broker](const std::string &value) -> std::optional<std::string> {
+             broker.MorePorts.clear();
+             const std::vector<std::string> ports = CommaList(value);
+             for (std::size_t k = 0; k < ports.size(); ++k) {
+                 const auto port = ParseNumber(ports[k], 1, 65535);
+                 if (!port)
+                     return "a whole number 1..65535, or a list of them with commas";
+                 if (k == 0)
+                     broker.Port = static_cast<int>(*port);
+                 else
+                     broker.MorePorts.push_back(static_cast<int>(*port));
+             }
+             return std::nullopt;
+         }},
         {"client id", MqttTextInto(broker.ClientId)},
         {"username", MqttTextInto(broker.Username)},
         {"plaintext password", YesNoInto(broker.PlaintextPassword)},
@@ -695,6 +726,28 @@ bool CheckNameLengths(const TGateConfig &config, std::string &error)
     return true;
 }
 
+// More hosts and more ports pair up, or one of the lists is a single entry.
+bool CheckServers(const TBrokerConfig &broker, std::string &error)
+{
+    const std::size_t hosts = broker.MoreHosts.size() + 1;
+    const std::size_t ports = broker.MorePorts.size() + 1;
+    const int line = broker.Lines.count("port") != 0 ? broker.Lines.at("port") : 0;
+    if (hosts > 1 && ports > 1 && hosts != ports) {
+        error = AtLine(line) + "host names " + std::to_string(hosts) + " brokers and port " +
+                std::to_string(ports) + ": give one port, or one for each host";
+        return false;
+    }
+    // One TLS setting serves every broker.
+    for (const TBrokerAddress &server : broker.Servers()) {
+        if (broker.Tls == TTlsMode::Auto && (server.Port == 1883) != (broker.Port == 1883)) {
+            error = AtLine(line) + "with tls = auto port " + std::to_string(broker.Port) + " and port " +
+                    std::to_string(server.Port) + " differ in TLS: write tls = on or off";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &error)
@@ -720,6 +773,8 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
             if (!ApplySection(section, BrokerKeys(config.Broker), error))
                 return std::nullopt;
             config.Broker.Lines = LinesOf(section);
+            if (!CheckServers(config.Broker, error))
+                return std::nullopt;
         } else if (folded.rfind(BusPrefix, 0) == 0) {
             TBusConfig bus;
             bus.Name = std::string(Trimmed(std::string_view(section.Name).substr(BusPrefix.size())));
@@ -768,6 +823,17 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
     if (!CheckNameLengths(config, error))
         return std::nullopt;
     return config;
+}
+
+std::vector<TBrokerAddress> TBrokerConfig::Servers() const
+{
+    std::vector<TBrokerAddress> servers{{Host, Port}};
+    for (std::size_t k = 0; k < MoreHosts.size(); ++k)
+        servers.push_back({MoreHosts[k], MorePorts.empty() ? Port : MorePorts[k]});
+    if (MoreHosts.empty())
+        for (const int port : MorePorts)
+            servers.push_back({Host, port});
+    return servers;
 }
 
 std::optional<TListenAddress> ParseListenAddress(const std::string &text)

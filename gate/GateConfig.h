@@ -24,9 +24,17 @@ enum class TTlsMode : std::uint8_t { Auto, On, Off };
 // beyond the text (files, devices) and name the line they refuse.
 using TKeyLines = std::map<std::string, int, std::less<>>;
 
+struct TBrokerAddress {
+    std::string Host;
+    int Port = 0;
+};
+
 struct TBrokerConfig {
+    // The first broker; "host = a, b" and "port = 1883, 1884" name more, tried in turn.
     std::string Host = "127.0.0.1";
     int Port = 1883;
+    std::vector<std::string> MoreHosts;
+    std::vector<int> MorePorts;
     std::string ClientId; // the gateway's name when not given
     std::string Username;
     std::filesystem::path PasswordFile;
@@ -40,6 +48,9 @@ struct TBrokerConfig {
     TKeyLines Lines;
 
     bool UsesTls() const { return Tls == TTlsMode::On || (Tls == TTlsMode::Auto && Port != 1883); }
+    // Every broker in turn, the first first: the hosts with their ports, each host with the one
+    // port, or the one host with each port.
+    std::vector<TBrokerAddress> Servers() const;
 };
 
 struct TBusConfig {

@@ -85,7 +85,9 @@ private:
     std::uint64_t DroppedSeen = 0;
     std::chrono::steady_clock::time_point NextAttempt{};
     std::chrono::milliseconds Pause;
+    std::vector<std::string> ServerUris; // every broker, the first first
     std::mutex FailureMutex;
+    std::string ConnectedTo; // the broker of the last connection
     std::deque<std::string> Failures;
     std::string LastNoted;
     std::string TlsError; // OpenSSL's reason during the attempt

@@ -78,6 +78,11 @@ TEST(GateConfigTest, RefusesWithTheLineAndTheKey)
         {Minimal + "[Broker]\nport = 70000\n", "line 7: port = 70000"},
         {Minimal + "[Broker]\npassword file = relative/pw\n", "line 7: password file = relative/pw"},
         {"[Gateway]\nname = a+b\n", "line 2: name = a+b"},
+        {Minimal + "[Broker]\nhost = a.example, b.example, c.example\nport = 8883, 8884\n",
+         "line 8: host names 3 brokers and port 2: give one port, or one for each host"},
+        {Minimal + "[Broker]\nport = 1883, 8883\n",
+         "line 7: with tls = auto port 1883 and port 8883 differ in TLS"},
+        {Minimal + "[Broker]\nhost = a.example, \n", "line 7: host = a.example,: an IPv4"},
         {"[Gateway]\nname = p\nmetrics = localhost:9108\n",
          "line 3: metrics = localhost:9108: a port 1..65535, or an IP"},
         {"[Gateway]\nname = p\nmetrics = 127.0.0.1:0\n", "line 3: metrics = 127.0.0.1:0"},
@@ -393,6 +398,28 @@ TEST(PollBackoffTest, DoublesUpToTheLongestAndEndsAtAnAnswer)
     EXPECT_FALSE(backoff.Active());
     backoff.Unanswered(now);
     EXPECT_EQ(backoff.CurrentPause(), 1s); // a new silence starts short again
+}
+
+TEST(GateConfigTest, ListsOfBrokersPairUp)
+{
+    const struct {
+        std::string Keys;
+        std::vector<std::string> Servers;
+    } cases[] = {
+        {"host = a.example, b.example\nport = 8883\n", {"a.example:8883", "b.example:8883"}},
+        {"host = 127.0.0.1\nport = 1884, 1885\ntls = off\n", {"127.0.0.1:1884", "127.0.0.1:1885"}},
+        {"host = a.example,b.example\nport = 8883, 8884\n", {"a.example:8883", "b.example:8884"}},
+        {"host = a.example\n", {"a.example:1883"}},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        const auto config = ParseGateConfig(Minimal + "[Broker]\n" + c.Keys, error);
+        ASSERT_TRUE(config) << c.Keys << error;
+        std::vector<std::string> servers;
+        for (const TBrokerAddress &server : config->Broker.Servers())
+            servers.push_back(server.Host + ":" + std::to_string(server.Port));
+        EXPECT_EQ(servers, c.Servers) << c.Keys;
+    }
 }
 
 TEST(MetricsTest, ListensOnTheLoopbackUnlessToldOtherwise)

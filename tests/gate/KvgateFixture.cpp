@@ -83,6 +83,7 @@ std::string KvgateTest::WriteConfig(const std::string &busKeys, const std::strin
     std::ofstream(file) << "[Gateway]\nname = t\nfailed ticks = 2\nlink period = 1\n"
                         << gatewayKeys << "[Broker]\n"
                         << brokerKeys << "host = 127.0.0.1\ntls = off\nport = " << BrokerPort
+                        << MoreBrokerPorts
                         << "\n[Bus lan]\nkind = lan\nip = 127.0.0.1\ntimeout = " << BusTimeoutMs
                         << "\nudp port = " << ModulesPort << "\n"
                         << busKeys;

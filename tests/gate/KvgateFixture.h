@@ -48,7 +48,8 @@ protected:
     TemporaryFolder Folder;
     int BrokerPort;
     std::string ModulesPort;
-    int BusTimeoutMs = 100; // of the bus the configuration names lan
+    int BusTimeoutMs = 100;      // of the bus the configuration names lan
+    std::string MoreBrokerPorts; // ", 1884": more brokers for the configuration, after BrokerPort
     std::unique_ptr<kvsim::test::ChildProcess> Broker;
     std::unique_ptr<kvsim::test::ChildProcess> Modules;
     std::unique_ptr<kvsim::test::ChildProcess> Subscriber;
