@@ -869,7 +869,7 @@ TInputNames InputNamesOf(const TBusConfig &bus, std::uint8_t address, int n)
     return names;
 }
 
-std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std::string &error)
+std::optional<std::string> ReadGateConfigText(const std::filesystem::path &file, std::string &error)
 {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
@@ -883,8 +883,35 @@ std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std
         error = file.string() + ": larger than " + std::to_string(GateConfigSizeLimit / 1024) + " KiB";
         return std::nullopt;
     }
-    auto config = ParseGateConfig(text, error);
+    return text;
+}
+
+std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std::string &error)
+{
+    const auto text = ReadGateConfigText(file, error);
+    if (!text)
+        return std::nullopt;
+    auto config = ParseGateConfig(*text, error);
     if (!config)
         error = file.string() + ": " + error;
     return config;
+}
+
+std::map<std::string, std::string> GateConfigSections(std::string_view text)
+{
+    std::map<std::string, std::string> sections;
+    std::string error;
+    const auto split = SplitSections(text, error);
+    if (!split)
+        return sections;
+    for (const TSection &section : *split) {
+        std::string name = FoldCaseUtf8(section.Name);
+        if (name.rfind(BusPrefix, 0) == 0)
+            name = std::string(BusPrefix) +
+                   std::string(Trimmed(std::string_view(name).substr(BusPrefix.size())));
+        std::string &keys = sections[name];
+        for (const auto &[folded, entry] : section.Entries)
+            keys += folded + "=" + entry.Value + "\n";
+    }
+    return sections;
 }

@@ -127,3 +127,9 @@ inline constexpr std::size_t MqttStringLimit = 65535;
 // names outside itself (the TLS files, the devices) is checked by CheckGateFiles.
 std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &error);
 std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std::string &error);
+// The file's text as LoadGateConfig reads it; nothing, with the reason, when it cannot be read.
+std::optional<std::string> ReadGateConfigText(const std::filesystem::path &file, std::string &error);
+
+// Each section of a valid text by its name ("gateway", "broker", "bus line1"), as its keys and
+// values: comments, blank lines, the order of the keys and their case aside.
+std::map<std::string, std::string> GateConfigSections(std::string_view text);

@@ -5,6 +5,7 @@
 #include "gate/Metrics.h"
 #include "gate/Payloads.h"
 #include "gate/PollBackoff.h"
+#include "gate/Reload.h"
 #include "gate/SecretFile.h"
 #include "tests/platform/TemporaryFolder.h"
 #include "tests/support/TestDriverFolder.h"
@@ -466,6 +467,58 @@ TEST(MetricsTest, EachFamilyOnceWithEveryBusUnderIt)
     for (std::size_t at = page.find("# TYPE"); at != std::string::npos; at = page.find("# TYPE", at + 1))
         ++types;
     EXPECT_EQ(types, 12u);
+}
+
+TEST(ReloadTest, RestartsWhatChangedOnly)
+{
+    const std::string before =
+        "[Gateway]\nname = p\n[Bus a]\nkind = lan\nmodules = 1\n[Bus b]\nkind = lan\nmodules = 2\n";
+    const struct {
+        std::string After;
+        bool Everything;
+        std::vector<std::string> Stop, Restart, Start;
+    } cases[] = {
+        // Comments, blank lines, the order and case of keys: the same.
+        {"; new\n[Gateway]\nname = p\n\n[Bus a]\nMODULES = 1\nkind = lan\n[Bus b]\nkind = lan\nmodules = 2\n",
+         false,
+         {},
+         {},
+         {}},
+        {"[Gateway]\nname = p\n[Bus a]\nkind = lan\nmodules = 1\n[Bus b]\nkind = lan\nmodules = 2,3\n",
+         false,
+         {},
+         {"b"},
+         {}},
+        {"[Gateway]\nname = p\n[Bus a]\nkind = lan\nmodules = 1\n[Bus c]\nkind = lan\nmodules = 2\n",
+         false,
+         {"b"},
+         {},
+         {"c"}},
+        {"[Gateway]\nname = p\n[Bus a]\nkind = lan\nmodules = 1\n[Bus B]\nkind = lan\nmodules = 2\n",
+         false,
+         {"b"},
+         {},
+         {"B"}},
+        {"[Gateway]\nname = p\nmax age = 5\n[Bus a]\nkind = lan\nmodules = 1\n[Bus b]\nkind = lan\nmodules = "
+         "2\n",
+         true,
+         {},
+         {"a", "b"},
+         {}},
+        {before + "[Broker]\nport = 1884\n", true, {}, {"a", "b"}, {}},
+    };
+    std::string error;
+    const auto old = ParseGateConfig(before, error);
+    ASSERT_TRUE(old) << error;
+    for (const auto &c : cases) {
+        const auto fresh = ParseGateConfig(c.After, error);
+        ASSERT_TRUE(fresh) << c.After << error;
+        const TReloadPlan plan = PlanReload(*old, before, *fresh, c.After);
+        EXPECT_EQ(plan.Everything, c.Everything) << c.After;
+        EXPECT_EQ(plan.Stop, c.Stop) << c.After;
+        EXPECT_EQ(plan.Restart, c.Restart) << c.After;
+        EXPECT_EQ(plan.Start, c.Start) << c.After;
+    }
 }
 
 } // namespace
