@@ -8,7 +8,10 @@
 // the others.
 //
 //   kv_gateway_run [--buses B] [--modules M] [--silent N] [--seconds S] [--away S] [--period MS]
-//                  [--wire-baud BD] [--timeout MS] [--warm-up S] [--kvgate PATH]
+//                  [--wire-baud BD] [--timeout MS] [--warm-up S] [--kvgate PATH] [--plant 1]
+//
+// --plant 1 turns Home Assistant discovery and the metrics endpoint on, and scrapes the endpoint
+// once a second while kvgate is counted.
 //
 // Run outside the test suite: it takes as long as it is told to.
 
@@ -17,6 +20,7 @@
 #include "module/AnalogMonitorTick.h"
 #include "module/DriverInitBlock.h"
 #include "tests/support/FreeLoopbackPort.h"
+#include "tests/support/LoopbackHttpGet.h"
 #include "tests/support/ProcessTable.h"
 
 #include <MQTTAsync.h>
@@ -61,7 +65,8 @@ struct TRunOptions {
     int Silent = 0;    // modules kvgate asks for that never answer
     int TimeoutMs = 1000;
     int WarmUpSeconds = 3; // before kvgate is counted: its modules identified, settings read
-    std::string Kvgate;    // another build of kvgate, to compare; the one beside this program if empty
+    bool Plant = false;
+    std::string Kvgate; // another build of kvgate, to compare; the one beside this program if empty
 };
 
 pid_t Spawn(std::vector<std::string> words, const std::string &output = "/dev/null")
@@ -269,6 +274,8 @@ int main(int argc, char **argv)
             options.TimeoutMs = value;
         else if (option == "--warm-up")
             options.WarmUpSeconds = value;
+        else if (option == "--plant")
+            options.Plant = value != 0;
     }
     if (options.Kvgate.empty())
         options.Kvgate = std::filesystem::path(argv[0]).parent_path().string() + "/kvgate";
@@ -321,11 +328,14 @@ int main(int argc, char **argv)
     const double bareRate = static_cast<double>(bareValues) / options.Seconds;
 
     const int brokerPort = FreeLoopbackPort(SOCK_STREAM);
+    const int metricsPort = FreeLoopbackPort(SOCK_STREAM);
     pid_t broker = StartBroker(folder, brokerPort);
     {
         std::ofstream config(folder + "/kvgate.conf");
-        config << "[Gateway]\nname = bench\nmax age = 60\nlink period = 10\nbuffer size = 10000\n"
-               << "[Broker]\nhost = 127.0.0.1\ntls = off\nport = " << brokerPort << "\n";
+        config << "[Gateway]\nname = bench\nmax age = 60\nlink period = 10\nbuffer size = 10000\n";
+        if (options.Plant)
+            config << "home assistant = yes\nmetrics = " << metricsPort << "\n";
+        config << "[Broker]\nhost = 127.0.0.1\ntls = off\nport = " << brokerPort << "\n";
         for (int b = 0; b < options.Buses; ++b)
             config << "[Bus b" << b << "]\nkind = lan\nip = 127.0.0.1\ntimeout = " << options.TimeoutMs
                    << "\nudp port = " << ports[b] << "\nmodules = 1-" << options.Modules + options.Silent
@@ -350,8 +360,11 @@ int main(int argc, char **argv)
     subscriber.Measuring = true;
     std::vector<long> rss;
     const auto end = Clock::now() + length;
+    std::size_t scraped = 0;
     while (Clock::now() < end) {
         std::this_thread::sleep_for(1s);
+        if (options.Plant)
+            scraped += LoopbackHttpGet(metricsPort, "/metrics").size();
         rss.push_back(UsageOf(gateway).RssKiB);
     }
     subscriber.Measuring = false;
@@ -377,6 +390,8 @@ int main(int argc, char **argv)
     std::printf("kvgate CPU: %.3f s per 1000 values\n", (after.CpuSeconds - before.CpuSeconds) * 1000.0 /
                                                             static_cast<double>(std::max(gateValues, 1LL)));
     PrintSamples("kvgate RSS over the run", rss);
+    if (options.Plant)
+        std::printf("metrics scraped once a second: %zu bytes in all\n", scraped);
 
     // The broker away: the gateway buffers at most its buffer size per bus.
     MQTTAsync_disconnectOptions disconnect = MQTTAsync_disconnectOptions_initializer;

@@ -2,6 +2,7 @@
 
 #include "tests/gate/KvgateFixture.h"
 #include "tests/support/FreeLoopbackPort.h"
+#include "tests/support/LoopbackHttpGet.h"
 
 #include <csignal>
 #include <fstream>
@@ -17,31 +18,6 @@ namespace {
 
 using kvsim::test::ChildProcess;
 using namespace std::chrono_literals;
-
-// The body of GET path from the loopback port; empty when nothing answered.
-std::string HttpGet(int port, const std::string &path)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval bound{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-    std::string response;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request.size())) {
-            char buffer[4096];
-            ssize_t size = 0;
-            while ((size = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-                response.append(buffer, static_cast<std::size_t>(size));
-        }
-    }
-    ::close(fd);
-    return response;
-}
 
 // A page in Prometheus's text format, read strictly: each family's help and type before its
 // samples, each family in one run, sample lines NAME{LABELS} VALUE; the samples by their
@@ -297,7 +273,7 @@ TEST_F(KvgateTest, TheMetricsEndpointServesEveryBusInPrometheusTextFormat)
     ASSERT_TRUE(Await("kv/t/lan/2/status", 10s, "offline"));
     std::this_thread::sleep_for(1500ms); // the bus's next samples
 
-    const std::string response = HttpGet(metricsPort, "/metrics");
+    const std::string response = LoopbackHttpGet(metricsPort, "/metrics");
     ASSERT_EQ(response.rfind("HTTP/1.1 200", 0), 0u) << response;
     EXPECT_NE(response.find("Content-Type: text/plain; version=0.0.4"), std::string::npos) << response;
     const auto samples = ParsePrometheusText(response.substr(response.find("\r\n\r\n") + 4));
@@ -321,7 +297,7 @@ TEST_F(KvgateTest, TheMetricsEndpointServesEveryBusInPrometheusTextFormat)
     EXPECT_LE(value("kvgate_reply_seconds_bucket{bus=\"lan\",le=\"0.001\"}"),
               value("kvgate_reply_seconds_bucket{bus=\"lan\",le=\"1\"}"));
 
-    EXPECT_EQ(HttpGet(metricsPort, "/").rfind("HTTP/1.1 404", 0), 0u);
+    EXPECT_EQ(LoopbackHttpGet(metricsPort, "/").rfind("HTTP/1.1 404", 0), 0u);
 }
 
 // A module is available while its own status, its bus's and its gateway's all say online: a
