@@ -8,10 +8,15 @@
 // the others.
 //
 //   kv_gateway_run [--buses B] [--modules M] [--silent N] [--seconds S] [--away S] [--period MS]
-//                  [--wire-baud BD] [--timeout MS] [--warm-up S] [--kvgate PATH] [--plant 1]
+//                  [--wire-baud BD] [--timeout MS] [--warm-up S] [--kvgate PATH] [--plant 1] [--flood N]
+//   kv_gateway_run --dead-link S
 //
 // --plant 1 turns Home Assistant discovery and the metrics endpoint on, and scrapes the endpoint
 // once a second while kvgate is counted.
+// With --flood, N sets of the outputs of module 1 of every bus are sent, evenly over the kvgate
+// side's seconds, and their results counted. --dead-link runs a bus whose link cannot open
+// instead, with a set waiting at all times for S seconds: the bus process's CPU, then its memory
+// around sets of 4 MiB.
 //
 // Run outside the test suite: it takes as long as it is told to.
 
@@ -67,6 +72,7 @@ struct TRunOptions {
     int WarmUpSeconds = 3; // before kvgate is counted: its modules identified, settings read
     bool Plant = false;
     std::string Kvgate; // another build of kvgate, to compare; the one beside this program if empty
+    int Flood = 0;      // sets of the outputs per bus over the kvgate side
 };
 
 pid_t Spawn(std::vector<std::string> words, const std::string &output = "/dev/null")
@@ -167,6 +173,8 @@ long long NowEpochMs()
 // Counts the analog values the broker hands out, with the time from reading to arrival.
 struct TSubscriber {
     std::atomic<long long> Values{0};
+    std::atomic<long long> Results{0};
+    std::atomic<long long> Written{0};
     std::atomic<bool> Measuring{false};
     std::mutex Mutex;
     std::vector<long long> LatenciesMs;
@@ -177,6 +185,10 @@ struct TSubscriber {
         const std::string payload(static_cast<const char *>(message->payload),
                                   static_cast<std::size_t>(message->payloadlen));
         const long long arrived = NowEpochMs();
+        if (std::strstr(topic, "/dout/result") != nullptr) {
+            ++self.Results;
+            self.Written += payload.find("\"written\": true") != std::string::npos;
+        }
         if (self.Measuring && std::strstr(topic, "/ain/") != nullptr) {
             ++self.Values;
             const auto at = payload.find("\"t\": \"");
@@ -244,11 +256,73 @@ void PrintSamples(const char *what, const std::vector<long> &samples)
     std::printf("\n");
 }
 
+void SendSet(MQTTAsync client, const std::string &topic, std::string word)
+{
+    MQTTAsync_message message = MQTTAsync_message_initializer;
+    message.payload = word.data();
+    message.payloadlen = static_cast<int>(word.size());
+    message.qos = 1;
+    MQTTAsync_sendMessage(client, topic.c_str(), &message, nullptr);
+}
+
+int RunDeadLink(const std::string &folder, const std::string &bin, int seconds)
+{
+    const int brokerPort = FreeLoopbackPort(SOCK_STREAM);
+    const pid_t broker = StartBroker(folder, brokerPort);
+    // No device backs COM255.
+    std::ofstream(folder + "/kvgate.conf")
+        << "[Gateway]\nname = bench\n[Broker]\nhost = 127.0.0.1\ntls = off\nport = " << brokerPort
+        << "\n[Bus dead]\nkind = com\nport = 255\nmodules = 1\ndout writes = 1\n";
+    MQTTAsync client = nullptr;
+    MQTTAsync_create(&client, ("tcp://127.0.0.1:" + std::to_string(brokerPort)).c_str(), "kv-gateway-run",
+                     MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+    MQTTAsync_connectOptions connect = MQTTAsync_connectOptions_initializer;
+    MQTTAsync_connect(client, &connect);
+    for (int i = 0; i < 50 && !MQTTAsync_isConnected(client); ++i)
+        std::this_thread::sleep_for(100ms);
+    const pid_t gateway =
+        Spawn({bin + "/kvgate", "--config", folder + "/kvgate.conf"}, folder + "/kvgate.log");
+    std::this_thread::sleep_for(3s);
+    pid_t bus = 0;
+    for (const TProcessEntry &process : ProcessTable())
+        if (process.Parent == gateway)
+            bus = process.Pid;
+    const std::string topic = "kv/bench/dead/1/dout/set";
+    const TUsage before = UsageOf(bus);
+    const auto start = Clock::now();
+    // A set every 100 ms: one always waits, each replaced by the next.
+    for (int k = 1; k <= seconds * 10; ++k) {
+        std::this_thread::sleep_until(start + 100ms * k);
+        SendSet(client, topic, std::to_string(k));
+    }
+    const TUsage after = UsageOf(bus);
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("dead link, a set every 100 ms: bus process CPU %.3f s in %.1f s (%.2f %% of a core)\n",
+                after.CpuSeconds - before.CpuSeconds, elapsed,
+                100.0 * (after.CpuSeconds - before.CpuSeconds) / elapsed);
+    std::vector<long> rss{UsageOf(bus).RssKiB};
+    for (int k = 1; k <= 60; ++k) {
+        SendSet(client, topic, std::string(4 << 20, '1'));
+        std::this_thread::sleep_for(100ms);
+        if (k == 16 || k == 60) {
+            std::this_thread::sleep_for(2s);
+            rss.push_back(UsageOf(bus).RssKiB);
+        }
+    }
+    std::printf("bus process RSS: %ld KiB before, %ld after 16 sets of 4 MiB, %ld after 60\n", rss[0], rss[1],
+                rss[2]);
+    Stop(gateway);
+    MQTTAsync_destroy(&client);
+    Stop(broker);
+    return bus != 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     TRunOptions options;
+    int deadLinkSeconds = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--kvgate") {
@@ -276,11 +350,21 @@ int main(int argc, char **argv)
             options.WarmUpSeconds = value;
         else if (option == "--plant")
             options.Plant = value != 0;
+        else if (option == "--flood")
+            options.Flood = value;
+        else if (option == "--dead-link")
+            deadLinkSeconds = value;
     }
     if (options.Kvgate.empty())
         options.Kvgate = std::filesystem::path(argv[0]).parent_path().string() + "/kvgate";
     char folderPattern[] = "/tmp/kvgate-run-XXXXXX";
     const std::string folder = mkdtemp(folderPattern);
+    const std::string bin = std::filesystem::path(argv[0]).parent_path().string();
+    if (deadLinkSeconds != 0) {
+        const int code = RunDeadLink(folder, bin, deadLinkSeconds);
+        std::filesystem::remove_all(folder);
+        return code;
+    }
 
     std::vector<std::unique_ptr<KvsimProcess>> buses;
     std::vector<int> ports;
@@ -339,7 +423,7 @@ int main(int argc, char **argv)
         for (int b = 0; b < options.Buses; ++b)
             config << "[Bus b" << b << "]\nkind = lan\nip = 127.0.0.1\ntimeout = " << options.TimeoutMs
                    << "\nudp port = " << ports[b] << "\nmodules = 1-" << options.Modules + options.Silent
-                   << "\nain period = " << options.PeriodMs << "\n";
+                   << "\nain period = " << options.PeriodMs << "\ndout writes = 1\n";
     }
     TSubscriber subscriber;
     MQTTAsync client = nullptr;
@@ -361,12 +445,22 @@ int main(int argc, char **argv)
     std::vector<long> rss;
     const auto end = Clock::now() + length;
     std::size_t scraped = 0;
+    // The sets go out from a thread of their own, a few every millisecond, as a client would.
+    std::thread flood([&] {
+        const auto start = Clock::now();
+        for (int k = 1; k <= options.Flood; ++k) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(length) * k / options.Flood);
+            for (int b = 0; b < options.Buses; ++b)
+                SendSet(client, "kv/bench/b" + std::to_string(b) + "/1/dout/set", std::to_string(k));
+        }
+    });
     while (Clock::now() < end) {
         std::this_thread::sleep_for(1s);
         if (options.Plant)
             scraped += LoopbackHttpGet(metricsPort, "/metrics").size();
         rss.push_back(UsageOf(gateway).RssKiB);
     }
+    flood.join();
     subscriber.Measuring = false;
     const TUsage after = UsageOf(gateway);
     const long long gateValues = subscriber.Values;
@@ -392,6 +486,12 @@ int main(int argc, char **argv)
     PrintSamples("kvgate RSS over the run", rss);
     if (options.Plant)
         std::printf("metrics scraped once a second: %zu bytes in all\n", scraped);
+    if (options.Flood != 0) {
+        std::this_thread::sleep_for(3s); // the last sets' deadline
+        std::printf("sets: %lld sent, %lld results, %lld written\n",
+                    static_cast<long long>(options.Flood) * options.Buses, subscriber.Results.load(),
+                    subscriber.Written.load());
+    }
 
     // The broker away: the gateway buffers at most its buffer size per bus.
     MQTTAsync_disconnectOptions disconnect = MQTTAsync_disconnectOptions_initializer;

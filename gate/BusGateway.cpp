@@ -131,12 +131,14 @@ public:
     int Run()
     {
         std::vector<std::uint8_t> addresses = Bus.Scan ? ScanAddresses() : Bus.Addresses;
+        for (const std::uint8_t address : addresses)
+            Modules.push_back(std::make_unique<TGateModule>(address, BusRecord, 0, Bus, Gate));
         Handle = OpenLinkRetrying(BusRecord);
         if (Handle == 0)
             return 0;
         const auto start = Steady::now();
-        for (const std::uint8_t address : addresses)
-            Modules.push_back(std::make_unique<TGateModule>(address, BusRecord, Handle, Bus, Gate));
+        for (auto &module : Modules)
+            module->Data.LinkHandle = Handle;
         for (const auto &[group, period] :
              {std::pair{TGroup::Ain, Bus.AinPeriod}, std::pair{TGroup::Din, Bus.DinPeriod},
               std::pair{TGroup::Register, Bus.StatusPeriod}})
@@ -293,6 +295,13 @@ private:
             if (failure != lastFailure)
                 Log(Bus.Name, failure);
             lastFailure = failure;
+            // No module can be reached: a status left online by an earlier run must not stay.
+            for (auto &module : Modules) {
+                if (module->PublishedOnline != false) {
+                    module->PublishedOnline = false;
+                    PublishState(ModuleTopic(*module) + "/status", "offline");
+                }
+            }
             ServiceFor(LinkRetryPause);
         }
         return 0;
@@ -520,7 +529,7 @@ std::string TBusGateway::SetTopics() const
     return Root() + "/+" + SetSuffix;
 }
 
-void TBusGateway::Arrived(TMqttSession &session, const std::string &topic, const std::string &payload,
+void TBusGateway::Arrived(TMqttSession &session, const std::string &topic, std::string_view payload,
                           bool retained)
 {
     const std::string prefix = Root() + "/";
@@ -571,13 +580,18 @@ void TBusGateway::Answer(TMqttSession &session, const TDoutAnswer &answer)
     for (char &c : module)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?';
-    Refusals.Note("sets not written (" + reason + ")",
-                  "a set of the outputs of module " + module + " not written: " + reason +
-                      (coded ? " " + std::to_string(answer.Code) : std::string()),
-                  Steady::now());
+    // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict) on " " + text.
+    std::string text = "a set of the outputs of module " + module + " not written: " + reason;
+    if (coded)
+        text.append(1, ' ').append(std::to_string(answer.Code));
+    Refusals.Note("sets not written (" + reason + ")", text, Steady::now());
 }
 
 int TBusGateway::Run(TMqttSession &values, TMqttSession &commands, const std::atomic<bool> &stop)
 {
-    return TBusRun(Gate, Bus, *this, values, commands, stop).Run();
+    const int code = TBusRun(Gate, Bus, *this, values, commands, stop).Run();
+    // What still waits will never be written: each is answered before the session closes.
+    for (const TDoutAnswer &expired : Commands.Expire(Steady::now() + Gate.WriteDeadline))
+        Answer(commands, expired);
+    return code;
 }

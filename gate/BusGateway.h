@@ -26,7 +26,7 @@ public:
     int Run(TMqttSession &values, TMqttSession &commands, const std::atomic<bool> &stop);
     // A message of the command session, from the client library's thread: kept for the bus
     // thread, or answered at once.
-    void Arrived(TMqttSession &session, const std::string &topic, const std::string &payload, bool retained);
+    void Arrived(TMqttSession &session, const std::string &topic, std::string_view payload, bool retained);
     // Answers the sets that are past their deadline and, with a link open (handle not 0),
     // writes the fresh ones.
     void ServeSets(TMqttSession &session, std::int32_t handle);

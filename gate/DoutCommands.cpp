@@ -32,11 +32,12 @@ TDoutCommands::TDoutCommands(std::vector<std::uint8_t> writable, Steady::duratio
 {
 }
 
-std::optional<TDoutAnswer> TDoutCommands::Arrived(const std::string &module, const std::string &payload,
+std::optional<TDoutAnswer> TDoutCommands::Arrived(const std::string &module, std::string_view payload,
                                                   bool retained, Steady::time_point now)
 {
-    // Refused before anything of it is kept or parsed.
-    const auto word = payload.size() <= DoutSetSizeLimit ? ParseDoutRequest(payload) : std::nullopt;
+    // Refused before anything of it is copied or parsed.
+    const auto word =
+        payload.size() <= DoutSetSizeLimit ? ParseDoutRequest(std::string(payload)) : std::nullopt;
     const auto address = std::find_if(Writable.begin(), Writable.end(),
                                       [&](std::uint8_t a) { return std::to_string(a) == module; });
     if (address == Writable.end())

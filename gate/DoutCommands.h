@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The sets of the digital outputs asked for through …/<address>/dout/set, between the broker's
@@ -54,7 +55,7 @@ public:
 
     // From the broker's thread. The answer due at once: the set's own refusal, or the older
     // set of the module that this one replaces.
-    std::optional<TDoutAnswer> Arrived(const std::string &module, const std::string &payload, bool retained,
+    std::optional<TDoutAnswer> Arrived(const std::string &module, std::string_view payload, bool retained,
                                        Steady::time_point now);
     // The sets whose deadline has passed, taken and answered Expired.
     std::vector<TDoutAnswer> Expire(Steady::time_point now);

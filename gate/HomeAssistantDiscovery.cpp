@@ -216,10 +216,10 @@ bool OfRemovedBus(const TGateConfig &gate, const std::string &topic)
                         [&](const TBusConfig &bus) { return levels->Node == BusNode(gate, bus); });
 }
 
-void TKeptDiscovery::Arrived(const std::string &topic, const std::string &payload)
+void TKeptDiscovery::Arrived(const std::string &topic, bool present)
 {
     const std::lock_guard lock(Mutex);
-    if (payload.empty()) {
+    if (!present) {
         Topics.erase(topic);
         return;
     }

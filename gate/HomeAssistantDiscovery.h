@@ -65,8 +65,8 @@ bool OfRemovedBus(const TGateConfig &gate, const std::string &topic);
 // bus or gateway thread has judged them.
 class TKeptDiscovery {
 public:
-    // An empty payload: the entity is gone already.
-    void Arrived(const std::string &topic, const std::string &payload);
+    // present false: an empty payload, the entity is gone already.
+    void Arrived(const std::string &topic, bool present);
     // The topics the test refuses, taken out, to be removed; judged again only after news or
     // when asked to (once a module is identified, its input count decides).
     std::vector<std::string> TakeUnwanted(const std::function<bool(const std::string &topic)> &wanted,

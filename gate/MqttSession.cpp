@@ -116,13 +116,13 @@ struct TPahoCallbacks {
         auto &session = *static_cast<TMqttSession *>(context);
         const std::string name =
             topicLength > 0 ? std::string(topic, static_cast<std::size_t>(topicLength)) : std::string(topic);
-        const std::string payload(static_cast<const char *>(message->payload),
-                                  static_cast<std::size_t>(std::max(message->payloadlen, 0)));
-        const bool retained = message->retained != 0;
+        // Not copied: the handler decides what of it to keep.
+        const std::string_view payload(static_cast<const char *>(message->payload),
+                                       static_cast<std::size_t>(std::max(message->payloadlen, 0)));
+        if (session.Handler)
+            session.Handler(session, name, payload, message->retained != 0);
         MQTTAsync_freeMessage(&message);
         MQTTAsync_free(topic);
-        if (session.Handler)
-            session.Handler(session, name, payload, retained);
         return 1;
     }
 

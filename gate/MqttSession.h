@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One connection to the broker through Eclipse Paho's asynchronous client: QoS 1 for every
@@ -34,7 +35,7 @@ class TMqttSession;
 // A message of a subscription, from the client library's thread, with the session it came
 // through to answer on and the retain flag the broker gave it.
 using TMessageHandler = std::function<void(TMqttSession &session, const std::string &topic,
-                                           const std::string &payload, bool retained)>;
+                                           std::string_view payload, bool retained)>;
 
 class TMqttSession {
 public:

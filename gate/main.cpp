@@ -179,18 +179,17 @@ int RunBus(const TGateConfig &config, const TOptions &options, const std::string
     if (config.HomeAssistant)
         settings.Subscriptions = {BusDiscoveryFilter(config, *bus)};
     TMqttSession session(settings,
-                         [&gateway](TMqttSession &, const std::string &topic, const std::string &payload,
-                                    bool) { gateway.KeptDiscovery().Arrived(topic, payload); });
+                         [&gateway](TMqttSession &, const std::string &topic, std::string_view payload,
+                                    bool) { gateway.KeptDiscovery().Arrived(topic, !payload.empty()); });
     // The sets come through a session of their own that the broker does not keep, so that no
     // set waits on the broker for a bus that is away; the values keep their kept session.
     TMqttSettings commandSettings = SessionSettings(config, password);
     commandSettings.ClientId = settings.ClientId + "-cmd";
     commandSettings.CleanSession = true;
     commandSettings.Subscriptions = {gateway.SetTopics()};
-    TMqttSession commands(commandSettings, [&gateway](TMqttSession &through, const std::string &topic,
-                                                      const std::string &payload, bool retained) {
-        gateway.Arrived(through, topic, payload, retained);
-    });
+    TMqttSession commands(
+        commandSettings, [&gateway](TMqttSession &through, const std::string &topic, std::string_view payload,
+                                    bool retained) { gateway.Arrived(through, topic, payload, retained); });
     for (const TMqttSession *made : {&session, &commands}) {
         if (!made->Usable()) {
             std::cerr << "kvgate: bus " << bus->Name << ": " << made->CreateError() << "\n";
@@ -335,10 +334,8 @@ bool RunInForce(TInForce &inForce, const TOptions &options, std::map<std::string
     TKeptDiscovery kept;
     if (config.HomeAssistant)
         settings.Subscriptions = {GatewayDiscoveryFilter(config)};
-    TMqttSession session(settings,
-                         [&kept](TMqttSession &, const std::string &topic, const std::string &payload, bool) {
-                             kept.Arrived(topic, payload);
-                         });
+    TMqttSession session(settings, [&kept](TMqttSession &, const std::string &topic, std::string_view payload,
+                                           bool) { kept.Arrived(topic, !payload.empty()); });
     if (!session.Usable()) {
         std::cerr << "kvgate: " << session.CreateError() << "\n";
         code = Exit::Failure;

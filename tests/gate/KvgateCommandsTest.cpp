@@ -117,8 +117,11 @@ TEST_F(KvgateCommandsTest, ASetWhileTheLinkCannotOpenExpiresAndIsNeverWrittenLat
                           << "\n[Bus com]\nkind = com\nport = 1\nmodules = 1\ndout writes = 1\n";
     StartBroker();
     Subscribe();
+    Publish("kv/t/com/1/status", "online", true); // as an earlier run left it
     Gateway = std::make_unique<ChildProcess>(
         std::vector<std::string>{(folder / "kvgate").string(), "--config", config});
+    EXPECT_TRUE(Await("kv/t/com/1/status", 10s, "offline")) << "no module is online while the link is shut";
+    Seen.clear(); // the stale online
     AwaitSetsServed("com");
 
     Publish("kv/t/com/1/dout/set", "5");
@@ -133,6 +136,24 @@ TEST_F(KvgateCommandsTest, ASetWhileTheLinkCannotOpenExpiresAndIsNeverWrittenLat
     ASSERT_TRUE(Await("kv/t/com/1/status", 20s, "online")) << "the link opened";
     ExpectWritten("com", 1, 3);
     EXPECT_EQ(OutputsShown(1), std::vector<std::string>{Shown(3)});
+}
+
+TEST_F(KvgateCommandsTest, AWriteThatFailsIsAnsweredWithTheDriversCodeAndNotTriedAgain)
+{
+    StartBroker();
+    StartModules({"--module", "KV-430:1", "--fault", "no-reply:command=1"});
+    Subscribe();
+    StartGateway("modules = 1\ndout writes = 1\n");
+    AwaitSetsServed("lan");
+    Publish("kv/t/lan/1/dout/set", "5");
+    const auto failed = Await("kv/t/lan/1/dout/result", 10s);
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed->find("{\"v\": 5, \"written\": false, \"reason\": \"link\", \"code\": 4,"),
+              std::string::npos)
+        << *failed;
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(Await("kv/t/lan/1/dout/result", 0ms)) << "one result";
+    EXPECT_TRUE(OutputsShown(1).empty());
 }
 
 // 10 000 sets as fast as mosquitto_pub sends them, at 9600 Bd on the wire.
