@@ -468,9 +468,12 @@ int main(int argc, char **argv)
     }
     const TGateConfig &config = inForce->Config;
     if (options->Check) {
+        std::string brokers;
+        for (const TBrokerAddress &server : config.Broker.Servers())
+            brokers += (brokers.empty() ? "" : ", ") + server.Host + ":" + std::to_string(server.Port);
         std::cout << "kvgate: " << options->ConfigFile << ": gateway " << config.Name << ", "
-                  << config.Buses.size() << " buses, broker " << config.Broker.Host << ":"
-                  << config.Broker.Port << (config.Broker.UsesTls() ? " with TLS" : " without TLS") << "\n";
+                  << config.Buses.size() << " buses, broker " << brokers
+                  << (config.Broker.UsesTls() ? " with TLS" : " without TLS") << "\n";
         return Exit::Success;
     }
     HandleSignals(options->Bus.empty());

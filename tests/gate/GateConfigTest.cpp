@@ -2,6 +2,7 @@
 #include "core/InterfaceKinds.h"
 #include "gate/ChangeFilter.h"
 #include "gate/GateFiles.h"
+#include "gate/HomeAssistantDiscovery.h"
 #include "gate/Metrics.h"
 #include "gate/Payloads.h"
 #include "gate/PollBackoff.h"
@@ -519,6 +520,43 @@ TEST(ReloadTest, RestartsWhatChangedOnly)
         EXPECT_EQ(plan.Restart, c.Restart) << c.After;
         EXPECT_EQ(plan.Start, c.Start) << c.After;
     }
+}
+
+TEST(HomeAssistantDiscoveryTest, KeepsTheConfigMessagesTheConfigurationStillHas)
+{
+    std::string error;
+    const auto config = ParseGateConfig("[Gateway]\nname = p.1\nhome assistant = yes\n[Bus l_1]\nkind = lan\n"
+                                        "modules = 2,12\ndin period = 100\nhome assistant din = 3\n",
+                                        error);
+    ASSERT_TRUE(config) << error;
+    const TBusConfig &bus = config->Buses[0];
+    const auto inputs = [](std::uint8_t address) -> std::optional<int> {
+        return address == 2 ? std::optional<int>(4) : std::nullopt; // 12 not identified yet
+    };
+    const std::string node = "homeassistant/sensor/kvgate-p_d1-l_u1/";
+    EXPECT_EQ(BusDiscoveryFilter(*config, bus), "homeassistant/+/kvgate-p_d1-l_u1/+/config");
+    const struct {
+        std::string Topic;
+        bool Wanted;
+    } cases[] = {
+        {node + "2-ain3/config", true},
+        {node + "2-ain4/config", false}, // beyond the module's four inputs
+        {node + "12-ain7/config", true}, // kept until the module is identified
+        {node + "5-ain0/config", false}, // a module no longer listed
+        {node + "300-ain0/config", false},
+        {"homeassistant/binary_sensor/kvgate-p_d1-l_u1/12-din3/config", true},
+        {"homeassistant/binary_sensor/kvgate-p_d1-l_u1/12-din4/config", false},
+        {"homeassistant/binary_sensor/kvgate-p_d1-l_u1/2-status6/config", false},
+        {"homeassistant/sensor/kvgate-p_d1-l_u1/2-din3/config", false}, // not a sensor
+        {"homeassistant/sensor/kvgate-p_d1-other/5-ain0/config", true}, // another bus's
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BusDiscoveryWanted(*config, bus, c.Topic, inputs), c.Wanted) << c.Topic;
+    EXPECT_TRUE(OfRemovedBus(*config, "homeassistant/sensor/kvgate-p_d1-gone/2-ain0/config"));
+    EXPECT_FALSE(OfRemovedBus(*config, "homeassistant/sensor/kvgate-p_d1-l_u1/2-ain0/config"));
+    EXPECT_FALSE(OfRemovedBus(*config, "homeassistant/binary_sensor/kvgate-p_d1/status/config"));
+    EXPECT_FALSE(
+        OfRemovedBus(*config, "homeassistant/sensor/kvgate-p_d1_h2-x/2-ain0/config")); // gateway p.1-2
 }
 
 } // namespace
