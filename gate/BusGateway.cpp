@@ -381,7 +381,7 @@ private:
     {
         const std::string &unit = module.Ain.UnitTexts[n];
         const auto &scale = module.Names[n].Scale;
-        if (scale && scale->MeasuredUnit != unit && !module.ScaleUnitRefused[n]) {
+        if (scale && ScaleFor(module.Names[n], unit) == nullptr && !module.ScaleUnitRefused[n]) {
             // Published as measured: a scale in another unit would give a wrong value.
             Log(Bus.Name, "module " + std::to_string(module.Address) + " ain" + std::to_string(n) +
                               " measures in " + unit + ", its scale in " + scale->MeasuredUnit +
@@ -476,9 +476,14 @@ private:
                 const auto time = TGateClock::now();
                 const auto steady = Steady::now();
                 module.LastAin = std::move(result);
-                for (int n = 0; n < module.LastAin.InputCount; ++n)
-                    if (module.AinFilters[n].Take(module.LastAin.Values[n], true, steady))
+                for (int n = 0; n < module.LastAin.InputCount; ++n) {
+                    const float value = module.LastAin.Values[n];
+                    const TInputScale *scale = ScaleFor(module.Names[n], module.Ain.UnitTexts[n]);
+                    const TScaleLimit limit =
+                        scale == nullptr ? TScaleLimit::Within : ScaleValue(*scale, value, 0).Limit;
+                    if (module.AinFilters[n].Take(value, true, limit, steady))
                         PublishAnalog(module, n, time, true);
+                }
             }
         } else {
             const bool inputs = group == TGroup::Din;

@@ -117,10 +117,10 @@ std::vector<TDiscoveryMessage> ModuleDiscovery(const TGateConfig &gate, const TB
         for (int n = 0; n < module.InputCount; ++n) {
             const TInputNames &names = module.Names[n];
             const std::string object = address + "-ain" + std::to_string(n);
-            const bool scaled = names.Scale && names.Scale->MeasuredUnit == module.Units[n];
-            const std::string unit = scaled ? names.Scale->Unit : module.Units[n];
+            const TInputScale *scaled = ScaleFor(names, module.Units[n]);
+            const std::string unit = scaled != nullptr ? scaled->Unit : module.Units[n];
             // A scaled input measures something else: Home Assistant is told no class.
-            const std::string deviceClass = scaled                    ? ""
+            const std::string deviceClass = scaled != nullptr         ? ""
                                             : module.Units[n] == "mA" ? ", \"device_class\": \"current\""
                                                                       : ", \"device_class\": \"voltage\"";
             messages.push_back({ConfigTopic(gate, "sensor", node, object),

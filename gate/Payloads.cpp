@@ -60,17 +60,18 @@ std::string AnalogPayload(float value, int decimals, const std::string &unit, co
     const std::string tag = names.Tag.empty() ? "" : ", \"tag\": " + JsonString(names.Tag);
     // The monitor's text with a point is a JSON number, scientific form included (1.2346E5).
     const std::string measured = ValueText(value, decimals, '.');
-    if (!names.Scale || names.Scale->MeasuredUnit != unit)
+    const TInputScale *scale = ScaleFor(names, unit);
+    if (scale == nullptr)
         return "{\"v\": " + measured + ", \"unit\": " + JsonString(unit) + tag + ", " + Stamp(time, good) +
                "}";
-    const TScaledValue scaled = ScaleValue(*names.Scale, value, decimals);
+    const TScaledValue scaled = ScaleValue(*scale, value, decimals);
     char text[400]; // the widest double in fixed form
     std::snprintf(text, sizeof text, "%.*f", scaled.Decimals, scaled.Value);
     const char *quality = !good                                ? "bad"
                           : scaled.Limit == TScaleLimit::Over  ? "over range"
                           : scaled.Limit == TScaleLimit::Under ? "under range"
                                                                : "good";
-    return "{\"v\": " + std::string(text) + ", \"unit\": " + JsonString(names.Scale->Unit) +
+    return "{\"v\": " + std::string(text) + ", \"unit\": " + JsonString(scale->Unit) +
            ", \"raw\": " + measured + ", \"raw_unit\": " + JsonString(unit) + tag + ", " +
            Stamp(time, quality) + "}";
 }

@@ -77,6 +77,11 @@ std::optional<TInputScale> ParseInputScale(const std::string &text, std::string 
                        engineering->Low, engineering->High, engineering->Unit};
 }
 
+const TInputScale *ScaleFor(const TInputNames &names, const std::string &unit)
+{
+    return names.Scale && names.Scale->MeasuredUnit == unit ? &*names.Scale : nullptr;
+}
+
 TScaledValue ScaleValue(const TInputScale &scale, double measured, int measuredDecimals)
 {
     TScaledValue scaled;

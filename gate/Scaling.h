@@ -24,6 +24,10 @@ struct TInputNames {
 // widest range of its unit (0..10 V, 0..20 mA), with its low end below its high end.
 std::optional<TInputScale> ParseInputScale(const std::string &text, std::string &error);
 
+// The scale that applies to a value measured in unit: none when the input has none, or when it
+// measures in another unit than its scale (which would give a wrong value).
+const TInputScale *ScaleFor(const TInputNames &names, const std::string &unit);
+
 enum class TScaleLimit { Within, Under, Over };
 
 struct TScaledValue {

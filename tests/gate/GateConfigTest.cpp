@@ -318,6 +318,17 @@ TEST(ChangeFilterTest, PublishesBeyondTheDeadbandAndAtMaxAge)
     EXPECT_TRUE(filter.Take(1.06, false, t0 + 14s)); // max age
 }
 
+TEST(ChangeFilterTest, ReachingAnEndOfTheScaleIsAChangeOfQuality)
+{
+    using namespace std::chrono_literals;
+    TChangeFilter filter(0.5, 60s);
+    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    EXPECT_TRUE(filter.Take(19.9, true, TScaleLimit::Within, t0));
+    EXPECT_TRUE(filter.Take(20.1, true, TScaleLimit::Over, t0 + 1s)); // within the deadband
+    EXPECT_FALSE(filter.Take(20.2, true, TScaleLimit::Over, t0 + 2s));
+    EXPECT_TRUE(filter.Take(19.95, true, TScaleLimit::Within, t0 + 3s));
+}
+
 TEST(PayloadsTest, ValuesAndWordsAsTheWindowsShowThem)
 {
     const auto time = std::chrono::system_clock::now();
