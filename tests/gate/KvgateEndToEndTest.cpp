@@ -170,6 +170,19 @@ TEST_F(KvgateTest, PublishesScaledValuesUnderTheirTags)
     EXPECT_FALSE(Await("kv/t/lan/1/ain/0", 0ms)); // a tagged input only under its tag
 }
 
+TEST_F(KvgateTest, AnInputReachingTheEndOfItsScaleIsPublishedWithinTheDeadband)
+{
+    StartBroker();
+    // 18, 19 … 22 mA and again: a step of 1 mA, the deadband 5 mA.
+    StartModules({"--module", "KV-432:1", "--ain-ramp", "0=18,22,1", "--ain-error", "0=1,0"});
+    Subscribe();
+    StartGateway("modules = 1\nain period = 100\ndeadband ain0 = 5\nscale ain0 = 4..20 mA -> 0..6 bar\n");
+    const auto over = Await("kv/t/lan/1/ain/0", 10s, "over range");
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->rfind("{\"v\": 6.0000, \"unit\": \"bar\", \"raw\": 2", 0), 0u) << *over;
+    EXPECT_TRUE(Await("kv/t/lan/1/ain/0", 5s, "\"q\": \"good\""));
+}
+
 TEST_F(KvgateTest, RetainedValuesReachASubscriberThatComesLater)
 {
     StartBroker();
