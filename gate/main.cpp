@@ -350,6 +350,10 @@ bool RunInForce(TInForce &inForce, const TOptions &options, std::map<std::string
             code = Exit::Failure;
             return false;
         }
+        const std::string &host = config.Metrics->Host;
+        if (host.rfind("127.", 0) != 0 && host != "::1")
+            std::cerr << "kvgate: the metrics endpoint listens on " << host << ":" << config.Metrics->Port
+                      << ", beyond the loopback" << std::endl;
     }
     bool again = false;
     while (!StopRequested && !again) {
