@@ -3,12 +3,16 @@
 // first each bus polled bare by the analog monitor's tick (one process per bus, as kvgate runs
 // them) at the period, then kvgate with the same period and no deadband into a mosquitto broker on
 // loopback, counted by a subscriber in this program. Then the broker is stopped for a while
-// and kvgate's memory watched. Every phase is bounded in time.
+// and kvgate's memory watched. Every phase is bounded in time. With --silent N kvgate is also
+// told of N modules that kvsim does not have, after the M that answer: what silent modules cost
+// the others.
 //
-//   kv_gateway_run [--buses B] [--modules M] [--seconds S] [--away S] [--period MS] [--wire-baud BD]
-//                  [--flood N]
+//   kv_gateway_run [--buses B] [--modules M] [--silent N] [--seconds S] [--away S] [--period MS]
+//                  [--wire-baud BD] [--timeout MS] [--warm-up S] [--kvgate PATH] [--plant 1] [--flood N]
 //   kv_gateway_run --dead-link S
 //
+// --plant 1 turns Home Assistant discovery and the metrics endpoint on, and scrapes the endpoint
+// once a second while kvgate is counted.
 // With --flood, N sets of the outputs of module 1 of every bus are sent, evenly over the kvgate
 // side's seconds, and their results counted. --dead-link runs a bus whose link cannot open
 // instead, with a set waiting at all times for S seconds: the bus process's CPU, then its memory
@@ -21,6 +25,7 @@
 #include "module/AnalogMonitorTick.h"
 #include "module/DriverInitBlock.h"
 #include "tests/support/FreeLoopbackPort.h"
+#include "tests/support/LoopbackHttpGet.h"
 #include "tests/support/ProcessTable.h"
 
 #include <MQTTAsync.h>
@@ -62,7 +67,12 @@ struct TRunOptions {
     int AwaySeconds = 20;
     int PeriodMs = 10; // of every module's analog tick, on both sides
     int WireBaud = 0;  // kvsim answers as a serial bus behind the converter would; 0: at once
-    int Flood = 0;     // sets of the outputs per bus over the kvgate side
+    int Silent = 0;    // modules kvgate asks for that never answer
+    int TimeoutMs = 1000;
+    int WarmUpSeconds = 3; // before kvgate is counted: its modules identified, settings read
+    bool Plant = false;
+    std::string Kvgate; // another build of kvgate, to compare; the one beside this program if empty
+    int Flood = 0;      // sets of the outputs per bus over the kvgate side
 };
 
 pid_t Spawn(std::vector<std::string> words, const std::string &output = "/dev/null")
@@ -315,6 +325,10 @@ int main(int argc, char **argv)
     int deadLinkSeconds = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--kvgate") {
+            options.Kvgate = argv[i + 1];
+            continue;
+        }
         const int value = std::atoi(argv[i + 1]);
         if (option == "--buses")
             options.Buses = value;
@@ -328,11 +342,21 @@ int main(int argc, char **argv)
             options.PeriodMs = value;
         else if (option == "--wire-baud")
             options.WireBaud = value;
+        else if (option == "--silent")
+            options.Silent = value;
+        else if (option == "--timeout")
+            options.TimeoutMs = value;
+        else if (option == "--warm-up")
+            options.WarmUpSeconds = value;
+        else if (option == "--plant")
+            options.Plant = value != 0;
         else if (option == "--flood")
             options.Flood = value;
         else if (option == "--dead-link")
             deadLinkSeconds = value;
     }
+    if (options.Kvgate.empty())
+        options.Kvgate = std::filesystem::path(argv[0]).parent_path().string() + "/kvgate";
     char folderPattern[] = "/tmp/kvgate-run-XXXXXX";
     const std::string folder = mkdtemp(folderPattern);
     const std::string bin = std::filesystem::path(argv[0]).parent_path().string();
@@ -388,16 +412,18 @@ int main(int argc, char **argv)
     const double bareRate = static_cast<double>(bareValues) / options.Seconds;
 
     const int brokerPort = FreeLoopbackPort(SOCK_STREAM);
+    const int metricsPort = FreeLoopbackPort(SOCK_STREAM);
     pid_t broker = StartBroker(folder, brokerPort);
     {
         std::ofstream config(folder + "/kvgate.conf");
-        config << "[Gateway]\nname = bench\nmax age = 60\nlink period = 10\nbuffer size = 10000\n"
-               << "[Broker]\nhost = 127.0.0.1\ntls = off\nport = " << brokerPort << "\n";
+        config << "[Gateway]\nname = bench\nmax age = 60\nlink period = 10\nbuffer size = 10000\n";
+        if (options.Plant)
+            config << "home assistant = yes\nmetrics = " << metricsPort << "\n";
+        config << "[Broker]\nhost = 127.0.0.1\ntls = off\nport = " << brokerPort << "\n";
         for (int b = 0; b < options.Buses; ++b)
-            config << "[Bus b" << b
-                   << "]\nkind = lan\nip = 127.0.0.1\ntimeout = 1000\nudp port = " << ports[b]
-                   << "\nmodules = 1-" << options.Modules << "\nain period = " << options.PeriodMs
-                   << "\ndout writes = 1\n";
+            config << "[Bus b" << b << "]\nkind = lan\nip = 127.0.0.1\ntimeout = " << options.TimeoutMs
+                   << "\nudp port = " << ports[b] << "\nmodules = 1-" << options.Modules + options.Silent
+                   << "\nain period = " << options.PeriodMs << "\ndout writes = 1\n";
     }
     TSubscriber subscriber;
     MQTTAsync client = nullptr;
@@ -412,12 +438,13 @@ int main(int argc, char **argv)
     MQTTAsync_subscribe(client, "kv/bench/#", 0, nullptr);
 
     const pid_t gateway =
-        Spawn({bin + "/kvgate", "--config", folder + "/kvgate.conf"}, folder + "/kvgate.log");
-    std::this_thread::sleep_for(3s); // the modules identified, their settings and ranges read
+        Spawn({options.Kvgate, "--config", folder + "/kvgate.conf"}, folder + "/kvgate.log");
+    std::this_thread::sleep_for(std::chrono::seconds(options.WarmUpSeconds));
     const TUsage before = UsageOf(gateway);
     subscriber.Measuring = true;
     std::vector<long> rss;
     const auto end = Clock::now() + length;
+    std::size_t scraped = 0;
     // The sets go out from a thread of their own, a few every millisecond, as a client would.
     std::thread flood([&] {
         const auto start = Clock::now();
@@ -429,6 +456,8 @@ int main(int argc, char **argv)
     });
     while (Clock::now() < end) {
         std::this_thread::sleep_for(1s);
+        if (options.Plant)
+            scraped += LoopbackHttpGet(metricsPort, "/metrics").size();
         rss.push_back(UsageOf(gateway).RssKiB);
     }
     flood.join();
@@ -442,8 +471,10 @@ int main(int argc, char **argv)
         latencies = subscriber.LatenciesMs;
     }
 
-    std::printf("buses %d x modules %d, period %d ms, wire %d Bd, %d s per side\n", options.Buses,
-                options.Modules, options.PeriodMs, options.WireBaud, options.Seconds);
+    std::printf("buses %d x modules %d (+%d silent for kvgate), period %d ms, wire %d Bd, timeout %d ms, "
+                "%d s per side\n",
+                options.Buses, options.Modules, options.Silent, options.PeriodMs, options.WireBaud,
+                options.TimeoutMs, options.Seconds);
     std::printf("bare polling: %.0f values/s\nkvgate to subscriber: %.0f values/s\nratio: %.3f\n", bareRate,
                 gateRate, gateRate / bareRate);
     std::printf("read-to-subscriber latency: p50 %lld ms, p99 %lld ms (%zu values)\n",
@@ -453,6 +484,8 @@ int main(int argc, char **argv)
     std::printf("kvgate CPU: %.3f s per 1000 values\n", (after.CpuSeconds - before.CpuSeconds) * 1000.0 /
                                                             static_cast<double>(std::max(gateValues, 1LL)));
     PrintSamples("kvgate RSS over the run", rss);
+    if (options.Plant)
+        std::printf("metrics scraped once a second: %zu bytes in all\n", scraped);
     if (options.Flood != 0) {
         std::this_thread::sleep_for(3s); // the last sets' deadline
         std::printf("sets: %lld sent, %lld results, %lld written\n",

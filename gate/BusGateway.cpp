@@ -2,9 +2,12 @@
 
 #include "abi/DriverCode.h"
 #include "gate/ChangeFilter.h"
+#include "gate/Metrics.h"
 #include "gate/Payloads.h"
+#include "gate/PollBackoff.h"
 #include "link/LinkBinding.h"
 #include "link/LinkJournal.h"
+#include "link/ModuleCatalogue.h"
 #include "module/AnalogMonitorTick.h"
 #include "module/BusScan.h"
 #include "module/ConfigFile.h"
@@ -18,12 +21,14 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sys/socket.h>
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr std::chrono::seconds LinkRetryPause{5};
 constexpr std::chrono::milliseconds ServicePause{100};
+constexpr std::chrono::seconds MetricsPeriod{1};
 const std::string SetSuffix = "/dout/set";
 
 enum class TGroup { Ain, Din, Register };
@@ -37,15 +42,18 @@ struct TGroupPlan {
 // What the gateway keeps of one module between ticks.
 struct TGateModule {
     TGateModule(std::uint8_t address, const TData &bus, std::int32_t handle, const TBusConfig &config,
-                std::chrono::seconds maxAge)
-        : Address(address), Data(bus), DinFilter(0, maxAge), RegisterFilter(0, maxAge)
+                const TGateConfig &gate)
+        : Address(address), Data(bus), DinFilter(0, gate.MaxAge), RegisterFilter(0, gate.MaxAge),
+          Backoff(gate.OfflineBackoff)
     {
         Data.LinkHandle = handle;
         Data.Connected = true;
         Data.ModuleAddress = address;
         Ain.ModuleAddress = address;
-        for (int n = 0; n < AnalogInputCount; ++n)
-            AinFilters.emplace_back(config.Deadband[n], maxAge);
+        for (int n = 0; n < AnalogInputCount; ++n) {
+            AinFilters.emplace_back(config.Deadband[n], gate.MaxAge);
+            Names[n] = InputNamesOf(config, address, n);
+        }
     }
 
     std::uint8_t Address;
@@ -53,16 +61,20 @@ struct TGateModule {
     bool Identified = false;
     TAnalogMonitorState Ain;
     std::vector<TChangeFilter> AinFilters;
+    std::array<TInputNames, AnalogInputCount> Names;
+    std::array<bool, AnalogInputCount> ScaleUnitRefused{}; // logged once
     TChangeFilter DinFilter;
     TChangeFilter RegisterFilter;
     TAnalogTickResult LastAin;
     std::optional<TBitWord> LastDin;
     std::optional<TBitWord> LastRegister;
     int FailedTicks = 0;
+    TPollBackoff Backoff; // active once the module is offline
     // The module's retained state as last decided: published at once while the broker is
     // there, and again after every connection.
     std::optional<bool> PublishedOnline;
     std::string Info;
+    std::vector<TDiscoveryMessage> Discovery; // once identified and its units known
 };
 
 void Log(const std::string &bus, const std::string &text)
@@ -96,13 +108,23 @@ std::int32_t ReplyTimeoutMs(const TBusConfig &bus)
                               : SpeedCodeToTimeout(BaudToSpeedCode(static_cast<std::uint32_t>(bus.Baud)));
 }
 
+TLinkStart LinkStartOf(const TBusConfig &bus, const TData &record)
+{
+    return {bus.Kind,
+            DriverInitBlockOf(bus.Kind, InterfaceParametersOf(record)),
+            bus.Baud,
+            ReplyTimeoutMs(bus),
+            ParityCodeToDriver(bus.Parity),
+            0};
+}
+
 // One run of a bus: its link, its modules and their groups.
 class TBusRun {
 public:
     TBusRun(const TGateConfig &gate, const TBusConfig &bus, TBusGateway &gateway, TMqttSession &session,
             TMqttSession &commands, const std::atomic<bool> &stop)
         : Gate(gate), Bus(bus), Gateway(gateway), Session(session), Commands(commands), Stop(stop),
-          Root(gateway.Root()), BusRecord(BusData(bus))
+          Root(gateway.Root()), BusRecord(BusData(bus)), Start(LinkStartOf(bus, BusRecord))
     {
     }
 
@@ -110,7 +132,7 @@ public:
     {
         std::vector<std::uint8_t> addresses = Bus.Scan ? ScanAddresses() : Bus.Addresses;
         for (const std::uint8_t address : addresses)
-            Modules.push_back(std::make_unique<TGateModule>(address, BusRecord, 0, Bus, Gate.MaxAge));
+            Modules.push_back(std::make_unique<TGateModule>(address, BusRecord, 0, Bus, Gate));
         Handle = OpenLinkRetrying(BusRecord);
         if (Handle == 0)
             return 0;
@@ -123,6 +145,7 @@ public:
             if (period.count() != 0)
                 Groups.push_back({group, period, start});
         auto linkDue = start;
+        auto metricsDue = start;
         while (!Stop) {
             Serve();
             for (TGroupPlan &plan : Groups) {
@@ -131,7 +154,7 @@ public:
                 for (auto &module : Modules) {
                     if (Stop)
                         break;
-                    Tick(*module, plan.Group);
+                    Poll(*module, plan.Group);
                     Serve();
                 }
                 // A fixed rate; a bus slower than its period is not asked to catch up.
@@ -143,7 +166,11 @@ public:
                                 true);
                 linkDue = Steady::now() + Gate.LinkPeriod;
             }
-            auto next = linkDue;
+            if (Gateway.MetricsFd() >= 0 && Steady::now() >= metricsDue) {
+                SendMetrics();
+                metricsDue = Steady::now() + MetricsPeriod;
+            }
+            auto next = Gateway.MetricsFd() >= 0 ? std::min(linkDue, metricsDue) : linkDue;
             for (const TGroupPlan &plan : Groups)
                 next = std::min(next, plan.Due);
             Gateway.WaitUntil(std::min(next, Steady::now() + ServicePause), Stop);
@@ -163,6 +190,60 @@ private:
         Commands.Service(Steady::now());
         Gateway.ServeSets(Commands, Handle);
         RepublishState();
+        RemoveDiscovery(false);
+    }
+
+    void SendMetrics()
+    {
+        TBusMetrics metrics{Bus.Name,
+                            JournalCounters(),
+                            Session.Published(),
+                            Session.Dropped(),
+                            Session.Buffered(),
+                            Session.Connects(),
+                            {}};
+        for (const auto &module : Modules)
+            metrics.Online[module->Address] = module->PublishedOnline.value_or(false);
+        const std::string samples = BusSamples(metrics);
+        // Whole or not at all, and never waiting: the gateway process serves the last that came.
+        send(Gateway.MetricsFd(), samples.data(), samples.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+
+    // The config messages kept on the broker for entities the configuration no longer has.
+    void RemoveDiscovery(bool again)
+    {
+        if (!Gate.HomeAssistant)
+            return;
+        const auto inputCount = [this](std::uint8_t address) -> std::optional<int> {
+            for (const auto &module : Modules)
+                if (module->Address == address && module->Identified)
+                    return AnalogInputCountOf(module->Data.ModuleName);
+            return std::nullopt;
+        };
+        for (const std::string &topic : Gateway.KeptDiscovery().TakeUnwanted(
+                 [&](const std::string &kept) { return BusDiscoveryWanted(Gate, Bus, kept, inputCount); },
+                 again))
+            Session.Publish(topic, "", true);
+    }
+
+    // Home Assistant is told of a module once it is identified and, when its inputs are
+    // polled, its units are known.
+    void Discover(TGateModule &module)
+    {
+        if (!Gate.HomeAssistant || !module.Discovery.empty() || !module.Identified ||
+            (Bus.AinPeriod.count() != 0 && !module.Ain.UnitsKnown))
+            return;
+        TDiscoveredModule discovered{module.Address, module.Data.ModuleName,
+                                     AnalogInputCountOf(module.Data.ModuleName), module.Ain.UnitTexts,
+                                     module.Names};
+        TDiscoveryTopics topics{
+            Gate.TopicRoot + "/" + Gate.Name + "/status", Root + "/status", ModuleTopic(module), {}};
+        for (int n = 0; n < AnalogInputCount; ++n)
+            topics.Analog[n] = AnalogTopic(module, n);
+        module.Discovery = ModuleDiscovery(Gate, Bus, discovered, topics);
+        for (const TDiscoveryMessage &message : module.Discovery)
+            PublishState(message.Topic, message.Payload);
+        RemoveDiscovery(true);
     }
 
     void ServiceFor(Steady::duration pause)
@@ -194,18 +275,15 @@ private:
             if (module->PublishedOnline)
                 PublishState(ModuleTopic(*module) + "/status",
                              *module->PublishedOnline ? "online" : "offline");
+            for (const TDiscoveryMessage &message : module->Discovery)
+                PublishState(message.Topic, message.Payload);
         }
     }
 
     // Retried until it opens, as a converter may come up after the gateway; 0 once stopped.
     std::int32_t OpenLinkRetrying(const TData &record)
     {
-        const TLinkStart start{Bus.Kind,
-                               DriverInitBlockOf(Bus.Kind, InterfaceParametersOf(record)),
-                               Bus.Baud,
-                               ReplyTimeoutMs(Bus),
-                               ParityCodeToDriver(Bus.Parity),
-                               0};
+        const TLinkStart start = LinkStartOf(Bus, record);
         std::string lastFailure;
         while (!Stop) {
             Serve();
@@ -292,29 +370,50 @@ private:
         return true;
     }
 
-    void PublishAnalog(const TGateModule &module, int n, TGateClock::time_point time, bool good)
+    std::string AnalogTopic(const TGateModule &module, int n) const
     {
-        Session.Publish(ModuleTopic(module) + "/ain/" + std::to_string(n),
-                        AnalogPayload(module.LastAin.Values[n], module.LastAin.Decimals[n],
-                                      module.Ain.UnitTexts[n], time, good),
-                        false);
+        if (Gate.TagTopics && !module.Names[n].Tag.empty())
+            return Gate.TopicRoot + "/" + Gate.Name + "/tag/" + module.Names[n].Tag;
+        return ModuleTopic(module) + "/ain/" + std::to_string(n);
+    }
+
+    void PublishAnalog(TGateModule &module, int n, TGateClock::time_point time, bool good)
+    {
+        const std::string &unit = module.Ain.UnitTexts[n];
+        const auto &scale = module.Names[n].Scale;
+        if (scale && ScaleFor(module.Names[n], unit) == nullptr && !module.ScaleUnitRefused[n]) {
+            // Published as measured: a scale in another unit would give a wrong value.
+            Log(Bus.Name, "module " + std::to_string(module.Address) + " ain" + std::to_string(n) +
+                              " measures in " + unit + ", its scale in " + scale->MeasuredUnit +
+                              ": published unscaled");
+            module.ScaleUnitRefused[n] = true;
+        }
+        Session.Publish(AnalogTopic(module, n),
+                        AnalogPayload(module.LastAin.Values[n], module.LastAin.Decimals[n], unit,
+                                      module.Names[n], time, good),
+                        Gate.RetainValues);
     }
 
     void PublishWord(const TGateModule &module, TGroup group, const TBitWord &word,
                      TGateClock::time_point time, bool good)
     {
         if (group == TGroup::Din)
-            Session.Publish(ModuleTopic(module) + "/din", DigitalInputsPayload(word, time, good), false);
+            Session.Publish(ModuleTopic(module) + "/din", DigitalInputsPayload(word, time, good),
+                            Gate.RetainValues);
         else
             Session.Publish(ModuleTopic(module) + "/register", StatusRegisterPayload(word, time, good),
-                            false);
+                            Gate.RetainValues);
     }
 
     // Online after a good tick, offline after the failed ticks in a row; going offline marks
     // the last values bad, so that nobody takes them for fresh.
     void NoteTick(TGateModule &module, bool good)
     {
-        module.FailedTicks = good ? 0 : module.FailedTicks + 1;
+        module.FailedTicks = good ? 0 : std::min(module.FailedTicks + 1, Gate.FailedTicks);
+        if (good)
+            module.Backoff.Answered();
+        else if (module.FailedTicks == Gate.FailedTicks)
+            module.Backoff.Unanswered(Steady::now());
         const bool online = module.FailedTicks < Gate.FailedTicks && module.Identified;
         if (module.PublishedOnline == online)
             return;
@@ -338,6 +437,30 @@ private:
         Log(Bus.Name, "module " + std::to_string(module.Address) + (online ? " online" : " offline"));
     }
 
+    // A module in its back-off is asked only when its pause is over, once and with one attempt;
+    // its answer brings it back to its ticks.
+    void Poll(TGateModule &module, TGroup group)
+    {
+        if (module.Backoff.Active()) {
+            if (!module.Backoff.Due(Steady::now()))
+                return;
+            if (!Answers(module)) {
+                module.Backoff.Unanswered(Steady::now());
+                return;
+            }
+        }
+        Tick(module, group);
+    }
+
+    bool Answers(const TGateModule &module)
+    {
+        SetLinkAttempts(Start, Handle, 1);
+        const TModuleReply reply =
+            RequestModule(TargetOf(module.Data), Command::Identify, IdentifyPart::TypeNameStart);
+        SetLinkAttempts(Start, Handle, LinkStartAttempts);
+        return reply.ErrorCode == DriverCode::Ok || IsModuleRefusal(reply.ErrorCode);
+    }
+
     void Tick(TGateModule &module, TGroup group)
     {
         if (!module.Identified && !Identify(module)) {
@@ -353,9 +476,14 @@ private:
                 const auto time = TGateClock::now();
                 const auto steady = Steady::now();
                 module.LastAin = std::move(result);
-                for (int n = 0; n < module.LastAin.InputCount; ++n)
-                    if (module.AinFilters[n].Take(module.LastAin.Values[n], true, steady))
+                for (int n = 0; n < module.LastAin.InputCount; ++n) {
+                    const float value = module.LastAin.Values[n];
+                    const TInputScale *scale = ScaleFor(module.Names[n], module.Ain.UnitTexts[n]);
+                    const TScaleLimit limit =
+                        scale == nullptr ? TScaleLimit::Within : ScaleValue(*scale, value, 0).Limit;
+                    if (module.AinFilters[n].Take(value, true, limit, steady))
                         PublishAnalog(module, n, time, true);
+                }
             }
         } else {
             const bool inputs = group == TGroup::Din;
@@ -370,6 +498,7 @@ private:
             }
         }
         NoteTick(module, good);
+        Discover(module);
     }
 
     const TGateConfig &Gate;
@@ -380,6 +509,7 @@ private:
     const std::atomic<bool> &Stop;
     const std::string Root;
     const TData BusRecord; // the Init block of its LAN kind points into it
+    const TLinkStart Start;
     std::int32_t Handle = 0;
     std::vector<std::unique_ptr<TGateModule>> Modules;
     std::vector<TGroupPlan> Groups;

@@ -2,6 +2,7 @@
 
 #include "gate/DoutCommands.h"
 #include "gate/GateConfig.h"
+#include "gate/HomeAssistantDiscovery.h"
 #include "gate/MqttSession.h"
 #include "gate/ThrottledLog.h"
 
@@ -29,6 +30,11 @@ public:
     // Answers the sets that are past their deadline and, with a link open (handle not 0),
     // writes the fresh ones.
     void ServeSets(TMqttSession &session, std::int32_t handle);
+    // The gateway process's end of the socket pair the bus's metrics go to; -1: none.
+    void SendMetricsTo(int fd) { MetricsOut = fd; }
+    int MetricsFd() const { return MetricsOut; }
+    // The bus's config messages for Home Assistant that the broker keeps, as they arrive.
+    TKeptDiscovery &KeptDiscovery() { return Kept; }
     // Until the time, the next deadline of a set, a set that arrived, or stop.
     void WaitUntil(std::chrono::steady_clock::time_point until, const std::atomic<bool> &stop);
 
@@ -39,4 +45,6 @@ private:
     const TBusConfig &Bus;
     TDoutCommands Commands;
     TThrottledLog Refusals;
+    TKeptDiscovery Kept;
+    int MetricsOut = -1;
 };

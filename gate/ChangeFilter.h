@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gate/Scaling.h"
+
 #include <chrono>
 #include <optional>
 
@@ -13,12 +15,18 @@ public:
     }
 
     // True, and the value taken as the one published, when it is to be published now.
-    bool Take(double value, bool good, std::chrono::steady_clock::time_point now);
+    bool Take(double value, bool good, std::chrono::steady_clock::time_point now)
+    {
+        return Take(value, good, TScaleLimit::Within, now);
+    }
+    // The same for a scaled value: reaching or leaving an end of its scale is a change of quality.
+    bool Take(double value, bool good, TScaleLimit limit, std::chrono::steady_clock::time_point now);
 
 private:
     double Deadband;
     std::chrono::steady_clock::duration MaxAge;
     std::optional<double> Last;
     bool LastGood = false;
+    TScaleLimit LastLimit = TScaleLimit::Within;
     std::chrono::steady_clock::time_point LastTime{};
 };

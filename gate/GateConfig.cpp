@@ -3,6 +3,7 @@
 #include "core/InterfaceKinds.h"
 #include "module/ConnectionConversions.h"
 #include "module/SpeedList.h"
+#include "module/StatusBits.h"
 #include "platform/IntegerText.h"
 #include "platform/TextEncoding.h"
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <netdb.h>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -103,6 +105,9 @@ bool IsMqttString(std::string_view text)
 // Each key's reader sets its field or gives the reason the value is refused.
 using TKeyReader = std::function<std::optional<std::string>(const std::string &value)>;
 using TKeyTable = std::map<std::string, TKeyReader>;
+// Keys that name something after a fixed start ("scale 2 ain0"): given the rest of the key, its
+// reader, or none when the rest names nothing.
+using TKeyPatterns = std::map<std::string, std::function<std::optional<TKeyReader>(const std::string &rest)>>;
 
 std::optional<std::string> Number(const std::string &value, std::int64_t low, std::int64_t high,
                                   const std::function<void(std::int64_t)> &set)
@@ -210,9 +215,27 @@ TKeyTable GatewayKeys(TGateConfig &config)
              return std::nullopt;
          }},
         {"failed ticks", NumberInto(config.FailedTicks, 1, 1000)},
+        {"offline backoff", SecondsInto(config.OfflineBackoff, 1, 3600)},
         {"max age", SecondsInto(config.MaxAge, 1, 86400)},
         {"link period", SecondsInto(config.LinkPeriod, 1, 86400)},
         {"buffer size", NumberInto(config.BufferSize, 1, 10'000'000)},
+        {"tag topics", YesNoInto(config.TagTopics)},
+        {"retain values", YesNoInto(config.RetainValues)},
+        {"home assistant", YesNoInto(config.HomeAssistant)},
+        {"metrics",
+         [&config](const std::string &value) -> std::optional<std::string> {
+             config.Metrics = ParseListenAddress(value);
+             if (!config.Metrics)
+                 return "a port 1..65535, or an IP address and port such as 127.0.0.1:9108";
+             return std::nullopt;
+         }},
+        {"home assistant prefix",
+         [&config](const std::string &value) -> std::optional<std::string> {
+             if (!IsTopicName(value))
+                 return "letters, digits, '-', '_' or '.' (it is a topic level)";
+             config.HomeAssistantPrefix = value;
+             return std::nullopt;
+         }},
         {"write deadline",
          [&config](const std::string &value) {
              return Number(value, 10, 60'000, [&config](std::int64_t ms) {
@@ -222,17 +245,48 @@ TKeyTable GatewayKeys(TGateConfig &config)
     };
 }
 
+// The items of "a, b, c", trimmed; one empty item for an empty text.
+std::vector<std::string> CommaList(std::string_view text)
+{
+    std::vector<std::string> items;
+    while (true) {
+        const auto comma = text.find(',');
+        items.emplace_back(Trimmed(text.substr(0, comma)));
+        if (comma == std::string_view::npos)
+            return items;
+        text = text.substr(comma + 1);
+    }
+}
+
 TKeyTable BrokerKeys(TBrokerConfig &broker)
 {
     return {
         {"host",
          [&broker](const std::string &value) -> std::optional<std::string> {
-             if (!IsIpv4Literal(value) && !IsIpv6Literal(value) && !IsHostName(value))
-                 return "an IPv4 or IPv6 address (without brackets) or a host name";
-             broker.Host = value;
+             std::vector<std::string> hosts = CommaList(value);
+             for (const std::string &host : hosts)
+                 if (!IsIpv4Literal(host) && !IsIpv6Literal(host) && !IsHostName(host))
+                     return "an IPv4 or IPv6 address (without brackets) or a host name, or a list of them "
+                            "with commas";
+             broker.Host = hosts.front();
+             broker.MoreHosts.assign(hosts.begin() + 1, hosts.end());
              return std::nullopt;
          }},
-        {"port", NumberInto(broker.Port, 1, 65535)},
+        {"port",
+         [&broker](const std::string &value) -> std::optional<std::string> {
+             broker.MorePorts.clear();
+             const std::vector<std::string> ports = CommaList(value);
+             for (std::size_t k = 0; k < ports.size(); ++k) {
+                 const auto port = ParseNumber(ports[k], 1, 65535);
+                 if (!port)
+                     return "a whole number 1..65535, or a list of them with commas";
+                 if (k == 0)
+                     broker.Port = static_cast<int>(*port);
+                 else
+                     broker.MorePorts.push_back(static_cast<int>(*port));
+             }
+             return std::nullopt;
+         }},
         {"client id", MqttTextInto(broker.ClientId)},
         {"username", MqttTextInto(broker.Username)},
         {"plaintext password", YesNoInto(broker.PlaintextPassword)},
@@ -317,6 +371,31 @@ TKeyTable BusKeys(TBusConfig &bus, bool &modulesGiven)
              return std::nullopt;
          }},
         {"ain period", PeriodInto(bus.AinPeriod)},
+        {"home assistant din",
+         [&bus](const std::string &value) -> std::optional<std::string> {
+             const auto bits = ParseNumberList(value, 0, DigitalChannelCount - 1);
+             if (!bits)
+                 return "digital inputs 0..31 such as 0,1,4-7";
+             bus.DiscoveredDin.assign(bits->begin(), bits->end());
+             return std::nullopt;
+         }},
+        {"home assistant status",
+         [&bus](const std::string &value) -> std::optional<std::string> {
+             bus.DiscoveredStatus.clear();
+             std::string_view rest = value;
+             while (!rest.empty()) {
+                 const auto comma = rest.find(',');
+                 const std::string name(Trimmed(rest.substr(0, comma)));
+                 rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+                 int bit = 0;
+                 while (bit < 32 && FoldCaseUtf8(StatusBitName(bit)) != FoldCaseUtf8(name))
+                     ++bit;
+                 if (bit == 32 || name == "---")
+                     return "status bits by name: FN, PRF, PWR, RST, ERR24";
+                 bus.DiscoveredStatus.push_back(bit);
+             }
+             return std::nullopt;
+         }},
         {"din period", PeriodInto(bus.DinPeriod)},
         {"status period", PeriodInto(bus.StatusPeriod)},
         {"dout writes",
@@ -348,6 +427,63 @@ TKeyTable BusKeys(TBusConfig &bus, bool &modulesGiven)
     for (int n = 0; n < AnalogInputCount; ++n)
         keys["deadband ain" + std::to_string(n)] = deadband(bus.Deadband[n]);
     return keys;
+}
+
+// "ain0" for every module of the bus, "2 ain0" for one.
+struct TInputSelector {
+    std::optional<std::uint8_t> Address;
+    int Input = 0;
+};
+
+std::optional<TInputSelector> InputSelector(const std::string &text)
+{
+    TInputSelector selector;
+    std::string input = text;
+    if (const auto blank = text.find(' '); blank != std::string::npos) {
+        const auto address = ParseNumber(text.substr(0, blank), 0, 255);
+        if (!address)
+            return std::nullopt;
+        selector.Address = static_cast<std::uint8_t>(*address);
+        input = text.substr(blank + 1);
+    }
+    if (input.size() != 4 || input.rfind("ain", 0) != 0 || input[3] < '0' ||
+        input[3] >= '0' + AnalogInputCount)
+        return std::nullopt;
+    selector.Input = input[3] - '0';
+    return selector;
+}
+
+TKeyPatterns BusPatterns(TBusConfig &bus)
+{
+    using TInputReader = std::function<std::optional<std::string>(TInputNames &, const std::string &value)>;
+    // The reader of a key of one input, or of that input of every module.
+    const auto perInput = [&bus](TInputReader read) {
+        return [&bus, read](const std::string &rest) -> std::optional<TKeyReader> {
+            const auto selector = InputSelector(rest);
+            if (!selector)
+                return std::nullopt;
+            return [&bus, read, selector](const std::string &value) {
+                return read(selector->Address ? bus.ModuleInputNames[*selector->Address][selector->Input]
+                                              : bus.InputNames[selector->Input],
+                            value);
+            };
+        };
+    };
+    return {
+        {"scale ", perInput([](TInputNames &names, const std::string &value) -> std::optional<std::string> {
+             std::string error;
+             names.Scale = ParseInputScale(value, error);
+             if (!names.Scale)
+                 return error;
+             return std::nullopt;
+         })},
+        {"tag ", perInput([](TInputNames &names, const std::string &value) -> std::optional<std::string> {
+             if (!IsTopicName(value))
+                 return "letters, digits, '-', '_' or '.' (it may be a topic level)";
+             names.Tag = value;
+             return std::nullopt;
+         })},
+    };
 }
 
 std::string AtLine(int line)
@@ -413,26 +549,43 @@ std::optional<std::vector<TSection>> SplitSections(std::string_view text, std::s
     return sections;
 }
 
-// Applies the section's keys through the table; an unknown key or a refused value is an error.
-bool ApplySection(const TSection &section, const TKeyTable &keys, std::string &error)
+bool Apply(const TEntry &entry, const TKeyReader &reader, std::string &error)
 {
+    if (const auto failure = reader(entry.Value)) {
+        error = AtLine(entry.Line) + entry.Key + " = " + entry.Value + ": " + *failure;
+        return false;
+    }
+    return true;
+}
+
+// Applies the section's keys through the table, then those of the patterns; an unknown key or a
+// refused value is an error.
+bool ApplySection(const TSection &section, const TKeyTable &keys, std::string &error,
+                  const TKeyPatterns &patterns = {})
+{
+    std::vector<std::pair<const TEntry *, TKeyReader>> patterned;
     for (const auto &[folded, entry] : section.Entries) {
-        if (keys.count(folded) == 0) {
+        if (keys.count(folded) != 0)
+            continue;
+        std::optional<TKeyReader> reader;
+        for (const auto &[start, factory] : patterns)
+            if (folded.rfind(start, 0) == 0 && (reader = factory(folded.substr(start.size()))))
+                break;
+        if (!reader) {
             error = AtLine(entry.Line) + "[" + section.Name + "] has no key " + entry.Key;
             return false;
         }
+        patterned.emplace_back(&entry, *reader);
     }
     // In the table's order, so that the bus-wide deadband comes before each input's.
     for (const auto &[folded, reader] : keys) {
         const auto found = section.Entries.find(folded);
-        if (found == section.Entries.end())
-            continue;
-        if (const auto failure = reader(found->second.Value)) {
-            error = AtLine(found->second.Line) + found->second.Key + " = " + found->second.Value + ": " +
-                    *failure;
+        if (found != section.Entries.end() && !Apply(found->second, reader, error))
             return false;
-        }
     }
+    for (const auto &[entry, reader] : patterned)
+        if (!Apply(*entry, reader, error))
+            return false;
     return true;
 }
 
@@ -444,21 +597,76 @@ bool Require(const TSection &section, std::string_view key, std::string &error)
     return false;
 }
 
+// The line of the first key of the section that starts with one of the starts.
+int LineOfKey(const TSection &section, std::initializer_list<std::string> starts)
+{
+    int line = 0;
+    for (const auto &[folded, entry] : section.Entries)
+        for (const std::string &start : starts)
+            if (folded.rfind(start, 0) == 0 && (line == 0 || entry.Line < line))
+                line = entry.Line;
+    return line;
+}
+
 bool CheckBus(const TSection &section, const TBusConfig &bus, std::string &error)
 {
     if (!Require(section, "kind", error) || !Require(section, "modules", error))
         return false;
+    const auto listed = [&bus](std::uint8_t address) {
+        return bus.Scan ||
+               std::find(bus.Addresses.begin(), bus.Addresses.end(), address) != bus.Addresses.end();
+    };
     for (const std::uint8_t address : bus.DoutWritable) {
-        if (!bus.Scan &&
-            std::find(bus.Addresses.begin(), bus.Addresses.end(), address) == bus.Addresses.end()) {
+        if (!listed(address)) {
             error = AtLine(section.Entries.at("dout writes").Line) + "dout writes names module " +
                     std::to_string(address) + ", which modules does not list";
+            return false;
+        }
+    }
+    for (const auto &[address, names] : bus.ModuleInputNames) {
+        if (!listed(address)) {
+            const std::string start = std::to_string(address) + " ain";
+            const int line = LineOfKey(section, {"scale " + start, "tag " + start});
+            error = AtLine(line) + "module " + std::to_string(address) +
+                    " has a scale or tag, but modules does not list it";
+            return false;
+        }
+    }
+    // A tag names one input of one module.
+    if (bus.Scan || bus.Addresses.size() != 1)
+        for (int n = 0; n < AnalogInputCount; ++n)
+            if (!bus.InputNames[n].Tag.empty()) {
+                const std::string key = "tag ain" + std::to_string(n);
+                error = AtLine(section.Entries.at(key).Line) + key + " would name input " +
+                        std::to_string(n) + " of every module of the bus: name the module, as in tag 2 ain" +
+                        std::to_string(n);
+                return false;
+            }
+    for (const auto &[key, wanted, period] :
+         {std::tuple{"home assistant din", !bus.DiscoveredDin.empty(), bus.DinPeriod},
+          std::tuple{"home assistant status", !bus.DiscoveredStatus.empty(), bus.StatusPeriod}}) {
+        if (wanted && period.count() == 0) {
+            error = AtLine(section.Entries.at(key).Line) + key +
+                    " follows a group that is not polled: give " +
+                    (std::string(key) == "home assistant din" ? "din period" : "status period");
             return false;
         }
     }
     if (bus.AinPeriod.count() == 0 && bus.DinPeriod.count() == 0 && bus.StatusPeriod.count() == 0) {
         error = AtLine(section.Line) + "[" + section.Name + "] publishes nothing: every period is 0";
         return false;
+    }
+    return true;
+}
+
+// A tag is one input's across the gateway: seen holds the tags of the buses before.
+bool CheckTags(const TSection &section, std::set<std::string> &seen, std::string &error)
+{
+    for (const auto &[folded, entry] : section.Entries) {
+        if (folded.rfind("tag ", 0) == 0 && !seen.insert(FoldCaseUtf8(entry.Value)).second) {
+            error = AtLine(entry.Line) + "the tag " + entry.Value + " names two inputs";
+            return false;
+        }
     }
     return true;
 }
@@ -519,6 +727,28 @@ bool CheckNameLengths(const TGateConfig &config, std::string &error)
     return true;
 }
 
+// More hosts and more ports pair up, or one of the lists is a single entry.
+bool CheckServers(const TBrokerConfig &broker, std::string &error)
+{
+    const std::size_t hosts = broker.MoreHosts.size() + 1;
+    const std::size_t ports = broker.MorePorts.size() + 1;
+    const int line = broker.Lines.count("port") != 0 ? broker.Lines.at("port") : 0;
+    if (hosts > 1 && ports > 1 && hosts != ports) {
+        error = AtLine(line) + "host names " + std::to_string(hosts) + " brokers and port " +
+                std::to_string(ports) + ": give one port, or one for each host";
+        return false;
+    }
+    // One TLS setting serves every broker.
+    for (const TBrokerAddress &server : broker.Servers()) {
+        if (broker.Tls == TTlsMode::Auto && (server.Port == 1883) != (broker.Port == 1883)) {
+            error = AtLine(line) + "with tls = auto port " + std::to_string(broker.Port) + " and port " +
+                    std::to_string(server.Port) + " differ in TLS: write tls = on or off";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &error)
@@ -532,6 +762,7 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
         return std::nullopt;
     TGateConfig config;
     bool gatewayGiven = false;
+    std::set<std::string> tags;
     for (const TSection &section : *sections) {
         const std::string folded = FoldCaseUtf8(section.Name);
         if (folded == GatewaySection) {
@@ -543,6 +774,8 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
             if (!ApplySection(section, BrokerKeys(config.Broker), error))
                 return std::nullopt;
             config.Broker.Lines = LinesOf(section);
+            if (!CheckServers(config.Broker, error))
+                return std::nullopt;
         } else if (folded.rfind(BusPrefix, 0) == 0) {
             TBusConfig bus;
             bus.Name = std::string(Trimmed(std::string_view(section.Name).substr(BusPrefix.size())));
@@ -554,7 +787,8 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
             bus.Line = section.Line;
             bus.Lines = LinesOf(section);
             bool modulesGiven = false;
-            if (!ApplySection(section, BusKeys(bus, modulesGiven), error) || !CheckBus(section, bus, error))
+            if (!ApplySection(section, BusKeys(bus, modulesGiven), error, BusPatterns(bus)) ||
+                !CheckBus(section, bus, error) || !CheckTags(section, tags, error))
                 return std::nullopt;
             config.Buses.push_back(std::move(bus));
         } else {
@@ -592,7 +826,51 @@ std::optional<TGateConfig> ParseGateConfig(std::string_view text, std::string &e
     return config;
 }
 
-std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std::string &error)
+std::vector<TBrokerAddress> TBrokerConfig::Servers() const
+{
+    std::vector<TBrokerAddress> servers{{Host, Port}};
+    for (std::size_t k = 0; k < MoreHosts.size(); ++k)
+        servers.push_back({MoreHosts[k], MorePorts.empty() ? Port : MorePorts[k]});
+    if (MoreHosts.empty())
+        for (const int port : MorePorts)
+            servers.push_back({Host, port});
+    return servers;
+}
+
+std::optional<TListenAddress> ParseListenAddress(const std::string &text)
+{
+    TListenAddress address;
+    std::string port = text;
+    if (const auto colon = text.rfind(':'); colon != std::string::npos) {
+        address.Host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (address.Host.size() > 2 && address.Host.front() == '[' && address.Host.back() == ']')
+            address.Host = address.Host.substr(1, address.Host.size() - 2);
+        unsigned char bytes[16];
+        const int family = address.Host.find(':') != std::string::npos ? AF_INET6 : AF_INET;
+        if (inet_pton(family, address.Host.c_str(), bytes) != 1)
+            return std::nullopt;
+    }
+    const auto number = ParseNumber(port, 1, 65535);
+    if (!number)
+        return std::nullopt;
+    address.Port = static_cast<int>(*number);
+    return address;
+}
+
+TInputNames InputNamesOf(const TBusConfig &bus, std::uint8_t address, int n)
+{
+    TInputNames names = bus.InputNames[n];
+    if (const auto module = bus.ModuleInputNames.find(address); module != bus.ModuleInputNames.end()) {
+        if (module->second[n].Scale)
+            names.Scale = module->second[n].Scale;
+        if (!module->second[n].Tag.empty())
+            names.Tag = module->second[n].Tag;
+    }
+    return names;
+}
+
+std::optional<std::string> ReadGateConfigText(const std::filesystem::path &file, std::string &error)
 {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
@@ -606,8 +884,35 @@ std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std
         error = file.string() + ": larger than " + std::to_string(GateConfigSizeLimit / 1024) + " KiB";
         return std::nullopt;
     }
-    auto config = ParseGateConfig(text, error);
+    return text;
+}
+
+std::optional<TGateConfig> LoadGateConfig(const std::filesystem::path &file, std::string &error)
+{
+    const auto text = ReadGateConfigText(file, error);
+    if (!text)
+        return std::nullopt;
+    auto config = ParseGateConfig(*text, error);
     if (!config)
         error = file.string() + ": " + error;
     return config;
+}
+
+std::map<std::string, std::string> GateConfigSections(std::string_view text)
+{
+    std::map<std::string, std::string> sections;
+    std::string error;
+    const auto split = SplitSections(text, error);
+    if (!split)
+        return sections;
+    for (const TSection &section : *split) {
+        std::string name = FoldCaseUtf8(section.Name);
+        if (name.rfind(BusPrefix, 0) == 0)
+            name = std::string(BusPrefix) +
+                   std::string(Trimmed(std::string_view(name).substr(BusPrefix.size())));
+        std::string &keys = sections[name];
+        for (const auto &[folded, entry] : section.Entries)
+            keys += folded + "=" + entry.Value + "\n";
+    }
+    return sections;
 }

@@ -15,12 +15,17 @@ constexpr int QualityOfService = 1;
 constexpr int KeepAliveSeconds = 20;
 constexpr std::size_t FailuresKept = 16;
 
-std::string ServerUri(const TBrokerConfig &broker)
+std::string ServerUri(const TBrokerConfig &broker, const TBrokerAddress &server)
 {
     // A literal IPv6 address needs brackets in the URI.
     const std::string host =
-        broker.Host.find(':') != std::string::npos ? "[" + broker.Host + "]" : broker.Host;
-    return (broker.UsesTls() ? "ssl://" : "tcp://") + host + ":" + std::to_string(broker.Port);
+        server.Host.find(':') != std::string::npos ? "[" + server.Host + "]" : server.Host;
+    return (broker.UsesTls() ? "ssl://" : "tcp://") + host + ":" + std::to_string(server.Port);
+}
+
+std::string ServerUri(const TBrokerConfig &broker)
+{
+    return ServerUri(broker, {broker.Host, broker.Port});
 }
 
 const char *OrNull(const std::filesystem::path &path)
@@ -32,9 +37,13 @@ const char *OrNull(const std::filesystem::path &path)
 
 // The client library calls back on its own thread.
 struct TPahoCallbacks {
-    static void Connected(void *context, MQTTAsync_successData *)
+    static void Connected(void *context, MQTTAsync_successData *data)
     {
         auto &session = *static_cast<TMqttSession *>(context);
+        if (data != nullptr && data->alt.connect.serverURI != nullptr) {
+            const std::lock_guard lock(session.FailureMutex);
+            session.ConnectedTo = data->alt.connect.serverURI;
+        }
         session.IsConnected = true;
         session.Attempting = false;
         session.Pause = FirstPause;
@@ -83,7 +92,12 @@ struct TPahoCallbacks {
             if (!session.Takeover.LostSoon())
                 session.LastNoted.clear();
         }
-        session.NoteFailure("connection to " + ServerUri(session.Settings.Broker) + " lost" +
+        std::string server;
+        {
+            const std::lock_guard lock(session.FailureMutex);
+            server = session.ConnectedTo.empty() ? ServerUri(session.Settings.Broker) : session.ConnectedTo;
+        }
+        session.NoteFailure("connection to " + server + " lost" +
                             (cause ? std::string(": ") + cause : ": the broker or the network closed it"));
         if (!takeover.empty())
             session.NoteFailure(takeover);
@@ -126,6 +140,8 @@ TMqttSession::TMqttSession(TMqttSettings settings, TMessageHandler onMessage)
     options.allowDisconnectedSendAtAnyTime = 1;
     options.maxBufferedMessages = Settings.BufferSize;
     options.deleteOldestMessages = 1; // the newest values matter most
+    for (const TBrokerAddress &server : Settings.Broker.Servers())
+        ServerUris.push_back(ServerUri(Settings.Broker, server));
     MQTTAsync client = nullptr;
     const int created =
         MQTTAsync_createWithOptions(&client, ServerUri(Settings.Broker).c_str(), Settings.ClientId.c_str(),
@@ -204,6 +220,14 @@ void TMqttSession::Service(std::chrono::steady_clock::time_point now)
         options.username = Settings.Broker.Username.c_str();
         options.password = Settings.Password.empty() ? nullptr : Settings.Password.c_str();
     }
+    // With more brokers the client library tries them in turn at every attempt, the first first.
+    std::vector<char *> servers;
+    for (std::string &uri : ServerUris)
+        servers.push_back(uri.data());
+    if (servers.size() > 1) {
+        options.serverURIs = servers.data();
+        options.serverURIcount = static_cast<int>(servers.size());
+    }
     options.onSuccess = TPahoCallbacks::Connected;
     options.onFailure = TPahoCallbacks::ConnectFailed;
     options.context = this;
@@ -237,6 +261,19 @@ void TMqttSession::Close(const std::string &finalPayload, std::chrono::milliseco
     IsConnected = false;
 }
 
+std::uint64_t TMqttSession::Buffered() const
+{
+    MQTTAsync_token *tokens = nullptr;
+    std::uint64_t pending = 0;
+    if (Client != nullptr &&
+        MQTTAsync_getPendingTokens(static_cast<MQTTAsync>(Client), &tokens) == MQTTASYNC_SUCCESS && tokens) {
+        while (tokens[pending] != -1)
+            ++pending;
+        MQTTAsync_free(tokens);
+    }
+    return pending;
+}
+
 std::uint64_t TMqttSession::Dropped()
 {
     if (Client == nullptr)
@@ -244,13 +281,7 @@ std::uint64_t TMqttSession::Dropped()
     // Published first and delivered last: a message can then only look delivered or waiting
     // twice, never missing, so the count never runs ahead of what was really let go.
     const std::uint64_t published = Published();
-    MQTTAsync_token *tokens = nullptr;
-    std::uint64_t pending = 0;
-    if (MQTTAsync_getPendingTokens(static_cast<MQTTAsync>(Client), &tokens) == MQTTASYNC_SUCCESS && tokens) {
-        while (tokens[pending] != -1)
-            ++pending;
-        MQTTAsync_free(tokens);
-    }
+    const std::uint64_t pending = Buffered();
     const std::uint64_t delivered = Delivered();
     const std::uint64_t missing = published > delivered + pending ? published - delivered - pending : 0;
     DroppedSeen = std::max(DroppedSeen, missing + RefusedCount.load());

@@ -62,6 +62,8 @@ public:
     // Messages the buffer had to let go of while the broker was away: published but neither
     // delivered nor still waiting.
     std::uint64_t Dropped();
+    // Messages waiting in the outage buffer or in flight.
+    std::uint64_t Buffered() const;
     std::uint64_t Connects() const { return ConnectCount.load(); }
     // Why connection attempts failed or the connection was lost, since the last call, each in
     // words that name the cause; a failure like the one before is not repeated.
@@ -84,7 +86,9 @@ private:
     std::uint64_t DroppedSeen = 0;
     std::chrono::steady_clock::time_point NextAttempt{};
     std::chrono::milliseconds Pause;
+    std::vector<std::string> ServerUris; // every broker, the first first
     std::mutex FailureMutex;
+    std::string ConnectedTo; // the broker of the last connection
     std::deque<std::string> Failures;
     std::string LastNoted;
     std::string TlsError; // OpenSSL's reason during the attempt

@@ -22,9 +22,14 @@ std::string Hex(std::uint32_t value)
     return text;
 }
 
+std::string Stamp(TGateClock::time_point time, const char *quality)
+{
+    return "\"t\": " + JsonString(IsoLocalTime(time)) + ", \"q\": " + JsonString(quality);
+}
+
 std::string Stamp(TGateClock::time_point time, bool good)
 {
-    return "\"t\": " + JsonString(IsoLocalTime(time)) + ", \"q\": " + (good ? "\"good\"" : "\"bad\"");
+    return Stamp(time, good ? "good" : "bad");
 }
 
 std::string Trimmed(const std::string &text)
@@ -49,12 +54,26 @@ TBitWord WordOfValue(std::uint32_t value)
             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
-std::string AnalogPayload(float value, int decimals, const std::string &unit, TGateClock::time_point time,
-                          bool good)
+std::string AnalogPayload(float value, int decimals, const std::string &unit, const TInputNames &names,
+                          TGateClock::time_point time, bool good)
 {
+    const std::string tag = names.Tag.empty() ? "" : ", \"tag\": " + JsonString(names.Tag);
     // The monitor's text with a point is a JSON number, scientific form included (1.2346E5).
-    return "{\"v\": " + ValueText(value, decimals, '.') + ", \"unit\": " + JsonString(unit) + ", " +
-           Stamp(time, good) + "}";
+    const std::string measured = ValueText(value, decimals, '.');
+    const TInputScale *scale = ScaleFor(names, unit);
+    if (scale == nullptr)
+        return "{\"v\": " + measured + ", \"unit\": " + JsonString(unit) + tag + ", " + Stamp(time, good) +
+               "}";
+    const TScaledValue scaled = ScaleValue(*scale, value, decimals);
+    char text[400]; // the widest double in fixed form
+    std::snprintf(text, sizeof text, "%.*f", scaled.Decimals, scaled.Value);
+    const char *quality = !good                                ? "bad"
+                          : scaled.Limit == TScaleLimit::Over  ? "over range"
+                          : scaled.Limit == TScaleLimit::Under ? "under range"
+                                                               : "good";
+    return "{\"v\": " + std::string(text) + ", \"unit\": " + JsonString(scale->Unit) +
+           ", \"raw\": " + measured + ", \"raw_unit\": " + JsonString(unit) + tag + ", " +
+           Stamp(time, quality) + "}";
 }
 
 std::string DigitalInputsPayload(const TBitWord &word, TGateClock::time_point time, bool good)

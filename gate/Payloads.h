@@ -2,6 +2,7 @@
 
 #include "core/TModuleConfig.h"
 #include "gate/DoutCommands.h"
+#include "gate/Scaling.h"
 #include "link/LinkJournal.h"
 #include "module/BitWord.h"
 
@@ -17,9 +18,11 @@
 using TGateClock = std::chrono::system_clock;
 
 // {"v": 4.013, "unit": "mA", "t": ..., "q": "good"}: the value as the analog monitor shows it,
-// its digits and places, with a point.
-std::string AnalogPayload(float value, int decimals, const std::string &unit, TGateClock::time_point time,
-                          bool good);
+// its digits and places, with a point. With a tag, "tag" after "unit". With a scale in the unit
+// measured, "v" and "unit" are the engineering value, "raw" and "raw_unit" the measured one, and
+// a value clamped at an end of the scale has "q" "over range" or "under range" (unless bad).
+std::string AnalogPayload(float value, int decimals, const std::string &unit, const TInputNames &names,
+                          TGateClock::time_point time, bool good);
 // {"v": 513, "hex": "0x00000201", "t": ..., "q": ...}, bit k of v is DIN k.
 std::string DigitalInputsPayload(const TBitWord &word, TGateClock::time_point time, bool good);
 // The same with the named bits: "bits": {"FN": 0, "PRF": 0, "PWR": 1, "RST": 1, "ERR24": 0}.

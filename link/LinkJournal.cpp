@@ -97,6 +97,10 @@ void JournalExchange(const std::array<std::uint8_t, 8> &request, std::uint8_t er
         ++counters.Replies;
         counters.TotalReplyTime += replyTime;
         counters.WorstReplyTime = std::max(counters.WorstReplyTime, replyTime);
+        std::size_t k = 0;
+        while (k < ReplyTimeBoundsMs.size() && replyTime > std::chrono::milliseconds(ReplyTimeBoundsMs[k]))
+            ++k;
+        ++counters.RepliesByTime[k];
     }
     if (!Probing) {
         journal.RecentTimeouts[journal.RecentNext] = timeout;

@@ -29,6 +29,9 @@ struct TJournalFrame {
     std::chrono::microseconds ReplyTime{};
 };
 
+// The upper bounds of the reply time classes, in milliseconds; the last class has none.
+inline constexpr std::array<int, 10> ReplyTimeBoundsMs{1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+
 struct TLinkCounters {
     std::uint8_t Kind = 0; // of the link the counts belong to
     std::uint64_t Exchanges = 0;
@@ -39,6 +42,8 @@ struct TLinkCounters {
     std::uint64_t Replies = 0;     // exchanges that brought an answer, good or refused
     std::chrono::microseconds TotalReplyTime{};
     std::chrono::microseconds WorstReplyTime{};
+    // The replies by reply time: class k up to ReplyTimeBoundsMs[k], the last beyond them all.
+    std::array<std::uint64_t, ReplyTimeBoundsMs.size() + 1> RepliesByTime{};
     // Among the last RecentWindow exchanges that were no probe.
     std::uint32_t RecentTimeouts = 0;
 

@@ -5,11 +5,6 @@
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
 
-namespace {
-// What the fourth argument of SetConfig selects is the driver's business; the tool always passes 2.
-constexpr std::int32_t SetConfigMode = 2;
-} // namespace
-
 TIdentity IdentifyModule(const TModuleTarget &target)
 {
     TIdentity identity;
@@ -44,8 +39,7 @@ TLinkStartResult OpenLink(const TLinkStart &start)
     if (result.Code != 0) {
         return result;
     }
-    const std::int32_t configured =
-        LinkSetConfig(start.Kind, handle, start.Baud, start.TimeoutMs, SetConfigMode, start.DriverParity);
+    const std::int32_t configured = SetLinkAttempts(start, handle, LinkStartAttempts);
     result.Step = TStartStep::Configure;
     result.Text = LinkErrorString(start.Kind, configured);
     if (configured != 0) {
@@ -72,4 +66,9 @@ TLinkStartResult StartLink(const TLinkStart &start)
     }
     result.ModuleName = std::move(identity.ModuleName);
     return result;
+}
+
+std::int32_t SetLinkAttempts(const TLinkStart &start, std::int32_t handle, std::int32_t attempts)
+{
+    return LinkSetConfig(start.Kind, handle, start.Baud, start.TimeoutMs, attempts, start.DriverParity);
 }

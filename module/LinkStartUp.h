@@ -41,3 +41,9 @@ TIdentity IdentifyModule(const TModuleTarget &target);
 TLinkStartResult StartLink(const TLinkStart &start);
 // The same without the identification, for a caller that talks to modules at other addresses.
 TLinkStartResult OpenLink(const TLinkStart &start);
+
+// The attempts per request that a link opened from start makes.
+inline constexpr std::int32_t LinkStartAttempts = 2;
+// Sets the link's attempts per request, its other settings as start gives them: one for a try
+// that must cost its bus little, then LinkStartAttempts again. The driver's code.
+std::int32_t SetLinkAttempts(const TLinkStart &start, std::int32_t handle, std::int32_t attempts);

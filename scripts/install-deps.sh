@@ -14,9 +14,10 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           qt6-translations-l10n
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-pymodbus xvfb xauth poppler-utils locales dpkg-dev fonts-dejavu-core)
-# kvgate's MQTT client, OpenSSL for its own TLS handshake that names why TLS fails, and the
-# broker, the clients and the test CA (openssl) its tests use.
-packages+=(libpaho-mqtt-dev libssl-dev mosquitto mosquitto-clients openssl)
+# kvgate's MQTT client, OpenSSL for its own TLS handshake that names why TLS fails, GNU
+# libmicrohttpd for its metrics endpoint, and the broker, the clients and the test CA (openssl)
+# its tests use.
+packages+=(libpaho-mqtt-dev libssl-dev libmicrohttpd-dev mosquitto mosquitto-clients openssl)
 # Fuzzing (scripts/fuzz.sh) needs clang and its libFuzzer runtime; the default build does not.
 if [ "${1:-}" = --fuzz ]; then
   packages+=(clang libclang-rt-dev)

@@ -2,7 +2,11 @@
 #include "core/InterfaceKinds.h"
 #include "gate/ChangeFilter.h"
 #include "gate/GateFiles.h"
+#include "gate/HomeAssistantDiscovery.h"
+#include "gate/Metrics.h"
 #include "gate/Payloads.h"
+#include "gate/PollBackoff.h"
+#include "gate/Reload.h"
 #include "gate/SecretFile.h"
 #include "tests/platform/TemporaryFolder.h"
 #include "tests/support/TestDriverFolder.h"
@@ -23,19 +27,21 @@ TEST(GateConfigTest, ReadsEveryGroupOfKeys)
 {
     std::string error;
     const auto config =
-        ParseGateConfig("[Gateway]\nname = plant1\nmax age = 30\nbuffer size = 50\n"
+        ParseGateConfig("[Gateway]\nname = plant1\nmax age = 30\nbuffer size = 50\noffline backoff = 20\n"
                         "write deadline = 500\n"
                         "[Broker]\nhost = broker.example\nport = 8883\nusername = gw\n"
                         "password file = /etc/ostracfg/kvgate.password\n"
                         "[Bus line1]\nkind = modbus\nport = 2\nspeed = 19200\nparity = none\n"
                         "modules = 1,3-4\nain period = 400\ndeadband = 0.05\n"
-                        "Deadband  AIN3 = 0.5\ndout writes = 3\n"
+                        "Deadband  AIN3 = 0.5\ndout writes = 3\nscale ain1 = 0..10 V -> -50..150 degC\n"
+                        "scale 3 ain1 = 0..20 mA -> 0..100 %\ntag 3 ain1 = TT-7\n"
                         "[Bus line2]\nkind = lan\nip = 10.0.0.7\nudp port = 5001\nmodules = scan\n",
                         error);
     ASSERT_TRUE(config) << error;
     EXPECT_EQ(config->Broker.ClientId, "kvgate-plant1");
     EXPECT_TRUE(config->Broker.UsesTls()); // a port other than 1883
     EXPECT_EQ(config->MaxAge, std::chrono::seconds(30));
+    EXPECT_EQ(config->OfflineBackoff, std::chrono::seconds(20));
     EXPECT_EQ(config->WriteDeadline, std::chrono::milliseconds(500));
     ASSERT_EQ(config->Buses.size(), 2u);
     const TBusConfig &line1 = config->Buses[0];
@@ -45,6 +51,13 @@ TEST(GateConfigTest, ReadsEveryGroupOfKeys)
     EXPECT_DOUBLE_EQ(line1.Deadband[0], 0.05);
     EXPECT_DOUBLE_EQ(line1.Deadband[3], 0.5);
     EXPECT_EQ(line1.DoutWritable, (std::vector<std::uint8_t>{3}));
+    // The module's own scale wins over the bus-wide one.
+    EXPECT_EQ(InputNamesOf(line1, 1, 1).Scale->Unit, "degC");
+    EXPECT_EQ(InputNamesOf(line1, 1, 1).Tag, "");
+    EXPECT_EQ(InputNamesOf(line1, 3, 1).Scale->Unit, "%");
+    EXPECT_DOUBLE_EQ(InputNamesOf(line1, 3, 1).Scale->MeasuredHigh, 20);
+    EXPECT_EQ(InputNamesOf(line1, 3, 1).Tag, "TT-7");
+    EXPECT_FALSE(InputNamesOf(line1, 3, 0).Scale);
     EXPECT_TRUE(config->Buses[1].Scan);
     EXPECT_TRUE(config->Buses[1].DoutWritable.empty()); // writes are off unless listed
 }
@@ -67,6 +80,35 @@ TEST(GateConfigTest, RefusesWithTheLineAndTheKey)
         {Minimal + "[Broker]\nport = 70000\n", "line 7: port = 70000"},
         {Minimal + "[Broker]\npassword file = relative/pw\n", "line 7: password file = relative/pw"},
         {"[Gateway]\nname = a+b\n", "line 2: name = a+b"},
+        {Minimal + "[Broker]\nhost = a.example, b.example, c.example\nport = 8883, 8884\n",
+         "line 8: host names 3 brokers and port 2: give one port, or one for each host"},
+        {Minimal + "[Broker]\nport = 1883, 8883\n",
+         "line 7: with tls = auto port 1883 and port 8883 differ in TLS"},
+        {Minimal + "[Broker]\nhost = a.example, \n", "line 7: host = a.example,: an IPv4"},
+        {"[Gateway]\nname = p\nmetrics = localhost:9108\n",
+         "line 3: metrics = localhost:9108: a port 1..65535, or an IP"},
+        {"[Gateway]\nname = p\nmetrics = 127.0.0.1:0\n", "line 3: metrics = 127.0.0.1:0"},
+        {"[Gateway]\nname = p\noffline backoff = 0\n", "line 3: offline backoff = 0: a whole number 1..3600"},
+        {Minimal + "scale ain0 = 4..25 mA -> 0..6 bar\n",
+         "line 6: scale ain0 = 4..25 mA -> 0..6 bar: the measured side does not fit the input's range 0..20 "
+         "mA"},
+        {Minimal + "scale ain0 = 0..12 V -> 0..6 bar\n", "does not fit the input's range 0..10 V"},
+        {Minimal + "scale ain0 = -1..5 V -> 0..6 bar\n", "does not fit"},
+        {Minimal + "scale ain0 = 20..4 mA -> 0..6 bar\n", "does not fit"},
+        {Minimal + "scale ain0 = 4..20 A -> 0..6 bar\n", "in V or mA"},
+        {Minimal + "scale ain0 = 4..20 mA -> 6..6 bar\n", "two different ends"},
+        {Minimal + "scale ain0 = 4..20 mA\n", "LOW..HIGH V or mA -> LOW..HIGH UNIT"},
+        {Minimal + "scale ain8 = 4..20 mA -> 0..6 bar\n", "line 6: [Bus line1] has no key scale ain8"},
+        {Minimal + "scale 2 ain0 = 4..20 mA -> 0..6 bar\n",
+         "line 6: module 2 has a scale or tag, but modules does not list it"},
+        {Minimal + "home assistant din = 0,3\n",
+         "line 6: home assistant din follows a group that is not polled: give din period"},
+        {Minimal + "home assistant status = PWR, ---\n",
+         "line 6: home assistant status = PWR, ---: status bits by name"},
+        {Minimal + "tag ain0 = PT-101\n", "line 6: tag ain0 would name input 0 of every module"},
+        {Minimal + "tag 1 ain0 = PT/101\n", "line 6: tag 1 ain0 = PT/101"},
+        {Minimal + "tag 1 ain0 = PT-101\n[Bus line2]\nkind = lan\nmodules = 1\ntag ain3 = pt-101\n",
+         "line 10: the tag pt-101 names two inputs"},
         {"[Gateway]\nname = p\n[Bus x]\nkind = com\n", "line 3: [Bus x] needs modules"},
         {"[Gateway]\nname = p\n", "no [Bus NAME] section"},
         {"name = p\n", "line 1: \"name = p\" is not a key = value line"},
@@ -276,14 +318,54 @@ TEST(ChangeFilterTest, PublishesBeyondTheDeadbandAndAtMaxAge)
     EXPECT_TRUE(filter.Take(1.06, false, t0 + 14s)); // max age
 }
 
+TEST(ChangeFilterTest, ReachingAnEndOfTheScaleIsAChangeOfQuality)
+{
+    using namespace std::chrono_literals;
+    TChangeFilter filter(0.5, 60s);
+    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    EXPECT_TRUE(filter.Take(19.9, true, TScaleLimit::Within, t0));
+    EXPECT_TRUE(filter.Take(20.1, true, TScaleLimit::Over, t0 + 1s)); // within the deadband
+    EXPECT_FALSE(filter.Take(20.2, true, TScaleLimit::Over, t0 + 2s));
+    EXPECT_TRUE(filter.Take(19.95, true, TScaleLimit::Within, t0 + 3s));
+}
+
 TEST(PayloadsTest, ValuesAndWordsAsTheWindowsShowThem)
 {
     const auto time = std::chrono::system_clock::now();
-    EXPECT_NE(AnalogPayload(12.34f, 3, "mA", time, true).find("{\"v\": 12.340, \"unit\": \"mA\", \"t\": \""),
+    EXPECT_NE(
+        AnalogPayload(12.34f, 3, "mA", {}, time, true).find("{\"v\": 12.340, \"unit\": \"mA\", \"t\": \""),
+        std::string::npos);
+    EXPECT_NE(AnalogPayload(123456.0f, 0, "V", {}, time, false).find("\"v\": 1.2346E5"), std::string::npos);
+    EXPECT_NE(AnalogPayload(-0.0f, 2, "V", {}, time, false).find("\"v\": 0.00, "), std::string::npos);
+    EXPECT_NE(AnalogPayload(1, 0, "V", {}, time, false).find("\"q\": \"bad\"}"), std::string::npos);
+
+    std::string error;
+    const TInputNames pressure{ParseInputScale("4..20 mA -> 0..6 bar", error), "PT-101"};
+    const struct {
+        float Measured;
+        bool Good;
+        std::string Expected;
+    } scaled[] = {
+        {12.133f, true,
+         "{\"v\": 3.0499, \"unit\": \"bar\", \"raw\": 12.133, \"raw_unit\": \"mA\", \"tag\": \"PT-101\", "
+         "\"t\": "},
+        {3.2f, true, "{\"v\": 0.0000, \"unit\": \"bar\", \"raw\": 3.200, "},
+        {21.0f, true, "{\"v\": 6.0000, "},
+        {21.0f, false, "{\"v\": 6.0000, "},
+    };
+    for (const auto &c : scaled)
+        EXPECT_EQ(AnalogPayload(c.Measured, 3, "mA", pressure, time, c.Good).rfind(c.Expected, 0), 0u)
+            << AnalogPayload(c.Measured, 3, "mA", pressure, time, c.Good);
+    EXPECT_NE(AnalogPayload(3.2f, 3, "mA", pressure, time, true).find("\"q\": \"under range\"}"),
               std::string::npos);
-    EXPECT_NE(AnalogPayload(123456.0f, 0, "V", time, false).find("\"v\": 1.2346E5"), std::string::npos);
-    EXPECT_NE(AnalogPayload(-0.0f, 2, "V", time, false).find("\"v\": 0.00, "), std::string::npos);
-    EXPECT_NE(AnalogPayload(1, 0, "V", time, false).find("\"q\": \"bad\"}"), std::string::npos);
+    EXPECT_NE(AnalogPayload(21.0f, 3, "mA", pressure, time, true).find("\"q\": \"over range\"}"),
+              std::string::npos);
+    EXPECT_NE(AnalogPayload(21.0f, 3, "mA", pressure, time, false).find("\"q\": \"bad\"}"),
+              std::string::npos);
+    // An input that measures in another unit than its scale is published as measured.
+    EXPECT_EQ(AnalogPayload(2.5f, 3, "V", pressure, time, true)
+                  .rfind("{\"v\": 2.500, \"unit\": \"V\", \"tag\": \"PT-101\", ", 0),
+              0u);
     EXPECT_NE(StatusRegisterPayload({0x74, 0, 0, 0}, time, true)
                   .find("\"bits\": {\"FN\": 0, \"PRF\": 1, \"PWR\": 1, \"RST\": 1, \"ERR24\": 1}"),
               std::string::npos);
@@ -309,6 +391,183 @@ TEST(PayloadsTest, DoutRequestsTakeAWholeWordOnly)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ParseDoutRequest(c.Payload), c.Word) << c.Payload;
+}
+
+TEST(PollBackoffTest, DoublesUpToTheLongestAndEndsAtAnAnswer)
+{
+    using namespace std::chrono_literals;
+    TPollBackoff backoff(10s);
+    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    EXPECT_TRUE(backoff.Due(t0)); // a module that answers is never held back
+    std::chrono::steady_clock::time_point now = t0;
+    for (const auto pause : {1s, 2s, 4s, 8s, 10s, 10s}) {
+        backoff.Unanswered(now);
+        EXPECT_EQ(backoff.CurrentPause(), pause);
+        EXPECT_FALSE(backoff.Due(now + pause - 1ms));
+        now += pause;
+        EXPECT_TRUE(backoff.Due(now));
+    }
+    backoff.Answered();
+    EXPECT_FALSE(backoff.Active());
+    backoff.Unanswered(now);
+    EXPECT_EQ(backoff.CurrentPause(), 1s); // a new silence starts short again
+}
+
+TEST(GateConfigTest, ListsOfBrokersPairUp)
+{
+    const struct {
+        std::string Keys;
+        std::vector<std::string> Servers;
+    } cases[] = {
+        {"host = a.example, b.example\nport = 8883\n", {"a.example:8883", "b.example:8883"}},
+        {"host = 127.0.0.1\nport = 1884, 1885\ntls = off\n", {"127.0.0.1:1884", "127.0.0.1:1885"}},
+        {"host = a.example,b.example\nport = 8883, 8884\n", {"a.example:8883", "b.example:8884"}},
+        {"host = a.example\n", {"a.example:1883"}},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        const auto config = ParseGateConfig(Minimal + "[Broker]\n" + c.Keys, error);
+        ASSERT_TRUE(config) << c.Keys << error;
+        std::vector<std::string> servers;
+        for (const TBrokerAddress &server : config->Broker.Servers())
+            servers.push_back(server.Host + ":" + std::to_string(server.Port));
+        EXPECT_EQ(servers, c.Servers) << c.Keys;
+    }
+}
+
+TEST(MetricsTest, ListensOnTheLoopbackUnlessToldOtherwise)
+{
+    const struct {
+        std::string Text;
+        std::string Host;
+        int Port;
+    } cases[] = {{"9108", "127.0.0.1", 9108}, {"0.0.0.0:9100", "0.0.0.0", 9100}, {"[::1]:9108", "::1", 9108}};
+    for (const auto &c : cases) {
+        const auto address = ParseListenAddress(c.Text);
+        ASSERT_TRUE(address) << c.Text;
+        EXPECT_EQ(address->Host, c.Host);
+        EXPECT_EQ(address->Port, c.Port);
+    }
+}
+
+TEST(MetricsTest, EachFamilyOnceWithEveryBusUnderIt)
+{
+    TBusMetrics line1{"line1", {}, 10, 1, 2, 3, {{1, true}, {2, false}}};
+    line1.Link.Exchanges = 7;
+    line1.Link.Replies = 3;
+    line1.Link.RepliesByTime[0] = 2;
+    line1.Link.RepliesByTime.back() = 1;
+    line1.Link.TotalReplyTime = std::chrono::microseconds(1'500'500);
+    TBusMetrics quoted{"a\"b", {}, 0, 0, 0, 0, {}};
+    const std::string page = MetricsPage({4, {{"line1", true}, {"a\"b", false}}},
+                                         {{"line1", BusSamples(line1)}, {"a\"b", BusSamples(quoted)}});
+    EXPECT_NE(page.find("# TYPE kvgate_exchanges_total counter\nkvgate_exchanges_total{bus=\"a\\\"b\"} 0\n"
+                        "kvgate_exchanges_total{bus=\"line1\"} 7\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("kvgate_reply_seconds_bucket{bus=\"line1\",le=\"0.001\"} 2\n"
+                        "kvgate_reply_seconds_bucket{bus=\"line1\",le=\"0.002\"} 2\n"),
+              std::string::npos);
+    EXPECT_NE(page.find("kvgate_reply_seconds_bucket{bus=\"line1\",le=\"+Inf\"} "
+                        "3\nkvgate_reply_seconds_sum{bus=\"line1\"} "
+                        "1.500500\nkvgate_reply_seconds_count{bus=\"line1\"} 3\n"),
+              std::string::npos);
+    EXPECT_NE(page.find("kvgate_module_online{bus=\"line1\",address=\"2\"} 0\n"), std::string::npos);
+    EXPECT_NE(page.find("kvgate_bus_running{bus=\"a\\\"b\"} 0\n"), std::string::npos);
+    EXPECT_NE(page.find("kvgate_gateway_broker_connects_total 4\n"), std::string::npos);
+    std::size_t types = 0;
+    for (std::size_t at = page.find("# TYPE"); at != std::string::npos; at = page.find("# TYPE", at + 1))
+        ++types;
+    EXPECT_EQ(types, 12u);
+}
+
+TEST(ReloadTest, RestartsWhatChangedOnly)
+{
+    const std::string before =
+        "[Gateway]\nname = p\n[Bus a]\nkind = lan\nmodules = 1\n[Bus b]\nkind = lan\nmodules = 2\n";
+    const struct {
+        std::string After;
+        bool Everything;
+        std::vector<std::string> Stop, Restart, Start;
+    } cases[] = {
+        // Comments, blank lines, the order and case of keys: the same.
+        {"; new\n[Gateway]\nname = p\n\n[Bus a]\nMODULES = 1\nkind = lan\n[Bus b]\nkind = lan\nmodules = 2\n",
+         false,
+         {},
+         {},
+         {}},
+        {"[Gateway]\nname = p\n[Bus a]\nkind = lan\nmodules = 1\n[Bus b]\nkind = lan\nmodules = 2,3\n",
+         false,
+         {},
+         {"b"},
+         {}},
+        {"[Gateway]\nname = p\n[Bus a]\nkind = lan\nmodules = 1\n[Bus c]\nkind = lan\nmodules = 2\n",
+         false,
+         {"b"},
+         {},
+         {"c"}},
+        {"[Gateway]\nname = p\n[Bus a]\nkind = lan\nmodules = 1\n[Bus B]\nkind = lan\nmodules = 2\n",
+         false,
+         {"b"},
+         {},
+         {"B"}},
+        {"[Gateway]\nname = p\nmax age = 5\n[Bus a]\nkind = lan\nmodules = 1\n[Bus b]\nkind = lan\nmodules = "
+         "2\n",
+         true,
+         {},
+         {"a", "b"},
+         {}},
+        {before + "[Broker]\nport = 1884\n", true, {}, {"a", "b"}, {}},
+    };
+    std::string error;
+    const auto old = ParseGateConfig(before, error);
+    ASSERT_TRUE(old) << error;
+    for (const auto &c : cases) {
+        const auto fresh = ParseGateConfig(c.After, error);
+        ASSERT_TRUE(fresh) << c.After << error;
+        const TReloadPlan plan = PlanReload(*old, before, *fresh, c.After);
+        EXPECT_EQ(plan.Everything, c.Everything) << c.After;
+        EXPECT_EQ(plan.Stop, c.Stop) << c.After;
+        EXPECT_EQ(plan.Restart, c.Restart) << c.After;
+        EXPECT_EQ(plan.Start, c.Start) << c.After;
+    }
+}
+
+TEST(HomeAssistantDiscoveryTest, KeepsTheConfigMessagesTheConfigurationStillHas)
+{
+    std::string error;
+    const auto config = ParseGateConfig("[Gateway]\nname = p.1\nhome assistant = yes\n[Bus l_1]\nkind = lan\n"
+                                        "modules = 2,12\ndin period = 100\nhome assistant din = 3\n",
+                                        error);
+    ASSERT_TRUE(config) << error;
+    const TBusConfig &bus = config->Buses[0];
+    const auto inputs = [](std::uint8_t address) -> std::optional<int> {
+        return address == 2 ? std::optional<int>(4) : std::nullopt; // 12 not identified yet
+    };
+    const std::string node = "homeassistant/sensor/kvgate-p_d1-l_u1/";
+    EXPECT_EQ(BusDiscoveryFilter(*config, bus), "homeassistant/+/kvgate-p_d1-l_u1/+/config");
+    const struct {
+        std::string Topic;
+        bool Wanted;
+    } cases[] = {
+        {node + "2-ain3/config", true},
+        {node + "2-ain4/config", false}, // beyond the module's four inputs
+        {node + "12-ain7/config", true}, // kept until the module is identified
+        {node + "5-ain0/config", false}, // a module no longer listed
+        {node + "300-ain0/config", false},
+        {"homeassistant/binary_sensor/kvgate-p_d1-l_u1/12-din3/config", true},
+        {"homeassistant/binary_sensor/kvgate-p_d1-l_u1/12-din4/config", false},
+        {"homeassistant/binary_sensor/kvgate-p_d1-l_u1/2-status6/config", false},
+        {"homeassistant/sensor/kvgate-p_d1-l_u1/2-din3/config", false}, // not a sensor
+        {"homeassistant/sensor/kvgate-p_d1-other/5-ain0/config", true}, // another bus's
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BusDiscoveryWanted(*config, bus, c.Topic, inputs), c.Wanted) << c.Topic;
+    EXPECT_TRUE(OfRemovedBus(*config, "homeassistant/sensor/kvgate-p_d1-gone/2-ain0/config"));
+    EXPECT_FALSE(OfRemovedBus(*config, "homeassistant/sensor/kvgate-p_d1-l_u1/2-ain0/config"));
+    EXPECT_FALSE(OfRemovedBus(*config, "homeassistant/binary_sensor/kvgate-p_d1/status/config"));
+    EXPECT_FALSE(
+        OfRemovedBus(*config, "homeassistant/sensor/kvgate-p_d1_h2-x/2-ain0/config")); // gateway p.1-2
 }
 
 } // namespace

@@ -64,10 +64,23 @@ std::string KvgateTest::WriteConfig(const std::string &busKeys, const std::strin
     std::ofstream(file) << "[Gateway]\nname = t\nfailed ticks = 2\nlink period = 1\n"
                         << gatewayKeys << "[Broker]\n"
                         << brokerKeys << "host = 127.0.0.1\ntls = off\nport = " << BrokerPort
-                        << "\n[Bus lan]\nkind = lan\nip = 127.0.0.1\ntimeout = 100\nudp port = "
-                        << ModulesPort << "\n"
+                        << MoreBrokerPorts
+                        << "\n[Bus lan]\nkind = lan\nip = 127.0.0.1\ntimeout = " << BusTimeoutMs
+                        << "\nudp port = " << ModulesPort << "\n"
                         << busKeys;
     return file;
+}
+
+std::vector<std::string> KvgateTest::Retained(const std::string &filter)
+{
+    ChildProcess reader(std::vector<std::string>{"/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p",
+                                                 std::to_string(BrokerPort), "-v", "--retained-only", "-W",
+                                                 "1", "-t", filter});
+    reader.Wait(5s);
+    std::vector<std::string> lines;
+    while (const auto line = reader.ReadLine(100ms))
+        lines.push_back(*line);
+    return lines;
 }
 
 void KvgateTest::StartGateway(const std::string &busKeys, const std::string &gatewayKeys)

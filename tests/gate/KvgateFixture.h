@@ -27,6 +27,8 @@ protected:
     std::string WriteConfig(const std::string &busKeys, const std::string &brokerKeys = "",
                             const std::string &gatewayKeys = "");
     void StartGateway(const std::string &busKeys, const std::string &gatewayKeys = "");
+    // What the broker keeps on the topics, one "topic payload" line each.
+    std::vector<std::string> Retained(const std::string &filter);
     // QoS 1, through mosquitto_pub; PublishLines sends each line of the file as a message.
     void Publish(const std::string &topic, const std::string &payload, bool retained = false);
     void PublishLines(const std::string &topic, const std::string &file);
@@ -46,6 +48,8 @@ protected:
     TemporaryFolder Folder;
     int BrokerPort;
     std::string ModulesPort;
+    int BusTimeoutMs = 100;      // of the bus the configuration names lan
+    std::string MoreBrokerPorts; // ", 1884": more brokers for the configuration, after BrokerPort
     std::unique_ptr<kvsim::test::ChildProcess> Broker;
     std::unique_ptr<kvsim::test::ChildProcess> Modules;
     std::unique_ptr<kvsim::test::ChildProcess> Subscriber;

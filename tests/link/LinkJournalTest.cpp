@@ -3,6 +3,7 @@
 #include "link/ModuleRequest.h"
 #include "tests/link/FakeLinkFixture.h"
 
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -61,6 +62,22 @@ TEST_F(LinkJournalTest, CountsEachKindOfOutcomeSinceTheLinkOpened)
     EXPECT_EQ(JournalCounters().Kind, ikModbusCom);
     EXPECT_TRUE(JournalFrames().empty());
     EXPECT_FALSE(JournalCounters().MeanReplyTime().has_value());
+}
+
+TEST_F(LinkJournalTest, ClassesTheRepliesByTheirTime)
+{
+    using namespace std::chrono_literals;
+    JournalReset(ikComPort);
+    const auto now = std::chrono::system_clock::now();
+    for (const std::chrono::microseconds time : {500us, 1000us, 1001us, 20000us, 2000000us})
+        JournalExchange({}, 0, 0, {}, now, time);
+    JournalExchange({}, 4, 0, {}, now, 3s); // a timeout is no reply
+    const auto &classes = JournalCounters().RepliesByTime;
+    EXPECT_EQ(classes[0], 2u); // up to 1 ms
+    EXPECT_EQ(classes[1], 1u);
+    EXPECT_EQ(classes[4], 1u); // up to 20 ms
+    EXPECT_EQ(classes.back(), 1u);
+    EXPECT_EQ(std::accumulate(classes.begin(), classes.end(), std::uint64_t{0}), JournalCounters().Replies);
 }
 
 TEST_F(LinkJournalTest, FramesHoldTheMessagesBothWays)
