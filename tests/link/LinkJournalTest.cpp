@@ -70,8 +70,8 @@ TEST_F(LinkJournalTest, ClassesTheRepliesByTheirTime)
     JournalReset(ikComPort);
     const auto now = std::chrono::system_clock::now();
     for (const std::chrono::microseconds time : {500us, 1000us, 1001us, 20000us, 2000000us})
-        JournalExchange({}, 0, 0, {}, now, time);
-    JournalExchange({}, 4, 0, {}, now, 3s); // a timeout is no reply
+        JournalExchange({}, 0, 0, {}, now, time, {});
+    JournalExchange({}, 4, 0, {}, now, 3s, {}); // a timeout is no reply
     const auto &classes = JournalCounters().RepliesByTime;
     EXPECT_EQ(classes[0], 2u); // up to 1 ms
     EXPECT_EQ(classes[1], 1u);
