@@ -199,8 +199,6 @@ TEST_F(LinkTools, DiagnosticsAfterASearchKeepEachFramesTextAndDoNotWarnOfItsSile
         << window.FrameLog->toPlainText().toStdString();
     QCoreApplication::processEvents();
     const QSize size = window.size();
-    if (qEnvironmentVariableIsSet("KV_SHOT"))
-        window.grab().save(QStringLiteral("/tmp/33b-diag-before.png"));
 
     TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
     search.show();
@@ -237,8 +235,6 @@ TEST_F(LinkTools, DiagnosticsAfterASearchKeepEachFramesTextAndDoNotWarnOfItsSile
               QStringLiteral(" Modul opakovaně neodpovídá (3 z posledních 10 výměn): zkontrolujte adresu, "
                              "rychlost a vedení."));
     QCoreApplication::processEvents();
-    if (qEnvironmentVariableIsSet("KV_SHOT"))
-        window.grab().save(QStringLiteral("/tmp/33b-diag-after.png"));
     EXPECT_EQ(window.size(), size) << "the warning wraps in the room kept for it";
     EXPECT_LE(window.minimumSizeHint().width(), size.width());
 }
