@@ -106,15 +106,22 @@ TEST_F(TForm15Test, ShowsTheRegisterBesideTheBitNames)
 TEST_F(TForm15Test, TheTimerRunsOnDuringAReading)
 {
     ConnectWithTexts();
-    bool activeDuringExchange = false;
+    // The reading runs on the link's worker: the window's thread looks at its timer meanwhile.
+    std::atomic<int> reads = 0;
     FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &) {
-        activeDuringExchange = Dialog.Timer1->isActive();
+        ++reads;
         return FakeDriver::Reply{};
     });
     Open();
     EXPECT_EQ(Dialog.Timer1->interval(), 10);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Sends() >= 2; }, 5000));
-    EXPECT_TRUE(activeDuringExchange);
+    bool activeDuringExchange = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            activeDuringExchange =
+                activeDuringExchange || (Dialog.TickRunning() && Dialog.Timer1->isActive());
+            return reads >= 2 && activeDuringExchange;
+        },
+        5000));
     EXPECT_EQ(Dialog.StatusPanelText(), DriverSuccessText);
     CloseAfterTheTick();
 }
