@@ -118,6 +118,15 @@ TLinkWorker &TLink::WorkerOfLink()
     return *Worker;
 }
 
+bool TLink::Post(std::function<void()> work)
+{
+    const std::lock_guard lock(WorkerMutex);
+    if (!Worker)
+        return false;
+    Worker->Post(std::move(work));
+    return true;
+}
+
 std::int32_t TLink::CallInit(std::int32_t &handle, const TDriverInitBlock &block)
 {
     switch (InitFormOfKind(Kind_)) {

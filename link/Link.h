@@ -7,6 +7,7 @@
 #include "platform/DynamicLibrary.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,9 @@ public:
     std::int32_t Send(const std::int32_t *request, TReplyBuffer &reply, std::int32_t &status,
                       std::int32_t &error);
     std::int32_t Done(std::int32_t &handle);
+    // Queues work on the link's worker and returns at once; false, with nothing queued, when the
+    // link has none (only a plain caller called it so far).
+    bool Post(std::function<void()> work);
     // Only a text lookup in the driver, so it runs on the caller's thread: a text must not wait
     // behind an exchange with a silent module.
     std::int32_t ErrorText(std::int32_t code, TTextBuffer &text) const;

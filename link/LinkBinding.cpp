@@ -104,6 +104,12 @@ std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t
     return link ? link->Send(request, reply, status, error) : LinkNotBound;
 }
 
+bool LinkPost(std::uint8_t kind, std::int32_t handle, std::function<void()> work)
+{
+    const std::shared_ptr<TLink> link = FindLink(kind, handle);
+    return link && link->Post(std::move(work));
+}
+
 // The library goes with the last holder of the link: a call of another thread that found it
 // before it was taken from the list ends first.
 std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle)

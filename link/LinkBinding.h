@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 using TReplyBuffer = std::array<std::int32_t, KV_REPLY_BUFFER_ENTRIES>;
 
@@ -22,6 +23,9 @@ std::int32_t LinkSetConfig(std::uint8_t kind, std::int32_t handle, std::int32_t 
 std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t *request,
                       TReplyBuffer &reply, std::int32_t &status, std::int32_t &error);
 std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle);
+// Queues work on the link's worker, where it calls the functions above itself; false, with
+// nothing queued, when there is no such link or it has no worker (TLink::Post).
+bool LinkPost(std::uint8_t kind, std::int32_t handle, std::function<void()> work);
 std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &text);
 // The texts LinkErrorText gives for the library codes, followed by the library's name.
 inline constexpr const char *LibraryNotLoadableText =

@@ -76,29 +76,34 @@ TLinkWorker::~TLinkWorker()
 void TLinkWorker::Run(const std::function<void()> &work)
 {
     TLinkCall call(work);
-    {
-        const std::lock_guard lock(Mutex);
-        Queue.push_back(&call);
-    }
-    Arrived.notify_one();
+    Post([&call] { call.Run(); });
     ++ThisThreadWaits;
     ThisThreadWait(call);
     --ThisThreadWaits;
 }
 
+void TLinkWorker::Post(std::function<void()> work)
+{
+    {
+        const std::lock_guard lock(Mutex);
+        Queue.push_back(std::move(work));
+    }
+    Arrived.notify_one();
+}
+
 void TLinkWorker::Serve()
 {
     for (;;) {
-        TLinkCall *call = nullptr;
+        std::function<void()> work;
         {
             std::unique_lock lock(Mutex);
             Arrived.wait(lock, [this] { return Stopping || !Queue.empty(); });
             if (Queue.empty())
                 return;
-            call = Queue.front();
+            work = std::move(Queue.front());
             Queue.pop_front();
         }
-        call->Run();
+        work();
     }
 }
 

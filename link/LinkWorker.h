@@ -67,13 +67,15 @@ public:
     bool OnItsThread() const { return std::this_thread::get_id() == Thread.get_id(); }
     // Runs work on the worker, waiting in the calling thread's way.
     void Run(const std::function<void()> &work);
+    // Queues work behind the calls handed over so far and returns at once.
+    void Post(std::function<void()> work);
 
 private:
     void Serve();
 
     std::mutex Mutex;
     std::condition_variable Arrived;
-    std::deque<TLinkCall *> Queue;
+    std::deque<std::function<void()>> Queue;
     bool Stopping = false;
     std::thread Thread;
 };

@@ -1,5 +1,6 @@
 #include "tests/ui/LiveWordFixture.h"
 
+#include "ui/common/EventLoopLinkWait.h"
 #include "ui/live/TForm15.h"
 
 #include <QAccessible>
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -19,6 +23,14 @@ protected:
     {
         Dialog.Data = &Data;
         Dialog.show();
+    }
+
+    // A tick's job may still run on the link's worker, where the test's responder uses the test's
+    // variables: the window closes once it returns, before they go.
+    void CloseAfterTheTick()
+    {
+        Dialog.reject();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !Dialog.isVisible(); }, 5000));
     }
 
     void Tick(const TBitWord &word)
@@ -94,16 +106,24 @@ TEST_F(TForm15Test, ShowsTheRegisterBesideTheBitNames)
 TEST_F(TForm15Test, TheTimerRunsOnDuringAReading)
 {
     ConnectWithTexts();
-    bool activeDuringExchange = false;
+    // The reading runs on the link's worker: the window's thread looks at its timer meanwhile.
+    std::atomic<int> reads = 0;
     FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &) {
-        activeDuringExchange = Dialog.Timer1->isActive();
+        ++reads;
         return FakeDriver::Reply{};
     });
     Open();
     EXPECT_EQ(Dialog.Timer1->interval(), 10);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Sends() >= 2; }, 5000));
-    EXPECT_TRUE(activeDuringExchange);
+    bool activeDuringExchange = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            activeDuringExchange =
+                activeDuringExchange || (Dialog.TickRunning() && Dialog.Timer1->isActive());
+            return reads >= 2 && activeDuringExchange;
+        },
+        5000));
     EXPECT_EQ(Dialog.StatusPanelText(), DriverSuccessText);
+    CloseAfterTheTick();
 }
 
 TEST_F(TForm15Test, AGoodClearShowsNothingUntilTheNextReading)
@@ -147,6 +167,69 @@ TEST_F(TForm15Test, ClearNeedsALinkAndNeverComesFromEnter)
     QTest::keyClick(&Dialog, Qt::Key_Return);
     EXPECT_EQ(Sends(), 0u);
     EXPECT_TRUE(Dialog.isVisible());
+}
+
+// The responder runs on the link's worker; the window's thread only reads these atomics.
+TEST_F(TForm15Test, ATickNeverCompletesInsideAHandlerThatWaits)
+{
+    ConnectWithTexts();
+    std::atomic<int> reads = 0;
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &request) {
+        FakeDriver::Reply reply;
+        if (request[1] == 101) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            reply.Data = {static_cast<std::int32_t>(++reads & 0xFF), 0, 0, 0};
+        }
+        return reply;
+    });
+    std::set<std::pair<bool, std::string>> seenDuringClear;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (WaitingInEventLoop())
+            seenDuringClear.insert({Dialog.TickRunning(), ShownColumns(Dialog)[0]});
+    });
+    sampler.start(2);
+    Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog.TickRunning(); }, 5000));
+
+    Dialog.Button2Click();
+    const int readsAfterClear = reads;
+    ASSERT_FALSE(seenDuringClear.empty());
+    EXPECT_EQ(seenDuringClear.size(), 1u) << "no tick ended or began while the clear waited";
+    EXPECT_TRUE(seenDuringClear.begin()->first) << "the tick begun before the click waited for it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads > readsAfterClear + 1; }, 5000)) << "polling goes on";
+    CloseAfterTheTick();
+}
+
+TEST_F(TForm15Test, ACloseDuringALongTickTakesEffectWhenTheExchangeReturns)
+{
+    ConnectWithTexts();
+    std::atomic<int> reads = 0;
+    std::atomic<bool> release = false;
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &) {
+        ++reads;
+        for (int k = 0; k < 500 && !release; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        FakeDriver::Reply reply;
+        reply.Error = ModuleLostCode;
+        return reply;
+    });
+    Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 5000));
+    QTest::qWait(int(BusyCursorDelay.count()) + 50);
+    EXPECT_FALSE(WaitingInEventLoop()) << "the window's thread waits in no loop of its own";
+    EXPECT_TRUE(Dialog.TickRunning());
+
+    Dialog.reject();
+    EXPECT_TRUE(Dialog.isVisible()) << "the exchange is still running";
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, 5000));
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(Dialog.StatusPanelText(), ModuleLostText) << "the reading that returned is shown";
+    QTest::qWait(50);
+    EXPECT_EQ(reads, 1) << "no request after the close";
 }
 
 } // namespace

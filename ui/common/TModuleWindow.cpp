@@ -7,7 +7,6 @@
 #include "ui/common/StatusPanel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
@@ -92,10 +91,17 @@ void TModuleWindow::RunTick()
         return;
     PollingResumed = false;
     ForgetStopRequest();
-    QElapsedTimer took;
-    took.start();
+    TickTook.start();
     InTick = true;
+    if (std::optional<TLinkJobs::TWork> work = TickJob();
+        work && Jobs.Start(Data->InterfaceKind, Data->LinkHandle, std::move(*work), [this] { EndTick(); }))
+        return;
     Timer1Timer();
+    EndTick();
+}
+
+void TModuleWindow::EndTick()
+{
     InTick = false;
     ++TicksRun;
     if (CloseAfterTick) {
@@ -107,7 +113,7 @@ void TModuleWindow::RunTick()
     // Like a timer message, which does not queue up behind a long handler: a timer left running
     // that came due meanwhile ticks once more when the tick returns, after the events that came
     // meanwhile, unless it fired by itself first.
-    const bool cameDue = Timer1->isActive() && !PollingResumed && took.elapsed() >= Timer1->interval();
+    const bool cameDue = Timer1->isActive() && !PollingResumed && TickTook.elapsed() >= Timer1->interval();
     if (cameDue)
         QTimer::singleShot(0, this, [this, ticks = TicksRun] {
             if (Timer1->isActive() && TicksRun == ticks)
@@ -132,6 +138,7 @@ void TModuleWindow::done(int result)
     if (LongLinkWaitRunning())
         StopAsked = true;
     if (InTick) {
+        Jobs.Stop();
         CloseAfterTick = result;
         return;
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/TData.h"
+#include "ui/common/LinkJob.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +26,10 @@ class QVBoxLayout;
 // window is never destroyed inside a tick. A close asked for during a long wait for an exchange,
 // or a press on a stop control then, also means that the running handler issues no further
 // request (StopRequested); any other lets the tick finish.
+//
+// A window whose tick is one job (TickJob) runs it on the link's worker: the tick lasts until
+// its result is shown, the timer skips meanwhile, and a close asked for then takes effect when
+// the job's exchange returns.
 class TModuleWindow : public QDialog {
     Q_OBJECT
 
@@ -61,12 +67,16 @@ protected:
     // Runs each time the window is shown, once its controls are in place.
     virtual void FormShow() {}
     virtual void Timer1Timer() {}
+    // The tick as one job, when the window has one and the link is ready; otherwise the tick is
+    // Timer1Timer, run at once.
+    virtual std::optional<TLinkJobs::TWork> TickJob() { return std::nullopt; }
 
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
 
 private:
     void RunTick();
+    void EndTick();
 
     QVBoxLayout *Body;
     QLabel *StatusPanel;
@@ -75,4 +85,6 @@ private:
     bool StopAsked = false;
     std::uint64_t TicksRun = 0;
     bool PollingResumed = false; // during the running tick
+    QElapsedTimer TickTook;
+    TLinkJobs Jobs{this};
 };

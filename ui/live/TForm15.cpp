@@ -1,7 +1,7 @@
 #include "ui/live/TForm15.h"
 
+#include "module/LinkReady.h"
 #include "module/StatusBits.h"
-#include "module/WordExchange.h"
 #include "ui/common/WidgetNaming.h"
 #include "ui/live/TBitLabelGrid.h"
 
@@ -72,7 +72,22 @@ void TForm15::Timer1Timer()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    const TWordRead read = ReadStatusRegister(Target());
+    ShowReading(ReadStatusRegister(Target()));
+}
+
+// Only what the window shows comes back from the worker.
+std::optional<TLinkJobs::TWork> TForm15::TickJob()
+{
+    if (Data == nullptr || !LinkReady(Data))
+        return std::nullopt;
+    return [this, target = Target()] {
+        const TWordRead read = ReadStatusRegister(target);
+        return std::function<void()>([this, read] { ShowReading(read); });
+    };
+}
+
+void TForm15::ShowReading(const TWordRead &read)
+{
     if (read.Good)
         Grid->ShowWord(read.Word);
     SetStatus(QString::fromStdString(read.StatusText));

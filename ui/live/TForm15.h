@@ -1,6 +1,7 @@
 #pragma once
 
 #include "module/ModuleExchange.h"
+#include "module/WordExchange.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <cstdint>
@@ -29,9 +30,11 @@ public:
 
 protected:
     void FormShow() override;
+    std::optional<TLinkJobs::TWork> TickJob() override;
 
 private:
     TModuleTarget Target() const;
+    void ShowReading(const TWordRead &read);
 
     TBitLabelGrid *Grid;
 };
