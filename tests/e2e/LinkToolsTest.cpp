@@ -67,6 +67,17 @@ protected:
         while (condition() && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+
+    // Shows the search and starts it over the addresses at 9600 Bd only.
+    static void StartSearch(TBusSearch &search, int first, int last)
+    {
+        search.show();
+        search.FirstAddress->setValue(first);
+        search.LastAddress->setValue(last);
+        for (QCheckBox *speed : search.SpeedBoxes)
+            speed->setChecked(speed->text() == QStringLiteral("9600 Bd"));
+        search.SearchButton->click();
+    }
 };
 
 TEST_F(LinkTools, AHeldPortIsNamedWithTheProgramHoldingIt)
@@ -201,12 +212,7 @@ TEST_F(LinkTools, DiagnosticsAfterASearchKeepEachFramesTextAndDoNotWarnOfItsSile
     const QSize size = window.size();
 
     TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
-    search.show();
-    search.FirstAddress->setValue(0);
-    search.LastAddress->setValue(15);
-    for (QCheckBox *speed : search.SpeedBoxes)
-        speed->setChecked(speed->text() == QStringLiteral("9600 Bd"));
-    search.SearchButton->click();
+    StartSearch(search, 0, 15);
     ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(60));
     ASSERT_FALSE(search.Running());
     ASSERT_EQ(search.FoundList->topLevelItemCount(), 1);
@@ -327,17 +333,9 @@ TEST_F(LinkTools, TheConnectionGivesWayOnlyToASearchOfItsOwnDevice)
     Prepare(dialog);
     dialog.Button1Click();
     ASSERT_TRUE(Data.Connected);
-    const auto searchAddress = [](TBusSearch &search, int address) {
-        search.show();
-        search.FirstAddress->setValue(address);
-        search.LastAddress->setValue(address);
-        for (QCheckBox *speed : search.SpeedBoxes)
-            speed->setChecked(speed->text() == QStringLiteral("9600 Bd"));
-        search.SearchButton->click();
-    };
     {
         TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
-        searchAddress(search, 1);
+        StartSearch(search, 1, 1);
         EXPECT_FALSE(Data.Connected) << "closed for the search of its port";
         ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(10));
         ASSERT_FALSE(search.Running());
@@ -356,7 +354,7 @@ TEST_F(LinkTools, TheConnectionGivesWayOnlyToASearchOfItsOwnDevice)
     link.Parameters.IpVersion = 4;
     const std::int32_t handle = Data.LinkHandle;
     TBusSearch search(&Data, link, &dialog);
-    searchAddress(search, 5);
+    StartSearch(search, 5, 5);
     int answeredDuringTheSearch = 0;
     ServeEventsWhile(
         [&] {
@@ -387,12 +385,7 @@ TEST_F(LinkTools, AModuleThatLeavesItsIdentificationUnansweredIsListedSo)
     TFormPripojeni dialog;
     Prepare(dialog);
     TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
-    search.show();
-    search.FirstAddress->setValue(2);
-    search.LastAddress->setValue(4);
-    for (QCheckBox *speed : search.SpeedBoxes)
-        speed->setChecked(speed->text() == QStringLiteral("9600 Bd"));
-    search.SearchButton->click();
+    StartSearch(search, 2, 4);
     ServeEventsWhile([&] { return search.Running(); }, std::chrono::seconds(30));
     ASSERT_FALSE(search.Running());
     ASSERT_EQ(search.FoundList->topLevelItemCount(), 1);
