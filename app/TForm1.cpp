@@ -7,7 +7,6 @@
 #include "platform/DesktopOpen.h"
 #include "platform/ExecutablePath.h"
 #include "ui/calibration/TForm6.h"
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/StatusPanel.h"
 #include "ui/config/TForm12.h"
 #include "ui/config/TForm13.h"
@@ -41,7 +40,6 @@ TForm1::DataAllocator TForm1::DefaultAllocator()
 TForm1::TForm1(SettingsFiles settingsFiles, DataAllocator allocate, QWidget *parent)
     : QMainWindow(parent), Settings(std::move(settingsFiles))
 {
-    WaitForLinkInEventLoop();
     setObjectName("Form1");
     setWindowTitle(tr(MainWindowCaption).arg(QString::fromLatin1(ProgramVersion)));
     resize(600, 400);

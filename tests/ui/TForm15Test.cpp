@@ -1,6 +1,6 @@
 #include "tests/ui/LiveWordFixture.h"
 
-#include "ui/common/EventLoopLinkWait.h"
+#include "ui/common/LinkJob.h"
 #include "ui/live/TForm15.h"
 
 #include <QAccessible>
@@ -187,7 +187,7 @@ TEST_F(TForm15Test, ATickNeverCompletesInsideAHandlerThatWaits)
     std::set<std::pair<bool, std::string>> seenDuringClear;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (WaitingInEventLoop())
+        if (Dialog.JobRunning())
             seenDuringClear.insert({Dialog.TickRunning(), ShownColumns(Dialog)[0]});
     });
     sampler.start(2);
@@ -219,7 +219,7 @@ TEST_F(TForm15Test, ACloseDuringALongTickTakesEffectWhenTheExchangeReturns)
     Open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 5000));
     QTest::qWait(int(BusyCursorDelay.count()) + 50);
-    EXPECT_FALSE(WaitingInEventLoop()) << "the window's thread waits in no loop of its own";
+    EXPECT_FALSE(Dialog.JobRunning()) << "the window's thread waits in no loop of its own";
     EXPECT_TRUE(Dialog.TickRunning());
 
     Dialog.reject();

@@ -824,7 +824,7 @@ TEST_F(TForm6WaitTest, NoLiveTickRunsInsideAHandlerWaitingOutTheSettlePause)
     Open();
     Module.Trace = &Trace;
     ToSpanStep();
-    Dialog.SetReadingWait(PauseInEventLoop);
+    Dialog.SetReadingWait(SleepFor);
     Dialog.Timer1->start(1); // due all through the pause
     Module.SetReading(16, 30010);
     Dialog.Edit2->setText(QStringLiteral("9,5"));

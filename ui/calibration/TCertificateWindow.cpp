@@ -7,7 +7,6 @@
 #include "platform/DecimalSeparator.h"
 #include "platform/FreeFileName.h"
 #include "printout/CertificatePdf.h"
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QCoreApplication>
@@ -80,7 +79,7 @@ QString PointsText(const TCalibrationCertificate &certificate,
 
 TCertificateWindow::TCertificateWindow(QWidget *parent)
     : TModuleWindow(tr(" Kalibrační protokol"), parent), Settings(CurrentSettingsFiles()),
-      ReadingWait(PauseInEventLoop)
+      ReadingWait(SleepFor)
 {
     setObjectName(QStringLiteral("CertificateWindow"));
 

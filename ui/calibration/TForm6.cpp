@@ -11,7 +11,6 @@
 #include "platform/UserLanguage.h"
 #include "records/JournalCheck.h"
 #include "ui/calibration/TCertificateWindow.h"
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QComboBox>
@@ -39,13 +38,11 @@ TForm6::TForm6(QWidget *parent)
     : TModuleWindow(tr("Kalibrace vstupů"), parent),
       Procedure({[this](const std::string &line) { Log(QString::fromStdString(line)); },
                  [this](const std::string &text) { SetStatus(QString::fromStdString(text)); },
-                 // Closed while the span reading was waited for: the record is not written.
-                 [this] { return StopRequested(); }}),
+                 {}}),
       Settings(CurrentSettingsFiles())
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowFlag(Qt::WindowMinimizeButtonHint);
-    Procedure.SetReadingWait(PauseInEventLoop);
 
     Label1 = Named(new QLabel(tr("Kalibrovaný vstup"), this), "Label1");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
@@ -132,8 +129,6 @@ TForm6::TForm6(QWidget *parent)
     connect(ReportButton, &QPushButton::clicked, this, &TForm6::ReportButtonClick);
     connect(PointButton, &QPushButton::clicked, this, &TForm6::PointButtonClick);
     connect(SkipPointButton, &QPushButton::clicked, this, &TForm6::SkipPointButtonClick);
-    StopOnPress(Button4);
-    StopOnPress(Button3);
     RunCertificateWindow = [](TCertificateWindow &window) { window.exec(); };
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm6::ComboBox2Change);
 
@@ -199,7 +194,6 @@ void TForm6::Button1Click()
 
 void TForm6::Button2Click()
 {
-    ForgetStopRequest();
     if (ReportMissingLink())
         return;
     const auto confirmed =

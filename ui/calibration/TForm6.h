@@ -6,7 +6,6 @@
 #include "calibration/TestPointRun.h"
 #include "core/Settings.h"
 #include "records/CalibrationJournal.h"
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <cstdint>
@@ -111,7 +110,7 @@ private:
     TTestPointResults Points_;
     TTestPointRun PointRun;
     SettingsFiles Settings;
-    TWait ReadingWait = PauseInEventLoop;
+    TWait ReadingWait = SleepFor;
     std::optional<TCalibrationCertificate> Certificate_;
     std::optional<TRecordPlace> RecordPlace;
     std::function<void(TCertificateWindow &)> RunCertificateWindow;

@@ -2,12 +2,16 @@
 
 #include "core/TData.h"
 #include "ui/common/LinkJob.h"
+#include "ui/common/LinkPolling.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QStatusBar;
@@ -15,21 +19,18 @@ class QTimer;
 class QVBoxLayout;
 
 // The frame of every window that talks to the module: the window's body above a status bar of
-// one panel, the check of the link, and an optional polling timer.
+// one panel, the check of the link, an optional polling timer, and the window's jobs.
 //
-// The window's exchanges are waited for in a local event loop (EventLoopLinkWait.h), so it
-// repaints and answers while a module is silent.
+// The window never waits for the module: a tick, a handler's exchanges, each runs as one job on
+// the link's thread (LinkJob.h) and what it shows comes back to the window's thread. While a
+// handler's job runs, a second one does not start (StartJob is false) and no tick starts; a tick
+// in flight when a handler starts its job runs first. A close asked for during a job stops its
+// further requests and takes effect when the exchange that runs returns.
 //
-// The timer Timer1 calls Timer1Timer. It never fires inside a running tick, even when the tick
-// lets pending events run, nor while an exchange or a pause is waited for, and it stops before
-// the window closes. A close asked for during a tick takes effect when the tick returns, so the
-// window is never destroyed inside a tick. A close asked for during a long wait for an exchange,
-// or a press on a stop control then, also means that the running handler issues no further
-// request (StopRequested); any other lets the tick finish.
-//
-// A window whose tick is one job (TickJob) runs it on the link's worker: the tick lasts until
-// its result is shown, the timer skips meanwhile, and a close asked for then takes effect when
-// the job's exchange returns.
+// The timer Timer1 starts the tick: TickJob, or Timer1Timer at once when there is no job for it.
+// It never starts a tick while one runs, and a tick lasts until its result is shown. A window
+// that polls every few milliseconds instead keeps its reading on the link's thread
+// (StartLinkPolling), where only what changes is handed to the window.
 class TModuleWindow : public QDialog {
     Q_OBJECT
 
@@ -41,7 +42,8 @@ public:
 
     QString StatusPanelText() const;
     bool TickRunning() const { return InTick; }
-    bool StopRequested() const { return StopAsked; }
+    // A tick, a handler's job or a reading on the link's thread runs or waits to be shown.
+    bool JobRunning() const { return InTick || HandlerJob || Jobs.Running(); }
 
 protected:
     TModuleWindow(const QString &caption, QWidget *parent);
@@ -58,11 +60,21 @@ protected:
     void PausePolling();
     void ResumePolling();
 
-    // A press on control during a long wait asks the running handler to stop; the control's own
-    // handler runs once the wait is over, after the running one.
-    void StopOnPress(QWidget *control);
-    // For a handler that asks StopRequested: a stop asked for during an earlier one is spent.
-    void ForgetStopRequest() { StopAsked = false; }
+    // A handler's exchanges as one job on the window's link; finished runs on the window's thread
+    // after what the job shows. False, with nothing started, while another handler's job runs or
+    // there is no link.
+    bool StartJob(TLinkJobs::TWork work, std::function<void()> finished = {});
+    // The same for the job that opens the link, on a thread of the window's own.
+    bool StartJobAlone(TLinkJobs::TWork work, std::function<void()> finished = {});
+    bool HandlerJobRunning() const { return HandlerJob; }
+    // The running jobs issue no further request; after runs once they have ended (at once when
+    // none runs).
+    void StopJobs(std::function<void()> after = {});
+    // Runs after now, or once the handler's job that runs has ended.
+    void AfterHandlerJob(std::function<void()> after);
+
+    // The window's reading repeated on the link's thread until the window closes.
+    bool StartLinkPolling(std::chrono::milliseconds interval, TLinkPolling::TPace pace, TLinkPolling::TRead read);
 
     // Runs each time the window is shown, once its controls are in place.
     virtual void FormShow() {}
@@ -77,14 +89,19 @@ protected:
 private:
     void RunTick();
     void EndTick();
+    void HandlerJobEnded();
+    void CloseIfIdle();
 
     QVBoxLayout *Body;
     QLabel *StatusPanel;
     bool InTick = false;
-    std::optional<int> CloseAfterTick;
-    bool StopAsked = false;
+    bool HandlerJob = false;
+    std::vector<std::function<void()>> AfterJobs;
+    std::optional<int> CloseWhenIdle; // asked for during a job
+    bool PollingStopped = true;
     std::uint64_t TicksRun = 0;
     bool PollingResumed = false; // during the running tick
     QElapsedTimer TickTook;
     TLinkJobs Jobs{this};
+    TLinkPolling LinkPolling{this};
 };

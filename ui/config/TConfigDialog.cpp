@@ -1,6 +1,5 @@
 #include "ui/config/TConfigDialog.h"
 
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QCoreApplication>
@@ -52,10 +51,7 @@ TConfigDialog::TConfigDialog(const QString &caption, std::vector<TConfigStep> st
 void TConfigDialog::done(int result)
 {
     if (Busy) {
-        // Asked for during a long wait for an exchange, the close ends the transfer after that
-        // exchange; asked for otherwise it is ignored.
-        if (LongLinkWaitRunning())
-            CloseAfterTransfer = result;
+        CloseAfterTransfer = result;
         return;
     }
     TModuleWindow::done(result);

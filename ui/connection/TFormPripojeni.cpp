@@ -9,7 +9,6 @@
 #include "module/OpenFailureHint.h"
 #include "module/SpeedList.h"
 #include "platform/IntegerText.h"
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 #include "ui/connection/TDevicePicker.h"
 #include "ui/connection/TLinkDiagnostics.h"
@@ -100,7 +99,6 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
-    WaitForLinkInEventLoop();
     setObjectName(QStringLiteral("FormPripojeni"));
     setWindowTitle(tr(" Připojení modulu"));
 

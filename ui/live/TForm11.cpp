@@ -1,6 +1,5 @@
 #include "ui/live/TForm11.h"
 
-#include "module/WordExchange.h"
 #include "ui/common/WidgetNaming.h"
 #include "ui/live/TBitLabelGrid.h"
 
@@ -8,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace {
 
@@ -48,8 +49,19 @@ QLabel *TForm11::Label(int number) const
 
 void TForm11::FormShow()
 {
-    if (Data != nullptr)
-        ModuleAddress = Data->ModuleAddress;
+    if (Data == nullptr)
+        return;
+    ModuleAddress = Data->ModuleAddress;
+    // The timer stays for a window without a link.
+    if (StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::AfterReading,
+                         Polling.Read([target = Target()] { return ReadDigitalInputs(target); },
+                                      [this](const TWordRead &read) { ShowReading(read); })))
+        Timer1->stop();
+}
+
+TModuleTarget TForm11::Target() const
+{
+    return {Data->InterfaceKind, Data->LinkHandle, ModuleAddress};
 }
 
 void TForm11::Button1Click()
@@ -61,10 +73,12 @@ void TForm11::Timer1Timer()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    PausePolling();
-    const TWordRead read = ReadDigitalInputs({Data->InterfaceKind, Data->LinkHandle, ModuleAddress});
+    ShowReading(ReadDigitalInputs(Target()));
+}
+
+void TForm11::ShowReading(const TWordRead &read)
+{
     if (read.Good)
         Grid->ShowWord(read.Word);
     SetStatus(QString::fromStdString(read.StatusText));
-    ResumePolling();
 }

@@ -1,13 +1,15 @@
 #include "ui/live/TForm15.h"
 
-#include "module/LinkReady.h"
 #include "module/StatusBits.h"
 #include "ui/common/WidgetNaming.h"
 #include "ui/live/TBitLabelGrid.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace {
 
@@ -54,8 +56,14 @@ QLabel *TForm15::Label(int number) const
 
 void TForm15::FormShow()
 {
-    if (Data != nullptr)
-        ModuleAddress = Data->ModuleAddress;
+    if (Data == nullptr)
+        return;
+    ModuleAddress = Data->ModuleAddress;
+    // The timer stays for a window without a link.
+    if (StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::Period,
+                         Polling.Read([target = Target()] { return ReadStatusRegister(target); },
+                                      [this](const TWordRead &read) { ShowReading(read); })))
+        Timer1->stop();
 }
 
 TModuleTarget TForm15::Target() const
@@ -75,17 +83,6 @@ void TForm15::Timer1Timer()
     ShowReading(ReadStatusRegister(Target()));
 }
 
-// Only what the window shows comes back from the worker.
-std::optional<TLinkJobs::TWork> TForm15::TickJob()
-{
-    if (Data == nullptr || !LinkReady(Data))
-        return std::nullopt;
-    return [this, target = Target()] {
-        const TWordRead read = ReadStatusRegister(target);
-        return std::function<void()>([this, read] { ShowReading(read); });
-    };
-}
-
 void TForm15::ShowReading(const TWordRead &read)
 {
     if (read.Good)
@@ -97,6 +94,13 @@ void TForm15::Button2Click()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    if (const auto failure = ClearStatusRegister(Target()))
-        SetStatus(QString::fromStdString(*failure));
+    StartJob([this, target = Target()](const TLinkJob &) -> std::function<void()> {
+        const std::optional<std::string> failure = ClearStatusRegister(target);
+        if (!failure)
+            return nullptr;
+        return [this, text = *failure] {
+            SetStatus(QString::fromStdString(text));
+            Polling.ShowNextReading();
+        };
+    });
 }

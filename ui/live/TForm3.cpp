@@ -1,5 +1,6 @@
 #include "ui/live/TForm3.h"
 
+#include "module/LinkReady.h"
 #include "platform/DecimalSeparator.h"
 #include "ui/common/ValueLabel.h"
 #include "ui/common/WidgetNaming.h"
@@ -125,7 +126,6 @@ TForm3::TForm3(QWidget *parent) : TModuleWindow(tr("Okamžité hodnoty analogov�
     BodyLayout()->addLayout(buttonRow);
 
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
-    StopOnPress(Button1);
     connect(TrendButton, &QPushButton::clicked, this, &TForm3::TrendButtonClick);
     FormCreate();
     StartPolling(PollingIntervalMs);
@@ -175,10 +175,29 @@ std::int64_t WallClockMs()
 
 void TForm3::Timer1Timer()
 {
-    const TAnalogMonitorHooks hooks{[this] { PausePolling(); }, [this] { ResumePolling(); },
-                                    [] { QCoreApplication::processEvents(); },
-                                    [this] { return StopRequested(); }};
-    const TAnalogTickResult result = AnalogMonitorTick(Data, State, DecimalSeparator(), hooks);
+    const TAnalogMonitorHooks hooks{[this] { PausePolling(); }, [this] { ResumePolling(); }, {}};
+    ShowTick(AnalogMonitorTick(Data, State, DecimalSeparator(), hooks));
+}
+
+// The timer rests from the first exchange to the last; the state the tick keeps is the job's
+// until it returns, and the window touches it only then.
+std::optional<TLinkJobs::TWork> TForm3::TickJob()
+{
+    if (!LinkReady(Data))
+        return std::nullopt;
+    PausePolling();
+    return [this, data = *Data, separator = DecimalSeparator()](const TLinkJob &job) {
+        const TAnalogMonitorHooks hooks{{}, {}, [&job] { return job.Stopped(); }};
+        const TAnalogTickResult result = AnalogMonitorTick(&data, State, separator, hooks);
+        return [this, result] {
+            ResumePolling();
+            ShowTick(result);
+        };
+    };
+}
+
+void TForm3::ShowTick(const TAnalogTickResult &result)
+{
     if (result.Outcome == TAnalogTickOutcome::NoData)
         return;
     if (result.Outcome == TAnalogTickOutcome::Completed) {

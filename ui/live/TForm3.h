@@ -42,9 +42,11 @@ public:
 protected:
     void FormShow() override;
     void Timer1Timer() override;
+    std::optional<TLinkJobs::TWork> TickJob() override;
 
 private:
     void FormCreate();
+    void ShowTick(const TAnalogTickResult &result);
     void AddTrendSample(const TAnalogTickResult &result);
 
     TAnalogMonitorState State;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QObject;
+
+// A window's reading repeated on the link's thread, for the windows that poll every few
+// milliseconds: each reading runs there, between the window's other jobs, and only what it shows
+// anew reaches the window, so an unchanged reading costs the window's thread nothing.
+class TLinkPolling {
+public:
+    enum class TPace {
+        AfterReading, // the next reading comes the interval after this one ended
+        Period,       // one every interval; one that outlasts it is followed by one at once, the
+                      // missed periods dropped
+    };
+    // On the link's thread: what the window shows of one reading, or null when nothing changed.
+    using TRead = std::function<std::function<void()>()>;
+
+    explicit TLinkPolling(QObject *window);
+    // Stops, and waits for a reading that runs: it may use the window's members.
+    ~TLinkPolling();
+    TLinkPolling(const TLinkPolling &) = delete;
+    TLinkPolling &operator=(const TLinkPolling &) = delete;
+
+    // The first reading at once, on the link's worker; false when there is no such link.
+    bool Start(std::uint8_t kind, std::int32_t handle, std::chrono::milliseconds interval, TPace pace, TRead read);
+    // No reading starts from now on; stopped runs on the window's thread once none runs.
+    void Stop(std::function<void()> stopped = {});
+    bool Running() const;
+
+private:
+    struct TRun;
+    static void Step(const std::shared_ptr<TRun> &run);
+
+    QObject *Window;
+    std::shared_ptr<TRun> Current;
+};
