@@ -34,18 +34,22 @@ TLinkPolling::TLinkPolling(QObject *window) : Window(window) {}
 
 TLinkPolling::~TLinkPolling()
 {
-    if (!Current)
-        return;
-    std::unique_lock lock(Current->Mutex);
-    Current->Window = nullptr;
-    Current->Active = false;
-    Current->Idle.wait(lock, [this] { return !Current->Reading; });
+    for (const std::shared_ptr<TRun> &run : Runs) {
+        std::unique_lock lock(run->Mutex);
+        run->Window = nullptr;
+        run->Active = false;
+        run->Idle.wait(lock, [&run] { return !run->Reading; });
+    }
 }
 
-bool TLinkPolling::Start(std::uint8_t kind, std::int32_t handle, std::chrono::milliseconds interval, TPace pace,
-                         TRead read)
+bool TLinkPolling::Start(std::uint8_t kind, std::int32_t handle, std::chrono::milliseconds interval,
+                         TPace pace, TRead read)
 {
     Stop();
+    std::erase_if(Runs, [](const std::shared_ptr<TRun> &old) {
+        const std::lock_guard lock(old->Mutex);
+        return !old->Reading;
+    });
     auto run = std::make_shared<TRun>();
     run->Kind = kind;
     run->Handle = handle;
@@ -56,17 +60,17 @@ bool TLinkPolling::Start(std::uint8_t kind, std::int32_t handle, std::chrono::mi
     run->Due = std::chrono::steady_clock::now();
     if (!LinkPost(kind, handle, [run] { Step(run); }))
         return false;
-    Current = std::move(run);
+    Runs.push_back(std::move(run));
     return true;
 }
 
 void TLinkPolling::Stop(std::function<void()> stopped)
 {
-    if (Current) {
-        const std::lock_guard lock(Current->Mutex);
-        Current->Active = false;
-        if (Current->Reading)
-            Current->Stopped = std::exchange(stopped, nullptr);
+    for (const std::shared_ptr<TRun> &run : Runs) {
+        const std::lock_guard lock(run->Mutex);
+        run->Active = false;
+        if (run->Reading && stopped)
+            run->Stopped = std::exchange(stopped, nullptr);
     }
     if (stopped)
         stopped();
@@ -74,10 +78,10 @@ void TLinkPolling::Stop(std::function<void()> stopped)
 
 bool TLinkPolling::Running() const
 {
-    if (!Current)
+    if (Runs.empty())
         return false;
-    const std::lock_guard lock(Current->Mutex);
-    return Current->Active;
+    const std::lock_guard lock(Runs.back()->Mutex);
+    return Runs.back()->Active;
 }
 
 void TLinkPolling::Step(const std::shared_ptr<TRun> &run)
@@ -104,5 +108,7 @@ void TLinkPolling::Step(const std::shared_ptr<TRun> &run)
         run->Due = now + run->Interval;
     else
         run->Due = std::max(run->Due + run->Interval, now);
-    LinkPostAt(run->Kind, run->Handle, run->Due, [run] { Step(run); });
+    // A link closed meanwhile ends the polling.
+    if (!LinkPostAt(run->Kind, run->Handle, run->Due, [run] { Step(run); }))
+        run->Active = false;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QObject;
 
@@ -27,7 +28,8 @@ public:
     TLinkPolling &operator=(const TLinkPolling &) = delete;
 
     // The first reading at once, on the link's worker; false when there is no such link.
-    bool Start(std::uint8_t kind, std::int32_t handle, std::chrono::milliseconds interval, TPace pace, TRead read);
+    bool Start(std::uint8_t kind, std::int32_t handle, std::chrono::milliseconds interval, TPace pace,
+               TRead read);
     // No reading starts from now on; stopped runs on the window's thread once none runs.
     void Stop(std::function<void()> stopped = {});
     bool Running() const;
@@ -37,5 +39,6 @@ private:
     static void Step(const std::shared_ptr<TRun> &run);
 
     QObject *Window;
-    std::shared_ptr<TRun> Current;
+    // The current run last; a run stopped by a new Start may still be reading.
+    std::vector<std::shared_ptr<TRun>> Runs;
 };

@@ -52,7 +52,12 @@ void TForm11::FormShow()
     if (Data == nullptr)
         return;
     ModuleAddress = Data->ModuleAddress;
-    // The timer stays for a window without a link.
+    StartReading();
+}
+
+// The timer stays for a window without a link.
+void TForm11::StartReading()
+{
     if (StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::AfterReading,
                          Polling.Read([target = Target()] { return ReadDigitalInputs(target); },
                                       [this](const TWordRead &read) { ShowReading(read); })))
@@ -71,9 +76,10 @@ void TForm11::Button1Click()
 
 void TForm11::Timer1Timer()
 {
+    // The reading itself never runs on the window's thread.
     if (Data == nullptr || ReportMissingLink())
         return;
-    ShowReading(ReadDigitalInputs(Target()));
+    StartReading();
 }
 
 void TForm11::ShowReading(const TWordRead &read)

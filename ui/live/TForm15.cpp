@@ -59,7 +59,12 @@ void TForm15::FormShow()
     if (Data == nullptr)
         return;
     ModuleAddress = Data->ModuleAddress;
-    // The timer stays for a window without a link.
+    StartReading();
+}
+
+// The timer stays for a window without a link.
+void TForm15::StartReading()
+{
     if (StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::Period,
                          Polling.Read([target = Target()] { return ReadStatusRegister(target); },
                                       [this](const TWordRead &read) { ShowReading(read); })))
@@ -78,9 +83,10 @@ void TForm15::Button1Click()
 
 void TForm15::Timer1Timer()
 {
+    // The reading itself never runs on the window's thread.
     if (Data == nullptr || ReportMissingLink())
         return;
-    ShowReading(ReadStatusRegister(Target()));
+    StartReading();
 }
 
 void TForm15::ShowReading(const TWordRead &read)
@@ -94,13 +100,12 @@ void TForm15::Button2Click()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    StartJob([this, target = Target()](const TLinkJob &) -> std::function<void()> {
+    // Asked for on the link's thread, so that the reading after the failure shows whatever it reads.
+    StartJob([this, target = Target(), polling = Polling](const TLinkJob &) -> std::function<void()> {
         const std::optional<std::string> failure = ClearStatusRegister(target);
         if (!failure)
             return nullptr;
-        return [this, text = *failure] {
-            SetStatus(QString::fromStdString(text));
-            Polling.ShowNextReading();
-        };
+        polling.ShowNextReading();
+        return [this, text = *failure] { SetStatus(QString::fromStdString(text)); };
     });
 }
