@@ -97,13 +97,14 @@ void TLinkPolling::Step(const std::shared_ptr<TRun> &run)
     const std::lock_guard lock(run->Mutex);
     run->Reading = false;
     run->Idle.notify_all();
+    // The reading that ran when the window closed is still shown, as a tick's would be.
+    if (show)
+        run->ToWindow(std::move(show));
     if (!run->Active) {
         if (run->Stopped)
             run->ToWindow(std::move(run->Stopped));
         return;
     }
-    if (show)
-        run->ToWindow(std::move(show));
     if (run->Pace == TPace::AfterReading)
         run->Due = now + run->Interval;
     else
