@@ -22,6 +22,8 @@ struct TLinkPolling::TRun {
     bool Active = true;
     bool Reading = false;
     std::function<void()> Stopped; // for the window once the reading that runs has ended
+    TCounts Counts;
+    std::chrono::steady_clock::time_point LastEnd{};
 
     void ToWindow(std::function<void()> show) const
     {
@@ -92,11 +94,17 @@ void TLinkPolling::Step(const std::shared_ptr<TRun> &run)
             return;
         run->Reading = true;
     }
+    const auto began = std::chrono::steady_clock::now();
     std::function<void()> show = run->Read();
     const auto now = std::chrono::steady_clock::now();
     const std::lock_guard lock(run->Mutex);
     run->Reading = false;
     run->Idle.notify_all();
+    if (run->Counts.Readings++ > 0)
+        run->Counts.Between += began - run->LastEnd;
+    run->Counts.Reading += now - began;
+    run->Counts.HandedOver += show ? 1 : 0;
+    run->LastEnd = now;
     // The reading that ran when the window closed is still shown, as a tick's would be.
     if (show)
         run->ToWindow(std::move(show));
@@ -112,4 +120,12 @@ void TLinkPolling::Step(const std::shared_ptr<TRun> &run)
     // A link closed meanwhile ends the polling.
     if (!LinkPostAt(run->Kind, run->Handle, run->Due, [run] { Step(run); }))
         run->Active = false;
+}
+
+TLinkPolling::TCounts TLinkPolling::Counts() const
+{
+    if (Runs.empty())
+        return {};
+    const std::lock_guard lock(Runs.back()->Mutex);
+    return Runs.back()->Counts;
 }

@@ -20,6 +20,13 @@ public:
     };
     // On the link's thread: what the window shows of one reading, or null when nothing changed.
     using TRead = std::function<std::function<void()>()>;
+    // What the readings since the last Start cost, for the benchmarks.
+    struct TCounts {
+        std::uint64_t Readings = 0;
+        std::uint64_t HandedOver = 0; // readings that reached the window
+        std::chrono::steady_clock::duration Reading{};
+        std::chrono::steady_clock::duration Between{}; // from the end of one reading to the next
+    };
 
     explicit TLinkPolling(QObject *window);
     // Stops, and waits for a reading that runs: it may use the window's members.
@@ -33,6 +40,7 @@ public:
     // No reading starts from now on; stopped runs on the window's thread once none runs.
     void Stop(std::function<void()> stopped = {});
     bool Running() const;
+    TCounts Counts() const;
 
 private:
     struct TRun;

@@ -50,6 +50,7 @@ public:
     bool JobRunning() const { return InTick || HandlerJob || Jobs.Running() || TickJobs.Running(); }
     // The window's reading repeats on the link's thread.
     bool LinkPollingRunning() const { return LinkPolling.Running(); }
+    TLinkPolling::TCounts LinkPollingCounts() const { return LinkPolling.Counts(); }
 
 protected:
     TModuleWindow(const QString &caption, QWidget *parent);
