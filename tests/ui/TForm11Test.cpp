@@ -165,6 +165,13 @@ TEST_F(TForm11Test, WithoutAnInitialisedLinkNothingIsSent)
     EXPECT_EQ(Sends(), 0u);
     EXPECT_FALSE(Dialog.LinkPollingRunning());
 
+    Data.LinkHandle = 99; // a handle the driver never issued
+    Dialog.Timer1Timer();
+    EXPECT_NE(Dialog.StatusPanelText(), NoLinkText);
+    EXPECT_NE(Dialog.StatusPanelText().trimmed(), QString()) << "the failed request says why";
+    EXPECT_TRUE(Dialog.Timer1->isActive());
+    EXPECT_EQ(Sends(), 0u);
+
     TForm11 withoutData;
     withoutData.show();
     withoutData.Timer1Timer();

@@ -56,12 +56,14 @@ void TForm11::FormShow()
 }
 
 // The timer stays for a window without a link.
-void TForm11::StartReading()
+bool TForm11::StartReading()
 {
-    if (StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::AfterReading,
-                         Polling.Read([target = Target()] { return ReadDigitalInputs(target); },
-                                      [this](const TWordRead &read) { ShowReading(read); })))
-        Timer1->stop();
+    if (!StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::AfterReading,
+                          Polling.Read([target = Target()] { return ReadDigitalInputs(target); },
+                                       [this](const TWordRead &read) { ShowReading(read); })))
+        return false;
+    Timer1->stop();
+    return true;
 }
 
 TModuleTarget TForm11::Target() const
@@ -76,10 +78,12 @@ void TForm11::Button1Click()
 
 void TForm11::Timer1Timer()
 {
-    // The reading itself never runs on the window's thread.
     if (Data == nullptr || ReportMissingLink())
         return;
-    StartReading();
+    // The reading runs on the link's thread; without such a link the request fails at once and
+    // says why.
+    if (!StartReading())
+        ShowReading(ReadDigitalInputs(Target()));
 }
 
 void TForm11::ShowReading(const TWordRead &read)

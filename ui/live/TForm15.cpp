@@ -63,12 +63,14 @@ void TForm15::FormShow()
 }
 
 // The timer stays for a window without a link.
-void TForm15::StartReading()
+bool TForm15::StartReading()
 {
-    if (StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::Period,
-                         Polling.Read([target = Target()] { return ReadStatusRegister(target); },
-                                      [this](const TWordRead &read) { ShowReading(read); })))
-        Timer1->stop();
+    if (!StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::Period,
+                          Polling.Read([target = Target()] { return ReadStatusRegister(target); },
+                                       [this](const TWordRead &read) { ShowReading(read); })))
+        return false;
+    Timer1->stop();
+    return true;
 }
 
 TModuleTarget TForm15::Target() const
@@ -83,10 +85,12 @@ void TForm15::Button1Click()
 
 void TForm15::Timer1Timer()
 {
-    // The reading itself never runs on the window's thread.
     if (Data == nullptr || ReportMissingLink())
         return;
-    StartReading();
+    // The reading runs on the link's thread; without such a link the request fails at once and
+    // says why.
+    if (!StartReading())
+        ShowReading(ReadStatusRegister(Target()));
 }
 
 void TForm15::ShowReading(const TWordRead &read)

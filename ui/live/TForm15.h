@@ -34,7 +34,7 @@ protected:
 
 private:
     TModuleTarget Target() const;
-    void StartReading();
+    bool StartReading();
     void ShowReading(const TWordRead &read);
 
     TBitLabelGrid *Grid;
