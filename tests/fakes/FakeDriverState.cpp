@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace FakeDriver {
@@ -12,7 +13,7 @@ namespace {
 struct State {
     std::vector<Call> Log;
     std::deque<Reply> QueuedReplies;
-    Responder Answer;
+    std::shared_ptr<Responder> Answer; // shared, so that a responder keeps its own state
     std::map<std::int32_t, std::string> ErrorTexts;
     std::int32_t InitResult = 0;
     std::int32_t IssuedHandle = 1;
@@ -79,7 +80,7 @@ void QueueReply(const Reply &reply)
 void SetResponder(Responder responder)
 {
     const auto lock = Locked();
-    TheState().Answer = std::move(responder);
+    TheState().Answer = responder ? std::make_shared<Responder>(std::move(responder)) : nullptr;
 }
 
 void SetErrorText(std::int32_t code, const std::string &utf8Text)
@@ -114,7 +115,7 @@ void Record(Call call)
 // The responder runs unlocked: it may take long, and script or look at the log meanwhile.
 Reply NextReply(const std::array<std::uint8_t, 8> &request)
 {
-    Responder answer;
+    std::shared_ptr<Responder> answer;
     {
         const auto lock = Locked();
         State &state = TheState();
@@ -126,7 +127,7 @@ Reply NextReply(const std::array<std::uint8_t, 8> &request)
         answer = state.Answer;
     }
     if (answer)
-        return answer(request);
+        return (*answer)(request);
     return Reply{};
 }
 
