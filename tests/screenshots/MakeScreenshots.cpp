@@ -230,7 +230,8 @@ int main(int argc, char **argv)
         for (int number : {1, 2, 5, 9, 17})
             dialog.CheckBox(number)->setChecked(true);
         dialog.Button1Click();
-        QTest::qWait(200);
+        if (!QTest::qWaitFor([&dialog] { return !dialog.JobRunning(); }, 5000))
+            std::fprintf(stderr, "the outputs were not written\n");
         Save(&dialog, "digitalni-vystupy");
     });
     main.OkamDOUT1Click();

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 constexpr int TickWaitMs = 3000;
@@ -30,8 +34,12 @@ protected:
         Data.ModuleName = "KV-232   v.1.05";
     }
 
+    // A tick uses the test's inputs on the link's thread: the window closes first.
     void TearDown() override
     {
+        Release = true;
+        Dialog.reject();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Dialog.isVisible(); }, TickWaitMs));
         SetDecimalSeparator(std::nullopt);
         FakeLinkTest::TearDown();
     }
@@ -44,6 +52,15 @@ protected:
         Inputs.Attach();
         Dialog.Data = &Data;
         Dialog.show();
+    }
+
+    // In an exchange on the link's thread: holds it until the test lets it go, at most 10 s.
+    void HoldExchange()
+    {
+        Holding = true;
+        for (int k = 0; k < 10000 && !Release; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Holding = false;
     }
 
     // Waits for the timer's next tick to reach its last exchange and return.
@@ -62,6 +79,8 @@ protected:
     }
 
     FakeAnalogInputs Inputs;
+    std::atomic<bool> Holding = false;
+    std::atomic<bool> Release = false;
     TForm3 Dialog;
 };
 
@@ -125,53 +144,66 @@ TEST_F(TForm3Test, ShowsTheValuesOfAFourInputModuleInItsUnits)
     }
 }
 
-TEST_F(TForm3Test, TheTimerRestsDuringATickWhileEventsRunBeforeEachRequest)
+// The tick runs on the link's thread: the window's events run meanwhile, its timer rests.
+TEST_F(TForm3Test, TheTimerRestsDuringATickWhileTheWindowsEventsRun)
 {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> lastExchange = 0;
+    std::atomic<Clock::rep> pauseBetweenTicks = 0;
+    Inputs.OnRequest = [&](int exchange) {
+        if (exchange == 1)
+            HoldExchange();
+        const Clock::rep now = Clock::now().time_since_epoch().count();
+        if (exchange == 9)
+            pauseBetweenTicks = now - lastExchange;
+        lastExchange = now;
+    };
     constexpr int SlowExchangeMs = 150;
     bool timerActiveInTick = false;
-    int eventsSeen = 0;
-    int eventsPosted = 0;
-    QElapsedTimer sinceLastExchange;
-    qint64 pauseBetweenTicks = 0;
-    Inputs.OnRequest = [&](int exchange) {
-        timerActiveInTick = timerActiveInTick || Dialog.Timer1->isActive();
-        // An event posted during one request must have run by the next one.
-        if (exchange > 1) {
-            EXPECT_EQ(eventsSeen, eventsPosted) << "exchange " << exchange;
-        }
-        ++eventsPosted;
-        QTimer::singleShot(0, &Dialog, [&] { ++eventsSeen; });
-        if (exchange == 1)
-            QTest::qWait(SlowExchangeMs);
-        if (exchange == 9)
-            pauseBetweenTicks = sinceLastExchange.elapsed();
-        sinceLastExchange.start();
-    };
+    int eventsDuringTheHeldExchange = 0;
+    QElapsedTimer held;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        timerActiveInTick = timerActiveInTick || (Dialog.TickRunning() && Dialog.Timer1->isActive());
+        if (!Holding)
+            return;
+        if (++eventsDuringTheHeldExchange == 1)
+            held.start();
+        if (held.elapsed() >= SlowExchangeMs && eventsDuringTheHeldExchange >= 20)
+            Release = true;
+    });
+    sampler.start(1);
     ConnectAndShow();
     ASSERT_TRUE(WaitForExchanges(9));
+    EXPECT_GE(eventsDuringTheHeldExchange, 20);
     EXPECT_FALSE(timerActiveInTick);
     EXPECT_TRUE(Dialog.Timer1->isActive());
-    // A timer left running would have come back 400 ms after the slow tick began, some 250 ms
-    // after it ended; a coarse timer may fire 5 % early.
-    EXPECT_GT(pauseBetweenTicks, 350) << "a new period starts when the tick ends";
+    // A timer left running would have come back 400 ms after the slow tick began, before it
+    // ended; a coarse timer may fire 5 % early.
+    EXPECT_GT(std::chrono::nanoseconds(Clock::duration(pauseBetweenTicks.load())),
+              std::chrono::milliseconds(350))
+        << "a new period starts when the tick ends";
 }
 
-TEST_F(TForm3Test, ACloseDuringATickTakesEffectWhenTheTickReturns)
+// The close stops the tick's further requests and takes effect when the exchange returns.
+TEST_F(TForm3Test, ACloseDuringATickTakesEffectWhenTheExchangeReturns)
 {
-    int exchangesWhileVisible = 0;
     Inputs.OnRequest = [&](int exchange) {
         if (exchange == 2)
-            Dialog.Button1->click();
-        if (Dialog.isVisible())
-            ++exchangesWhileVisible;
+            HoldExchange();
     };
     ConnectAndShow();
-    ASSERT_TRUE(WaitForExchanges(8));
-    EXPECT_EQ(exchangesWhileVisible, 8) << "the tick runs to its end";
-    EXPECT_FALSE(Dialog.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Holding.load(); }, TickWaitMs));
+    Dialog.Button1->click();
+    QTest::qWait(30);
+    EXPECT_TRUE(Dialog.isVisible()) << "the exchange is still running";
+    Release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, TickWaitMs));
     EXPECT_EQ(Dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(Dialog.Timer1->isActive());
-    EXPECT_EQ(Dialog.Label18->text(), QStringLiteral("0 V")) << "the finished tick still showed its values";
+    QTest::qWait(50);
+    EXPECT_EQ(Inputs.Exchanges, 2) << "no request after the close";
+    EXPECT_EQ(Dialog.Label18->text(), QString()) << "a tick cut short shows nothing";
 }
 
 TEST_F(TForm3Test, AFailedRequestKeepsTheValuesAndPollingGoesOn)

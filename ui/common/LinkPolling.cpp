@@ -22,6 +22,8 @@ struct TLinkPolling::TRun {
     bool Active = true;
     bool Reading = false;
     std::function<void()> Stopped; // for the window once the reading that runs has ended
+    TCounts Counts;
+    std::chrono::steady_clock::time_point LastEnd{};
 
     void ToWindow(std::function<void()> show) const
     {
@@ -34,18 +36,22 @@ TLinkPolling::TLinkPolling(QObject *window) : Window(window) {}
 
 TLinkPolling::~TLinkPolling()
 {
-    if (!Current)
-        return;
-    std::unique_lock lock(Current->Mutex);
-    Current->Window = nullptr;
-    Current->Active = false;
-    Current->Idle.wait(lock, [this] { return !Current->Reading; });
+    for (const std::shared_ptr<TRun> &run : Runs) {
+        std::unique_lock lock(run->Mutex);
+        run->Window = nullptr;
+        run->Active = false;
+        run->Idle.wait(lock, [&run] { return !run->Reading; });
+    }
 }
 
-bool TLinkPolling::Start(std::uint8_t kind, std::int32_t handle, std::chrono::milliseconds interval, TPace pace,
-                         TRead read)
+bool TLinkPolling::Start(std::uint8_t kind, std::int32_t handle, std::chrono::milliseconds interval,
+                         TPace pace, TRead read)
 {
     Stop();
+    std::erase_if(Runs, [](const std::shared_ptr<TRun> &old) {
+        const std::lock_guard lock(old->Mutex);
+        return !old->Reading;
+    });
     auto run = std::make_shared<TRun>();
     run->Kind = kind;
     run->Handle = handle;
@@ -56,17 +62,17 @@ bool TLinkPolling::Start(std::uint8_t kind, std::int32_t handle, std::chrono::mi
     run->Due = std::chrono::steady_clock::now();
     if (!LinkPost(kind, handle, [run] { Step(run); }))
         return false;
-    Current = std::move(run);
+    Runs.push_back(std::move(run));
     return true;
 }
 
 void TLinkPolling::Stop(std::function<void()> stopped)
 {
-    if (Current) {
-        const std::lock_guard lock(Current->Mutex);
-        Current->Active = false;
-        if (Current->Reading)
-            Current->Stopped = std::exchange(stopped, nullptr);
+    for (const std::shared_ptr<TRun> &run : Runs) {
+        const std::lock_guard lock(run->Mutex);
+        run->Active = false;
+        if (run->Reading && stopped)
+            run->Stopped = std::exchange(stopped, nullptr);
     }
     if (stopped)
         stopped();
@@ -74,10 +80,10 @@ void TLinkPolling::Stop(std::function<void()> stopped)
 
 bool TLinkPolling::Running() const
 {
-    if (!Current)
+    if (Runs.empty())
         return false;
-    const std::lock_guard lock(Current->Mutex);
-    return Current->Active;
+    const std::lock_guard lock(Runs.back()->Mutex);
+    return Runs.back()->Active;
 }
 
 void TLinkPolling::Step(const std::shared_ptr<TRun> &run)
@@ -88,21 +94,38 @@ void TLinkPolling::Step(const std::shared_ptr<TRun> &run)
             return;
         run->Reading = true;
     }
+    const auto began = std::chrono::steady_clock::now();
     std::function<void()> show = run->Read();
     const auto now = std::chrono::steady_clock::now();
     const std::lock_guard lock(run->Mutex);
     run->Reading = false;
     run->Idle.notify_all();
+    if (run->Counts.Readings++ > 0)
+        run->Counts.Between += began - run->LastEnd;
+    run->Counts.Reading += now - began;
+    run->Counts.HandedOver += show ? 1 : 0;
+    run->LastEnd = now;
+    // The reading that ran when the window closed is still shown, as a tick's would be.
+    if (show)
+        run->ToWindow(std::move(show));
     if (!run->Active) {
         if (run->Stopped)
             run->ToWindow(std::move(run->Stopped));
         return;
     }
-    if (show)
-        run->ToWindow(std::move(show));
     if (run->Pace == TPace::AfterReading)
         run->Due = now + run->Interval;
     else
         run->Due = std::max(run->Due + run->Interval, now);
-    LinkPostAt(run->Kind, run->Handle, run->Due, [run] { Step(run); });
+    // A link closed meanwhile ends the polling.
+    if (!LinkPostAt(run->Kind, run->Handle, run->Due, [run] { Step(run); }))
+        run->Active = false;
+}
+
+TLinkPolling::TCounts TLinkPolling::Counts() const
+{
+    if (Runs.empty())
+        return {};
+    const std::lock_guard lock(Runs.back()->Mutex);
+    return Runs.back()->Counts;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QObject;
 
@@ -19,6 +20,13 @@ public:
     };
     // On the link's thread: what the window shows of one reading, or null when nothing changed.
     using TRead = std::function<std::function<void()>()>;
+    // What the readings since the last Start cost, for the benchmarks.
+    struct TCounts {
+        std::uint64_t Readings = 0;
+        std::uint64_t HandedOver = 0; // readings that reached the window
+        std::chrono::steady_clock::duration Reading{};
+        std::chrono::steady_clock::duration Between{}; // from the end of one reading to the next
+    };
 
     explicit TLinkPolling(QObject *window);
     // Stops, and waits for a reading that runs: it may use the window's members.
@@ -27,15 +35,18 @@ public:
     TLinkPolling &operator=(const TLinkPolling &) = delete;
 
     // The first reading at once, on the link's worker; false when there is no such link.
-    bool Start(std::uint8_t kind, std::int32_t handle, std::chrono::milliseconds interval, TPace pace, TRead read);
+    bool Start(std::uint8_t kind, std::int32_t handle, std::chrono::milliseconds interval, TPace pace,
+               TRead read);
     // No reading starts from now on; stopped runs on the window's thread once none runs.
     void Stop(std::function<void()> stopped = {});
     bool Running() const;
+    TCounts Counts() const;
 
 private:
     struct TRun;
     static void Step(const std::shared_ptr<TRun> &run);
 
     QObject *Window;
-    std::shared_ptr<TRun> Current;
+    // The current run last; a run stopped by a new Start may still be reading.
+    std::vector<std::shared_ptr<TRun>> Runs;
 };

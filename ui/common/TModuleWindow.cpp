@@ -136,7 +136,8 @@ bool TModuleWindow::StartLinkPolling(std::chrono::milliseconds interval, TLinkPo
 {
     if (!LinkReady(Data))
         return false;
-    PollingStopped = !LinkPolling.Start(Data->InterfaceKind, Data->LinkHandle, interval, pace, std::move(read));
+    PollingStopped =
+        !LinkPolling.Start(Data->InterfaceKind, Data->LinkHandle, interval, pace, std::move(read));
     return !PollingStopped;
 }
 
@@ -148,7 +149,8 @@ void TModuleWindow::RunTick()
     TickTook.start();
     InTick = true;
     if (std::optional<TLinkJobs::TWork> work = TickJob();
-        work && Jobs.Start(Data->InterfaceKind, Data->LinkHandle, std::move(*work), [this] { EndTick(); }))
+        work &&
+        TickJobs.Start(Data->InterfaceKind, Data->LinkHandle, std::move(*work), [this] { EndTick(); }))
         return;
     Timer1Timer();
     EndTick();
@@ -194,6 +196,7 @@ void TModuleWindow::done(int result)
     if (closing)
         return;
     Jobs.Stop();
+    TickJobs.Stop();
     LinkPolling.Stop([this] {
         PollingStopped = true;
         CloseIfIdle();
@@ -203,7 +206,7 @@ void TModuleWindow::done(int result)
 
 void TModuleWindow::CloseIfIdle()
 {
-    if (!CloseWhenIdle || InTick || HandlerJob || Jobs.Running() || !PollingStopped)
+    if (!CloseWhenIdle || JobRunning() || !PollingStopped)
         return;
     const int result = *CloseWhenIdle;
     CloseWhenIdle.reset();

@@ -27,6 +27,10 @@ class QVBoxLayout;
 // in flight when a handler starts its job runs first. A close asked for during a job stops its
 // further requests and takes effect when the exchange that runs returns.
 //
+// A work runs on the link's thread and may outlive the derived window's members while the window
+// is destroyed (the frame waits for it only in its own destructor): it uses copies of what it
+// needs, and hands what it changed back in the closure it returns.
+//
 // The timer Timer1 starts the tick: TickJob, or Timer1Timer at once when there is no job for it.
 // It never starts a tick while one runs, and a tick lasts until its result is shown. A window
 // that polls every few milliseconds instead keeps its reading on the link's thread
@@ -42,8 +46,11 @@ public:
 
     QString StatusPanelText() const;
     bool TickRunning() const { return InTick; }
-    // A tick, a handler's job or a reading on the link's thread runs or waits to be shown.
-    bool JobRunning() const { return InTick || HandlerJob || Jobs.Running(); }
+    // A tick or a handler's job runs or waits to be shown (the link polling is not counted).
+    bool JobRunning() const { return InTick || HandlerJob || Jobs.Running() || TickJobs.Running(); }
+    // The window's reading repeats on the link's thread.
+    bool LinkPollingRunning() const { return LinkPolling.Running(); }
+    TLinkPolling::TCounts LinkPollingCounts() const { return LinkPolling.Counts(); }
 
 protected:
     TModuleWindow(const QString &caption, QWidget *parent);
@@ -67,14 +74,15 @@ protected:
     // The same for the job that opens the link, on a thread of the window's own.
     bool StartJobAlone(TLinkJobs::TWork work, std::function<void()> finished = {});
     bool HandlerJobRunning() const { return HandlerJob; }
-    // The running jobs issue no further request; after runs once they have ended (at once when
-    // none runs).
+    // The running handler's job issues no further request; after runs once it has ended (at once
+    // when none runs). A tick goes on: only the close stops it.
     void StopJobs(std::function<void()> after = {});
     // Runs after now, or once the handler's job that runs has ended.
     void AfterHandlerJob(std::function<void()> after);
 
     // The window's reading repeated on the link's thread until the window closes.
-    bool StartLinkPolling(std::chrono::milliseconds interval, TLinkPolling::TPace pace, TLinkPolling::TRead read);
+    bool StartLinkPolling(std::chrono::milliseconds interval, TLinkPolling::TPace pace,
+                          TLinkPolling::TRead read);
 
     // Runs each time the window is shown, once its controls are in place.
     virtual void FormShow() {}
@@ -102,6 +110,7 @@ private:
     std::uint64_t TicksRun = 0;
     bool PollingResumed = false; // during the running tick
     QElapsedTimer TickTook;
-    TLinkJobs Jobs{this};
+    TLinkJobs Jobs{this};     // the handlers'
+    TLinkJobs TickJobs{this}; // stopped apart from them, by the close only
     TLinkPolling LinkPolling{this};
 };

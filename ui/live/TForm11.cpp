@@ -52,11 +52,18 @@ void TForm11::FormShow()
     if (Data == nullptr)
         return;
     ModuleAddress = Data->ModuleAddress;
-    // The timer stays for a window without a link.
-    if (StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::AfterReading,
-                         Polling.Read([target = Target()] { return ReadDigitalInputs(target); },
-                                      [this](const TWordRead &read) { ShowReading(read); })))
-        Timer1->stop();
+    StartReading();
+}
+
+// The timer stays for a window without a link.
+bool TForm11::StartReading()
+{
+    if (!StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::AfterReading,
+                          Polling.Read([target = Target()] { return ReadDigitalInputs(target); },
+                                       [this](const TWordRead &read) { ShowReading(read); })))
+        return false;
+    Timer1->stop();
+    return true;
 }
 
 TModuleTarget TForm11::Target() const
@@ -73,7 +80,10 @@ void TForm11::Timer1Timer()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    ShowReading(ReadDigitalInputs(Target()));
+    // The reading runs on the link's thread; without such a link the request fails at once and
+    // says why.
+    if (!StartReading())
+        ShowReading(ReadDigitalInputs(Target()));
 }
 
 void TForm11::ShowReading(const TWordRead &read)

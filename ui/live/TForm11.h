@@ -30,6 +30,7 @@ protected:
 
 private:
     TModuleTarget Target() const;
+    bool StartReading();
     void ShowReading(const TWordRead &read);
 
     TBitLabelGrid *Grid;

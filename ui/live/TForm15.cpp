@@ -59,11 +59,18 @@ void TForm15::FormShow()
     if (Data == nullptr)
         return;
     ModuleAddress = Data->ModuleAddress;
-    // The timer stays for a window without a link.
-    if (StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::Period,
-                         Polling.Read([target = Target()] { return ReadStatusRegister(target); },
-                                      [this](const TWordRead &read) { ShowReading(read); })))
-        Timer1->stop();
+    StartReading();
+}
+
+// The timer stays for a window without a link.
+bool TForm15::StartReading()
+{
+    if (!StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::Period,
+                          Polling.Read([target = Target()] { return ReadStatusRegister(target); },
+                                       [this](const TWordRead &read) { ShowReading(read); })))
+        return false;
+    Timer1->stop();
+    return true;
 }
 
 TModuleTarget TForm15::Target() const
@@ -80,7 +87,10 @@ void TForm15::Timer1Timer()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    ShowReading(ReadStatusRegister(Target()));
+    // The reading runs on the link's thread; without such a link the request fails at once and
+    // says why.
+    if (!StartReading())
+        ShowReading(ReadStatusRegister(Target()));
 }
 
 void TForm15::ShowReading(const TWordRead &read)
@@ -94,13 +104,12 @@ void TForm15::Button2Click()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    StartJob([this, target = Target()](const TLinkJob &) -> std::function<void()> {
+    // Asked for on the link's thread, so that the reading after the failure shows whatever it reads.
+    StartJob([this, target = Target(), polling = Polling](const TLinkJob &) -> std::function<void()> {
         const std::optional<std::string> failure = ClearStatusRegister(target);
         if (!failure)
             return nullptr;
-        return [this, text = *failure] {
-            SetStatus(QString::fromStdString(text));
-            Polling.ShowNextReading();
-        };
+        polling.ShowNextReading();
+        return [this, text = *failure] { SetStatus(QString::fromStdString(text)); };
     });
 }

@@ -34,6 +34,7 @@ protected:
 
 private:
     TModuleTarget Target() const;
+    bool StartReading();
     void ShowReading(const TWordRead &read);
 
     TBitLabelGrid *Grid;

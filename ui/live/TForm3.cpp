@@ -179,17 +179,18 @@ void TForm3::Timer1Timer()
     ShowTick(AnalogMonitorTick(Data, State, DecimalSeparator(), hooks));
 }
 
-// The timer rests from the first exchange to the last; the state the tick keeps is the job's
-// until it returns, and the window touches it only then.
+// The timer rests from the first exchange to the last. The tick works on a copy of the state it
+// keeps, which comes back with the result.
 std::optional<TLinkJobs::TWork> TForm3::TickJob()
 {
     if (!LinkReady(Data))
         return std::nullopt;
     PausePolling();
-    return [this, data = *Data, separator = DecimalSeparator()](const TLinkJob &job) {
+    return [this, data = *Data, state = State, separator = DecimalSeparator()](const TLinkJob &job) mutable {
         const TAnalogMonitorHooks hooks{{}, {}, [&job] { return job.Stopped(); }};
-        const TAnalogTickResult result = AnalogMonitorTick(&data, State, separator, hooks);
-        return [this, result] {
+        const TAnalogTickResult result = AnalogMonitorTick(&data, state, separator, hooks);
+        return [this, result, state] {
+            State = state;
             ResumePolling();
             ShowTick(result);
         };

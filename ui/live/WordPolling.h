@@ -13,8 +13,9 @@
 class TWordPolling {
 public:
     TLinkPolling::TRead Read(std::function<TWordRead()> read, std::function<void(const TWordRead &)> show);
-    // The window showed something of its own: the next reading is shown whatever it is.
-    void ShowNextReading() { State->ShowNext = true; }
+    // The window shows something of its own: the next reading is shown whatever it is. Copies
+    // share the state, for a job's work to ask for it on the link's thread.
+    void ShowNextReading() const { State->ShowNext = true; }
 
 private:
     struct TState {
