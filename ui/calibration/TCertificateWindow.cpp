@@ -371,14 +371,27 @@ void TCertificateWindow::CheckButtonClick()
 {
     if (ReportMissingLink())
         return;
-    SetStatus(tr(" Probíhá kontrolní měření."));
     const TCalibrationReport &report = Certificate_.Report;
-    const TCheckMeasurement check = MeasureCheckPoint(TargetOf(*Data), report.Input, report.RangeCode,
-                                                      report.Work.AppliedValue, ReadingWait);
+    // A second check does not start before this one has returned.
+    if (!StartJob(
+            [this, target = TargetOf(*Data), input = report.Input, range = report.RangeCode,
+             applied = report.Work.AppliedValue, wait = ReadingWait](const TLinkJob &) {
+                const TCheckMeasurement check = MeasureCheckPoint(target, input, range, applied, wait);
+                return [this, check, kind = target.Kind] { ShowCheck(check, kind); };
+            },
+            [this] { CheckButton->setEnabled(true); }))
+        return;
+    CheckButton->setEnabled(false);
+    SetStatus(tr(" Probíhá kontrolní měření."));
+}
+
+void TCertificateWindow::ShowCheck(const TCheckMeasurement &check, std::uint8_t interfaceKind)
+{
     if (check.ErrorCode != 0) {
-        SetStatus(QStringLiteral(" ") + Text(LinkErrorString(Data->InterfaceKind, check.ErrorCode)));
+        SetStatus(QStringLiteral(" ") + Text(LinkErrorString(interfaceKind, check.ErrorCode)));
         return;
     }
+    const TCalibrationReport &report = Certificate_.Report;
     Certificate_.AsLeftSpan = check.Point;
     TakeDetails();
     ShowReadings();
