@@ -908,8 +908,8 @@ TEST_F(TForm6WaitTest, NoLiveTickRunsInsideAStepsJob)
             << "no live reading between the step's requests";
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                const std::vector<std::string> trace = Traced();
-                return std::count(trace.begin(), trace.end(), "value 0") > 0;
+                const std::vector<std::string> later = Traced();
+                return std::count(later.begin(), later.end(), "value 0") > 0;
             },
             JobWaitMs))
             << "the live readings go on after it";
