@@ -36,8 +36,7 @@ std::string TTestPointRun::Instruction(char decimalSeparator) const
 {
     const auto percent = NextPercent();
     if (!percent)
-        return Phase_ == TPhase::None ? std::string()
-                                      : Translate("TestPointRun", "Konec kontrolních bodů.");
+        return Phase_ == TPhase::None ? std::string() : Translate("TestPointRun", "Konec kontrolních bodů.");
     const std::string value = NumberText(NominalOf(*percent, Range), decimalSeparator) + " " + UnitOf(Range);
     std::string text = Phase_ == TPhase::AsFound
                            ? Translate("TestPointRun", "Před kalibrací: přilož na vstup %1 "
@@ -52,13 +51,14 @@ std::string TTestPointRun::Instruction(char decimalSeparator) const
     return text;
 }
 
-TCheckMeasurement TTestPointRun::MeasureNext(const TModuleTarget &target, const TWait &wait)
+TCheckMeasurement TTestPointRun::MeasureNext(const TModuleTarget &target, const TWait &wait,
+                                             const TStopped &stopped)
 {
     if (!Active())
         return {};
     const double nominal = NominalOf(Results->Percents[Next], Range);
-    const TCheckMeasurement measured = MeasurePoint(target, Input, Range, nominal, Samples, wait);
-    if (measured.ErrorCode != 0)
+    const TCheckMeasurement measured = MeasurePoint(target, Input, Range, nominal, Samples, wait, stopped);
+    if (measured.ErrorCode != 0 || measured.Stopped)
         return measured;
     auto &points = Phase_ == TPhase::AsFound ? Results->AsFound : Results->AsLeft;
     points[Next] = measured.Point;

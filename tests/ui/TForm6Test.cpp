@@ -1,4 +1,5 @@
 #include "tests/fakes/FakeModule.h"
+#include "tests/ui/CalibrationWindowJobs.h"
 #include "tests/ui/HeldExchange.h"
 
 #include "calibration/CalibrationJournalLines.h"
@@ -35,16 +36,6 @@
 namespace {
 
 using TStep = TForm6::TStep;
-
-constexpr int JobWaitMs = 10000;
-
-// A press and the job it starts, to its end: then the test's thread is again the only one at the
-// fake module.
-void Press(TForm6 &dialog, QPushButton *button)
-{
-    button->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.JobRunning(); }, JobWaitMs));
-}
 
 const QString Rule(57, QLatin1Char('_'));
 const QString Choose = QStringLiteral("Vyber kalibrovaný vstup a rozsah, stiskni tlačítko Kalibrace.");
@@ -132,15 +123,6 @@ protected:
         Module.Sends = 0;
         Module.FailingSend = inExchanges;
         Module.FailingError = error;
-    }
-
-    // One tick of the live reading, to its end, with the timer then started again.
-    void Tick()
-    {
-        Dialog.Timer1->stop();
-        QMetaObject::invokeMethod(Dialog.Timer1, "timeout");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.JobRunning(); }, JobWaitMs));
-        Dialog.Timer1->start();
     }
 
     QStringList Log() const { return Dialog.Memo1->toPlainText().split(QLatin1Char('\n')); }
@@ -758,15 +740,15 @@ TEST_F(TForm6Test, LiveReadingFollowsTheInputAndSwitchesToMilliamperesAtKalibrac
     Open("KV-232   v.1.05");
     Module.SetReading(2, 12345, 6); // 0.012345 A
     Dialog.ComboBox2->setCurrentIndex(2);
-    Tick();
+    Tick(Dialog);
     EXPECT_EQ(SendRequest(0), (std::vector<std::int32_t>{1, 0, 2, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("0,012345")) << "amperes until Kalibrace";
     Dialog.ComboBox1->setCurrentIndex(0);
-    Tick();
+    Tick(Dialog);
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("0,012345")) << "the range box alone changes no unit";
 
     Start(2, 0);
-    Tick();
+    Tick(Dialog);
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("12,345"));
     const struct {
         std::int32_t Scaled;
@@ -781,12 +763,12 @@ TEST_F(TForm6Test, LiveReadingFollowsTheInputAndSwitchesToMilliamperesAtKalibrac
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Shown);
         Module.SetReading(2, c.Scaled, c.Places);
-        Tick();
+        Tick(Dialog);
         EXPECT_EQ(Dialog.Edit3->text(), QString::fromUtf8(c.Shown));
     }
 
     FailNextSend(1);
-    Tick();
+    Tick(Dialog);
     EXPECT_TRUE(Dialog.Edit3->text().isEmpty());
     EXPECT_EQ(Status(), QStringLiteral(" modul neodpovídá"));
 }
@@ -1041,6 +1023,77 @@ TEST_F(TForm6WaitTest, AWindowDestroyedDuringALongWaitEndsOnceTheExchangeReturns
     EXPECT_TRUE(AfterTheSpanReading(Traced()).empty()) << "no record written once the window is gone";
     EXPECT_FALSE(BusyCursorShown());
     QTest::qWait(50); // what the step would have shown is gone with the window
+}
+
+TEST_F(TForm6WaitTest, ZrusitPressedDuringATestPointStopsItsSamplesAndCancels)
+{
+    Dialog.SetSettingsFiles({Records.Path() / "Ostracfg.ini", Records.Path() / "Ostracfg.ini"});
+    Open();
+    Start(0, 0);
+    ASSERT_TRUE(Dialog.PointButton->isEnabled());
+    const QStringList before = Log();
+    TraceAndHold([](const std::array<std::uint8_t, 8> &request) { return request[1] == 0; });
+    Holding = true;
+    bool cancelledInside = true;
+    Held.WhileHeld([&] {
+        if (!BusyCursorShown())
+            return false;
+        PressAsTheUser(Dialog.Button4);
+        cancelledInside = Logged(CancelledLine);
+        return true;
+    });
+    Dialog.PointButton->click();
+    EXPECT_EQ(Status(), QStringLiteral(" Probíhá měření kontrolního bodu."));
+    EXPECT_FALSE(Dialog.SkipPointButton->isEnabled());
+
+    WaitForJobs(Dialog);
+    EXPECT_FALSE(cancelledInside);
+    EXPECT_EQ(Traced(), std::vector<std::string>{"value 0"}) << "no sample after the stop";
+    EXPECT_EQ(Log(), before + Cancelled);
+    EXPECT_EQ(Status(), QStringLiteral(" "));
+    EXPECT_FALSE(Dialog.Points().AsFound[0].has_value());
+    EXPECT_FALSE(Dialog.PointButton->isEnabled()) << "the points as found end with the calibration";
+}
+
+// The certificate window's check: the button rests while it runs, and a close meanwhile takes
+// effect when the sample that runs returns.
+TEST_F(TForm6WaitTest, TheCertificateWindowClosedDuringTheCheckClosesOnceTheSampleReturns)
+{
+    Data.ModuleName = "KV-430   v.1.05";
+    Connect();
+    TCertificateWindow window;
+    window.Data = &Data;
+    window.SetSettingsFiles({Records.Path() / "Ostracfg.ini", Records.Path() / "Ostracfg.ini"});
+    window.SetRecordPlace({Records.Path(), "", {}});
+    TCalibrationCertificate certificate;
+    certificate.Report.Work.AppliedValue = 10.0;
+    window.SetCertificate(certificate, Records.Path());
+    window.show();
+    Module.SetReading(0, 10);
+
+    // Undisturbed, the check takes its five samples.
+    TraceAndHold([](const std::array<std::uint8_t, 8> &request) { return request[1] == 0; });
+    Press(window, window.CheckButton);
+    EXPECT_EQ(Traced().size(), 5u);
+    ASSERT_TRUE(window.Certificate().AsLeftSpan.has_value());
+    EXPECT_DOUBLE_EQ(window.Certificate().AsLeftSpan->Reading, 10.0);
+
+    Holding = true;
+    bool closedInside = true;
+    Held.WhileHeld([&] {
+        if (!BusyCursorShown())
+            return false;
+        PressAsTheUser(window.CloseButton);
+        closedInside = !window.isVisible();
+        return true;
+    });
+    window.CheckButton->click();
+    EXPECT_FALSE(window.CheckButton->isEnabled());
+    EXPECT_EQ(window.StatusPanelText(), QStringLiteral(" Probíhá kontrolní měření."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, JobWaitMs));
+    EXPECT_FALSE(closedInside);
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_EQ(Traced(), std::vector<std::string>{"value 0"}) << "no sample after the close";
 }
 
 } // namespace

@@ -384,9 +384,15 @@ void TForm6::PointButtonClick()
         return;
     // The samples have the link to themselves: no tick and no step runs between them.
     if (!StartStep([this, run = Run, target = TargetOf(*Data), wait = ReadingWait,
-                    kind = Data->InterfaceKind](const TLinkJob &) {
-            const TCheckMeasurement measured = run->PointRun.MeasureNext(target, wait);
+                    kind = Data->InterfaceKind](const TLinkJob &job) {
+            const TCheckMeasurement measured =
+                run->PointRun.MeasureNext(target, wait, [&job] { return job.Stopped(); });
             return [this, measured, kind] {
+                // Stopped by "Zrušit": the point stays next, unless the cancellation ends the points.
+                if (measured.Stopped) {
+                    SetStatus(QStringLiteral(" "));
+                    return;
+                }
                 if (measured.ErrorCode != 0) {
                     SetStatus(QStringLiteral(" ") +
                               QString::fromStdString(LinkErrorString(kind, measured.ErrorCode)));
