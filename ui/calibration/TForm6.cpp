@@ -188,8 +188,13 @@ TCalibrationProcedure::TView TForm6::View()
             [] { return RunningJob != nullptr && RunningJob->Stopped(); }};
 }
 
+// The controls rest before the job starts: from then on the link's thread has the calibration.
 bool TForm6::StartStep(TLinkJobs::TWork work)
 {
+    if (StepRunning)
+        return false;
+    StepRunning = true;
+    ShowStep();
     const bool started = StartJob(
         [work = std::move(work)](const TLinkJob &job) {
             const TRunningJob running(job);
@@ -199,8 +204,8 @@ bool TForm6::StartStep(TLinkJobs::TWork work)
             StepRunning = false;
             ShowStep();
         });
-    if (started) {
-        StepRunning = true;
+    if (!started) {
+        StepRunning = false;
         ShowStep();
     }
     return started;
