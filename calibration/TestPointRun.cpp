@@ -36,7 +36,8 @@ std::string TTestPointRun::Instruction(char decimalSeparator) const
 {
     const auto percent = NextPercent();
     if (!percent)
-        return Phase_ == TPhase::None ? std::string() : Translate("TestPointRun", "Konec kontrolních bodů.");
+        return Phase_ == TPhase::None ? std::string()
+                                      : Translate("TestPointRun", "Konec kontrolních bodů.");
     const std::string value = NumberText(NominalOf(*percent, Range), decimalSeparator) + " " + UnitOf(Range);
     std::string text = Phase_ == TPhase::AsFound
                            ? Translate("TestPointRun", "Před kalibrací: přilož na vstup %1 "
