@@ -100,6 +100,13 @@ void LiveDialog(const char *name)
     });
 }
 
+// A window's handler returns before the module has answered: the picture waits for its job.
+void Finish(const TModuleWindow &window)
+{
+    if (!QTest::qWaitFor([&] { return !window.JobRunning(); }, 10000))
+        std::fprintf(stderr, "%s: a job did not end\n", window.metaObject()->className());
+}
+
 // The applied value on the simulated input, as the technician switches the source.
 void ApplySource(kvsim::SimulatedBus &bus, int input, double value)
 {
@@ -125,18 +132,22 @@ void Certificate(kvsim::SimulatedBus &bus, const std::filesystem::path &records)
         dialog.ComboBox2Change();
         dialog.ComboBox1->setCurrentIndex(0);
         dialog.Button1Click();
+        Finish(dialog);
         const auto points = [&] {
             for (const double volts : {0.0, 2.5, 5.0, 7.5, 10.0}) {
                 ApplySource(bus, 0, volts);
                 dialog.PointButtonClick();
+                Finish(dialog);
             }
         };
         points();
         ApplySource(bus, 0, 0.0);
         dialog.Button2Click();
+        Finish(dialog);
         ApplySource(bus, 0, 9.5);
         dialog.Edit2->setText(Decimal("9.5"));
         dialog.Button2Click();
+        Finish(dialog);
         points();
         ApplySource(bus, 0, 9.5);
         dialog.SetCertificateWindowRunner(
@@ -164,6 +175,7 @@ void Certificate(kvsim::SimulatedBus &bus, const std::filesystem::path &records)
                 window.AmbientEdit->setText(Decimal("22.5"));
                 window.HumidityEdit->setText(QStringLiteral("45"));
                 window.CheckButton->click();
+                Finish(window);
                 QTest::qWait(100);
                 Save(&window, "kalibracni-protokol");
                 window.close();
@@ -242,6 +254,7 @@ int main(int argc, char **argv)
         dialog.ComboBox2->setCurrentIndex(0);
         dialog.ComboBox2Change();
         dialog.Button1Click();
+        Finish(dialog);
         QTest::qWait(LiveMs);
         Save(&dialog, "kalibrace");
     });
