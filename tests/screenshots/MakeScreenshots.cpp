@@ -87,7 +87,8 @@ void ConfigDialog(const char *name)
 {
     WhenOpened<TConfigDialog>([name](TConfigDialog &dialog) {
         dialog.Button2Click();
-        QTest::qWait(200);
+        QTest::qWaitFor([&dialog] { return !dialog.JobRunning(); }, 5000);
+        QTest::qWait(100);
         Save(&dialog, name);
     });
 }
