@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -60,6 +63,8 @@ QString DialogEndToEnd::Connect(const Transport &transport, const QString &modul
     dialog.Edit1->setText(moduleAddress);
     dialog.ComboBox1->setCurrentIndex(speedCode);
     dialog.Button1Click();
+    if (!QTest::qWaitFor([&dialog] { return !dialog.StartRunning(); }, 30000))
+        ADD_FAILURE() << "the start did not end";
     return dialog.Panel1->text();
 }
 
