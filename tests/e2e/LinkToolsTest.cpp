@@ -47,6 +47,17 @@ protected:
         dialog.ComboBox1->setCurrentIndex(SpeedCode9600);
     }
 
+    // A KV-430 at address 1 on the served bus, and the dialog's link to it.
+    void ConnectToTheModuleAtOne(TFormPripojeni &dialog)
+    {
+        AddModule(ModuleModel::KV430, 1);
+        Serve(Vexlink2);
+        Prepare(dialog);
+        dialog.Button1Click();
+        ASSERT_TRUE(StartEnded(dialog));
+        ASSERT_TRUE(Data.Connected);
+    }
+
     // A module that answers only while the line runs at the speed its memory holds.
     void AddModuleListeningAt(kvsim::ModuleModel model, std::uint8_t address, unsigned baud)
     {
@@ -171,13 +182,8 @@ TEST_F(LinkTools, APortHeldByALockFileIsRefusedAndBothWindowsNameItsHolder)
 
 TEST_F(LinkTools, DiagnosticsCountATimeoutOfTheSimulatedModule)
 {
-    AddModule(ModuleModel::KV430, 1);
-    Serve(Vexlink2);
     TFormPripojeni dialog;
-    Prepare(dialog);
-    dialog.Button1Click();
-    ASSERT_TRUE(StartEnded(dialog));
-    ASSERT_TRUE(Data.Connected);
+    ASSERT_NO_FATAL_FAILURE(ConnectToTheModuleAtOne(dialog));
 
     // The driver tries twice: both attempts go unanswered.
     kvsim::FaultRule silence;
@@ -338,13 +344,8 @@ TEST_F(LinkTools, StopEndsTheSearchAndTheWindowCanConnectAgain)
 // afterwards; on another interface both links are open at once.
 TEST_F(LinkTools, TheConnectionGivesWayOnlyToASearchOfItsOwnDevice)
 {
-    AddModule(ModuleModel::KV430, 1);
-    Serve(Vexlink2);
     TFormPripojeni dialog;
-    Prepare(dialog);
-    dialog.Button1Click();
-    ASSERT_TRUE(StartEnded(dialog));
-    ASSERT_TRUE(Data.Connected);
+    ASSERT_NO_FATAL_FAILURE(ConnectToTheModuleAtOne(dialog));
     {
         TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
         StartSearch(search, 1, 1);
@@ -387,13 +388,8 @@ TEST_F(LinkTools, TheConnectionGivesWayOnlyToASearchOfItsOwnDevice)
 // The close waits for the search to stop, which the window serves events for meanwhile.
 TEST_F(LinkTools, ACloseDuringTheSearchTakesEffectOnceItStoppedAndTheConnectionIsBack)
 {
-    AddModule(ModuleModel::KV430, 1);
-    Serve(Vexlink2);
     TFormPripojeni dialog;
-    Prepare(dialog);
-    dialog.Button1Click();
-    ASSERT_TRUE(StartEnded(dialog));
-    ASSERT_TRUE(Data.Connected);
+    ASSERT_NO_FATAL_FAILURE(ConnectToTheModuleAtOne(dialog));
 
     TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
     StartSearch(search, 0, 255);
