@@ -12,12 +12,13 @@
 #include "ui/config/TForm13.h"
 #include "ui/config/TForm14.h"
 #include "ui/connection/TFormPripojeni.h"
-#include "ui/live/TForm3.h"
 #include "ui/live/TForm11.h"
 #include "ui/live/TForm15.h"
+#include "ui/live/TForm3.h"
 #include "ui/live/TForm9.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <new>
+#include <utility>
 
 namespace {
 constexpr std::array<int, 4> PanelWidths{140, 80, 120, 50};
@@ -160,8 +162,16 @@ void TForm1::FormClose()
     Data_.reset();
 }
 
+// While a dialog runs, a job of its own may still use the record and the link: the dialog is
+// asked to close (it closes once its job has ended) and the window closes after it.
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (Opened != nullptr) {
+        CloseWhenDialogEnds = true;
+        Opened->close();
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -172,7 +182,11 @@ template <typename Dialog> void TForm1::OpenDialog()
         return;
     Dialog dialog(this);
     dialog.Data = Data_.get();
+    Opened = &dialog;
     dialog.exec();
+    Opened = nullptr;
+    if (std::exchange(CloseWhenDialogEnds, false))
+        close();
 }
 
 void TForm1::Pipojen1Click()

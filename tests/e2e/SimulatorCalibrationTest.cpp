@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,7 @@ TEST_P(SimulatorCalibration, TheDocumentedStepsCalibrateAIN0AndCertifyIt)
         connection.Data = &Data;
         connection.show();
         connection.Button1Click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !connection.StartRunning(); }, 30000));
         ASSERT_TRUE(connection.Panel1->text().startsWith(QStringLiteral("Připojení úspěšně")))
             << connection.Panel1->text().toStdString();
     }

@@ -81,13 +81,17 @@ void Connect(TFormPripojeni &dialog, std::uint16_t udpPort)
     dialog.Edit1->setText(QString::number(ModuleAddress));
     dialog.ComboBox1->setCurrentIndex(4);
     dialog.Button1Click();
+    if (!QTest::qWaitFor([&dialog] { return !dialog.StartRunning(); }, 10000))
+        std::fprintf(stderr, "the start of the link did not end\n");
 }
 
 void ConfigDialog(const char *name)
 {
     WhenOpened<TConfigDialog>([name](TConfigDialog &dialog) {
         dialog.Button2Click();
-        QTest::qWait(200);
+        if (!QTest::qWaitFor([&dialog] { return !dialog.JobRunning(); }, 5000))
+            std::fprintf(stderr, "%s: the read did not end\n", name);
+        QTest::qWait(100);
         Save(&dialog, name);
     });
 }
