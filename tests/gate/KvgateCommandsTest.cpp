@@ -64,10 +64,10 @@ TEST_F(KvgateCommandsTest, ARetainedSetIsNeverWritten)
              StopBroker();
              StartBroker();
          }},
-        {"after a bus process restart",
+        {"after a reload restarts the bus",
          [&] {
-             for (const pid_t bus : BusProcesses())
-                 ::kill(bus, SIGKILL);
+             WriteConfig("modules = 1\ndout writes = 1\nain period = 900\n");
+             Gateway->Signal(SIGHUP);
          }},
     };
     for (const auto &c : cases) {
