@@ -63,11 +63,13 @@ protected:
         Holding = false;
     }
 
-    // Waits for the timer's next tick to reach its last exchange and return.
-    bool WaitForExchanges(int exchanges)
+    // Waits until the window has been handed that many ticks' results, and has shown them.
+    bool WaitForTicks(std::uint64_t ticks)
     {
-        return QTest::qWaitFor([&] { return Inputs.Exchanges >= exchanges && !Dialog.TickRunning(); },
-                               TickWaitMs);
+        const bool handedOver =
+            QTest::qWaitFor([&] { return Dialog.LinkPollingCounts().HandedOver >= ticks; }, TickWaitMs);
+        QCoreApplication::sendPostedEvents();
+        return handedOver;
     }
 
     QStringList ValueTexts() const
@@ -128,7 +130,8 @@ TEST_F(TForm3Test, ShowsTheValuesOfAFourInputModuleInItsUnits)
                      {0x20, 0x4E, 0x00, 6}};
     ConnectAndShow();
     EXPECT_EQ(Dialog.MonitorState().ModuleAddress, 6);
-    ASSERT_TRUE(WaitForExchanges(8));
+    ASSERT_TRUE(WaitForTicks(1));
+    EXPECT_EQ(Inputs.Exchanges, 8) << "the ranges once, then the values";
     EXPECT_EQ(ValueTexts(), (QStringList{"12,340 mA", "0,000 mA", "10,000 mA", "20,000 mA", "---      ",
                                          "---      ", "---      ", "---      "}));
     EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Bez chyby"));
@@ -144,8 +147,8 @@ TEST_F(TForm3Test, ShowsTheValuesOfAFourInputModuleInItsUnits)
     }
 }
 
-// The tick runs on the link's thread: the window's events run meanwhile, its timer rests.
-TEST_F(TForm3Test, TheTimerRestsDuringATickWhileTheWindowsEventsRun)
+// The tick runs on the link's thread, which times the next one: the window's events run meanwhile.
+TEST_F(TForm3Test, ATickRunsOnTheLinksThreadWhileTheWindowsEventsRun)
 {
     using Clock = std::chrono::steady_clock;
     std::atomic<Clock::rep> lastExchange = 0;
@@ -159,12 +162,10 @@ TEST_F(TForm3Test, TheTimerRestsDuringATickWhileTheWindowsEventsRun)
         lastExchange = now;
     };
     constexpr int SlowExchangeMs = 150;
-    bool timerActiveInTick = false;
     int eventsDuringTheHeldExchange = 0;
     QElapsedTimer held;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        timerActiveInTick = timerActiveInTick || (Dialog.TickRunning() && Dialog.Timer1->isActive());
         if (!Holding)
             return;
         if (++eventsDuringTheHeldExchange == 1)
@@ -174,12 +175,12 @@ TEST_F(TForm3Test, TheTimerRestsDuringATickWhileTheWindowsEventsRun)
     });
     sampler.start(1);
     ConnectAndShow();
-    ASSERT_TRUE(WaitForExchanges(9));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Inputs.Exchanges >= 9; }, TickWaitMs));
     EXPECT_GE(eventsDuringTheHeldExchange, 20);
-    EXPECT_FALSE(timerActiveInTick);
-    EXPECT_TRUE(Dialog.Timer1->isActive());
-    // A timer left running would have come back 400 ms after the slow tick began, before it
-    // ended; a coarse timer may fire 5 % early.
+    EXPECT_TRUE(Dialog.LinkPollingRunning());
+    EXPECT_FALSE(Dialog.Timer1->isActive()) << "the window's timer only serves a window without a link";
+    // A period counted from the slow tick's start would have ended before the tick did; a coarse
+    // timer may fire 5 % early.
     EXPECT_GT(std::chrono::nanoseconds(Clock::duration(pauseBetweenTicks.load())),
               std::chrono::milliseconds(350))
         << "a new period starts when the tick ends";
@@ -210,18 +211,19 @@ TEST_F(TForm3Test, AFailedRequestKeepsTheValuesAndPollingGoesOn)
 {
     Inputs.Values.fill({0x39, 0x30, 0x00, 3});
     ConnectAndShow();
-    ASSERT_TRUE(WaitForExchanges(8));
+    ASSERT_TRUE(WaitForTicks(1));
     const QStringList shown = ValueTexts();
     ASSERT_EQ(shown.front(), QStringLiteral("12,345 V"));
 
     Inputs.Values.fill({0x01, 0x00, 0x00, 0});
     Inputs.FailingExchange = 8 + 3;
-    ASSERT_TRUE(WaitForExchanges(8 + 3));
+    ASSERT_TRUE(WaitForTicks(2));
     EXPECT_EQ(ValueTexts(), shown);
     EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Modul neodpovídá"));
-    EXPECT_TRUE(Dialog.Timer1->isActive());
+    EXPECT_TRUE(Dialog.LinkPollingRunning());
 
-    ASSERT_TRUE(WaitForExchanges(8 + 3 + 4)) << "the next tick reads the values only";
+    ASSERT_TRUE(WaitForTicks(3));
+    EXPECT_EQ(Inputs.Exchanges, 8 + 3 + 4) << "the next tick reads the values only";
     EXPECT_EQ(Dialog.Label18->text(), QStringLiteral("1 V"));
     EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Bez chyby"));
 }
@@ -232,7 +234,7 @@ TEST_F(TForm3Test, TheTrendTakesEveryTickThatReadAllValuesAndAsksTheModuleNothin
     Inputs.Ranges = {4, 4, 4, 4};
     Inputs.Values.fill({0xD2, 0x04, 0x00, 5}); // 12.34 mA
     ConnectAndShow();
-    ASSERT_TRUE(WaitForExchanges(8));
+    ASSERT_TRUE(WaitForTicks(1));
     ASSERT_EQ(Dialog.Trend().Size(), 1u);
     EXPECT_EQ(Dialog.Trend().InputCount(), 4);
     EXPECT_EQ(Dialog.Trend().InputUnits()[0], "mA");
@@ -244,9 +246,9 @@ TEST_F(TForm3Test, TheTrendTakesEveryTickThatReadAllValuesAndAsksTheModuleNothin
     EXPECT_EQ(trend->Series[0]->count(), 1) << "what was read before the window opened";
 
     Inputs.FailingExchange = 8 + 2;
-    ASSERT_TRUE(WaitForExchanges(8 + 2));
+    ASSERT_TRUE(WaitForTicks(2));
     EXPECT_EQ(Dialog.Trend().Size(), 1u) << "a failed tick leaves a gap";
-    ASSERT_TRUE(WaitForExchanges(8 + 2 + 4));
+    ASSERT_TRUE(WaitForTicks(3));
     ASSERT_EQ(Dialog.Trend().Size(), 2u);
     EXPECT_FALSE(Dialog.Trend().At(0).AfterGap);
     EXPECT_TRUE(Dialog.Trend().At(1).AfterGap);
@@ -254,6 +256,8 @@ TEST_F(TForm3Test, TheTrendTakesEveryTickThatReadAllValuesAndAsksTheModuleNothin
     ASSERT_EQ(trend->EarlierStretches[0].size(), 1u);
     EXPECT_EQ(trend->EarlierStretches[0][0]->count(), 1);
     EXPECT_EQ(Inputs.Exchanges, 8 + 2 + 4) << "the trend has no poller of its own";
+    const TLinkPolling::TCounts counts = Dialog.LinkPollingCounts();
+    EXPECT_EQ(counts.HandedOver, counts.Readings) << "each tick reaches the trend";
 
     Dialog.TrendButton->click();
     EXPECT_EQ(Dialog.TrendWindow(), trend) << "one trend window per monitor";

@@ -175,26 +175,40 @@ std::int64_t WallClockMs()
 
 void TForm3::Timer1Timer()
 {
+    if (LinkReady(Data) && StartReading())
+        return;
+    // Without a link the tick says so; over a handle no link answers to its request fails at once.
     const TAnalogMonitorHooks hooks{[this] { PausePolling(); }, [this] { ResumePolling(); }, {}};
     ShowTick(AnalogMonitorTick(Data, State, DecimalSeparator(), hooks));
 }
 
-// The timer rests from the first exchange to the last. The tick works on a copy of the state it
-// keeps, which comes back with the result.
-std::optional<TLinkJobs::TWork> TForm3::TickJob()
+// The reading keeps its copy of the state on the link's thread and hands it back with each tick
+// it shows. A tick cut short by the close shows nothing.
+bool TForm3::StartReading()
 {
-    if (!LinkReady(Data))
-        return std::nullopt;
-    PausePolling();
-    return [this, data = *Data, state = State, separator = DecimalSeparator()](const TLinkJob &job) mutable {
-        const TAnalogMonitorHooks hooks{{}, {}, [&job] { return job.Stopped(); }};
-        const TAnalogTickResult result = AnalogMonitorTick(&data, state, separator, hooks);
-        return [this, result, state] {
+    Closing->store(false);
+    auto read = [this, data = *Data, state = State, separator = DecimalSeparator(),
+                 closing = Closing]() mutable -> std::function<void()> {
+        const TAnalogMonitorHooks hooks{{}, {}, [&closing] { return closing->load(); }};
+        TAnalogTickResult result = AnalogMonitorTick(&data, state, separator, hooks);
+        if (result.Outcome == TAnalogTickOutcome::NoData)
+            return nullptr;
+        return [this, result = std::move(result), state] {
             State = state;
-            ResumePolling();
             ShowTick(result);
         };
     };
+    if (!StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::AfterReading,
+                          std::move(read)))
+        return false;
+    Timer1->stop();
+    return true;
+}
+
+void TForm3::done(int result)
+{
+    Closing->store(true);
+    TModuleWindow::done(result);
 }
 
 void TForm3::ShowTick(const TAnalogTickResult &result)
