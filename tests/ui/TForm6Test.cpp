@@ -780,6 +780,8 @@ TEST_F(TForm6Test, OnlyAChangedLiveReadingReachesTheWindow)
     Module.SetReading(0, 5004, 3);
     Tick(Dialog);
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("5,004"));
+    EXPECT_TRUE(Dialog.LinkPollingRunning());
+    EXPECT_FALSE(Dialog.Timer1->isActive()) << "the timer only waits for a link";
     ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog.LinkPollingCounts().Readings >= 3; }, JobWaitMs));
     EXPECT_EQ(Dialog.LinkPollingCounts().HandedOver, 1u) << "the same value twice more";
 
