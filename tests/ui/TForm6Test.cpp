@@ -773,6 +773,23 @@ TEST_F(TForm6Test, LiveReadingFollowsTheInputAndSwitchesToMilliamperesAtKalibrac
     EXPECT_EQ(Status(), QStringLiteral(" modul neodpovídá"));
 }
 
+// The reading goes on every 500 ms on the link's thread; the window gets only what changes.
+TEST_F(TForm6Test, OnlyAChangedLiveReadingReachesTheWindow)
+{
+    Open();
+    Module.SetReading(0, 5004, 3);
+    Tick(Dialog);
+    EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("5,004"));
+    EXPECT_TRUE(Dialog.LinkPollingRunning());
+    EXPECT_FALSE(Dialog.Timer1->isActive()) << "the timer only waits for a link";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog.LinkPollingCounts().Readings >= 3; }, JobWaitMs));
+    EXPECT_EQ(Dialog.LinkPollingCounts().HandedOver, 1u) << "the same value twice more";
+
+    Module.SetReading(0, 5010, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Dialog.Edit3->text() == QStringLiteral("5,010"); }, JobWaitMs));
+    EXPECT_EQ(Dialog.LinkPollingCounts().HandedOver, 2u);
+}
+
 TEST_F(TForm6Test, ClosingInTheSpanStepWritesNothingAndTheRangeStays)
 {
     Open();
@@ -851,12 +868,20 @@ protected:
 const QString CancelledLine = QStringLiteral("Kalibrace vstupu zrušena !");
 
 // The settle pauses before the raw readings and between the samples of a point are waited on the
-// link's thread: a live tick that comes due meanwhile runs only after the step's last request.
-TEST_F(TForm6WaitTest, NoLiveTickRunsInsideAStepsJob)
+// link's thread: a live reading that comes due meanwhile runs only after the step's last request.
+TEST_F(TForm6WaitTest, NoLiveReadingRunsInsideAStepsJob)
 {
     Open();
-    TraceAndHold([](const auto &) { return false; });
+    std::atomic<bool> slow = false;
+    TraceAndHold([&slow](const std::array<std::uint8_t, 8> &request) {
+        // The step's first request outlasts the live reading's period.
+        if (!(request[1] == 0 && request[2] == 0) && slow.exchange(false))
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return false;
+    });
+    Holding = true;
     Dialog.SetReadingWait(SleepFor);
+    Tick(Dialog);
     const struct {
         const char *What;
         std::function<void()> Prepare;
@@ -878,15 +903,15 @@ TEST_F(TForm6WaitTest, NoLiveTickRunsInsideAStepsJob)
         SCOPED_TRACE(step.What);
         step.Prepare();
         Traced();
-        Dialog.Timer1->start(1); // due all through the step
+        slow = true;
         step.Button->click();
         ASSERT_TRUE(QTest::qWaitFor(step.Done, JobWaitMs));
         const std::vector<std::string> trace = Traced();
-        ASSERT_GE(trace.size(), step.Requests);
-        EXPECT_NE(trace.front(), "value 0");
-        EXPECT_EQ(
-            std::count(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(step.Requests), "value 0"),
-            0)
+        // A reading that ran when the step was pressed comes first.
+        const auto first =
+            std::find_if(trace.begin(), trace.end(), [](const std::string &r) { return r != "value 0"; });
+        ASSERT_GE(trace.end() - first, static_cast<std::ptrdiff_t>(step.Requests));
+        EXPECT_EQ(std::count(first, first + static_cast<std::ptrdiff_t>(step.Requests), "value 0"), 0)
             << "no live reading between the step's requests";
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
@@ -895,7 +920,6 @@ TEST_F(TForm6WaitTest, NoLiveTickRunsInsideAStepsJob)
             },
             JobWaitMs))
             << "the live readings go on after it";
-        Dialog.Timer1->stop();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.JobRunning(); }, JobWaitMs));
     }
 }
@@ -958,7 +982,7 @@ TEST_F(TForm6WaitTest, CancelPressedDuringALongWaitStopsTheStepAndClosesOnceTheE
     EXPECT_TRUE(AfterTheSpanReading(Traced()).empty());
 }
 
-TEST_F(TForm6WaitTest, CancelPressedDuringALiveTickClosesOnceItsExchangeReturns)
+TEST_F(TForm6WaitTest, CancelPressedDuringALiveReadingClosesOnceItsExchangeReturns)
 {
     Open();
     TraceAndHold([](const std::array<std::uint8_t, 8> &request) { return request[1] == 0; });
@@ -973,7 +997,30 @@ TEST_F(TForm6WaitTest, CancelPressedDuringALiveTickClosesOnceItsExchangeReturns)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, JobWaitMs));
     EXPECT_FALSE(closedInside);
-    EXPECT_EQ(Traced(), std::vector<std::string>{"value 0"}) << "no tick after the close";
+    EXPECT_EQ(Traced(), std::vector<std::string>{"value 0"}) << "no reading after the close";
+}
+
+// The check measurement has the link to itself: the live reading asks nothing meanwhile.
+TEST_F(TForm6WaitTest, TheLiveReadingRestsWhileTheCertificateWindowIsOpen)
+{
+    Open();
+    ToSpanStep();
+    Dialog.Edit2->setText(QStringLiteral("10,0"));
+    Confirm(30010);
+    ASSERT_TRUE(Dialog.ReportButton->isEnabled());
+    TraceAndHold([](const auto &) { return false; });
+    Tick(Dialog);
+    std::vector<std::string> during{"not run"};
+    Dialog.SetCertificateWindowRunner([&](TCertificateWindow &) {
+        Traced();
+        const std::uint64_t readings = Dialog.LinkPollingCounts().Readings;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return Dialog.LinkPollingCounts().Readings >= readings + 2; }, JobWaitMs));
+        during = Traced();
+    });
+    Press(Dialog, Dialog.ReportButton);
+    EXPECT_TRUE(during.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Traced().empty(); }, JobWaitMs)) << "and goes on after it";
 }
 
 // The window's end waits for the exchange that runs, without an event loop of its own; the step

@@ -6,8 +6,6 @@
 #include "core/Settings.h"
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
-#include "module/LinkReady.h"
-#include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/UserLanguage.h"
 #include "records/JournalCheck.h"
@@ -24,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -32,7 +31,6 @@
 namespace {
 
 constexpr int LiveReadingIntervalMs = 500;
-constexpr int LiveReadingSignificantDigits = 10;
 
 // The job whose work runs on this thread: what the calibration says meanwhile reaches the window
 // through it, in order before the step's result, and its stop is the calibration's.
@@ -196,9 +194,12 @@ bool TForm6::StartStep(TLinkJobs::TWork work)
     StepRunning = true;
     ShowStep();
     const bool started = StartJob(
-        [work = std::move(work)](const TLinkJob &job) {
+        [work = std::move(work), run = Run, live = Live](const TLinkJob &job) {
             const TRunningJob running(job);
-            return work(job);
+            std::function<void()> shown = work(job);
+            // The next reading, after the step on the link's thread, is in the unit of its range.
+            live.SetRange(run->Procedure.Range());
+            return shown;
         },
         [this] {
             StepRunning = false;
@@ -239,6 +240,8 @@ void TForm6::FormShow()
     const bool linked = !ReportMissingLink();
     Run->Procedure.Reset(linked ? Data->ModuleName : std::string());
     FillLists();
+    Live.SetInput(InputIndex_);
+    Live.SetRange(Run->Procedure.Range());
     ShowStep();
     WarnOfBrokenJournal();
 }
@@ -309,33 +312,38 @@ void TForm6::Button4Click()
 void TForm6::ComboBox2Change()
 {
     const int input = ComboBox2->currentIndex();
-    if (input >= 0 && input < AnalogInputCount)
+    if (input >= 0 && input < AnalogInputCount) {
         InputIndex_ = static_cast<std::uint8_t>(input);
+        Live.SetInput(InputIndex_);
+    }
 }
 
-// The tick has the link only when there is none.
 void TForm6::Timer1Timer()
 {
-    ReportMissingLink();
+    if (!ReportMissingLink())
+        StartReading();
 }
 
-// The tick reads with a copy of the calibration, which the window may end meanwhile.
-std::optional<TLinkJobs::TWork> TForm6::TickJob()
+// The timer stays for a window without a link.
+bool TForm6::StartReading()
 {
-    if (!LinkReady(Data))
-        return std::nullopt;
-    return [this, procedure = Run->Procedure, target = TargetOf(*Data), input = InputIndex_,
-            separator = DecimalSeparator()](const TLinkJob &job) {
-        const TRunningJob running(job);
-        const auto live = procedure.LiveReading(target, input);
-        return [this, live, separator] {
-            if (live.ErrorCode != 0)
-                Edit3->clear();
-            else
-                Edit3->setText(QString::fromStdString(
-                    ValueText(live.Value, live.Decimals, separator, LiveReadingSignificantDigits)));
-        };
-    };
+    if (!StartLinkPolling(
+            std::chrono::milliseconds(LiveReadingIntervalMs), TLinkPolling::TPace::Period,
+            Live.Read(TargetOf(*Data), DecimalSeparator(),
+                      [this](const TLiveReadingPolling::TShown &shown) { ShowReading(shown); })))
+        return false;
+    Timer1->stop();
+    return true;
+}
+
+void TForm6::ShowReading(const TLiveReadingPolling::TShown &shown)
+{
+    if (shown.Good) {
+        Edit3->setText(QString::fromStdString(shown.Text));
+        return;
+    }
+    Edit3->clear();
+    SetStatus(QString::fromStdString(shown.Text));
 }
 
 void TForm6::VypisKalibraceUkoncena()
@@ -501,9 +509,9 @@ void TForm6::ReportButtonClick()
     window.SetRecordPlace(place);
     window.SetCertificate(*Certificate_, place.Folder);
     // The check measurement has the link to itself.
-    PausePolling();
+    Live.Pause(true);
     RunCertificateWindow(window);
-    ResumePolling();
+    Live.Pause(false);
     // A certificate issued again there has a new number; the next one replaces that.
     Certificate_->Number = window.Certificate().Number;
 }

@@ -6,6 +6,7 @@
 #include "calibration/TestPointRun.h"
 #include "core/Settings.h"
 #include "records/CalibrationJournal.h"
+#include "ui/calibration/LiveReadingPolling.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <cstdint>
@@ -22,7 +23,8 @@ class QPushButton;
 class TCertificateWindow;
 
 // The window of the guided two-point calibration of one analog input in one range
-// (TCalibrationProcedure), with the live reading of the selected input every 500 ms.
+// (TCalibrationProcedure), with the live reading of the selected input every 500 ms on the link's
+// thread, from the timer's first tick with a link on; the timer reports a missing link until then.
 //
 // The input and range boxes are locked from "Kalibrace" until the calibration ends, so the live
 // reading follows the input being calibrated. Each step's exchanges run as one job on the link's
@@ -91,9 +93,6 @@ public:
     // How the 100 ms before each raw reading are waited; tests make it return at once.
     void SetReadingWait(TWait wait);
 
-protected:
-    std::optional<TLinkJobs::TWork> TickJob() override;
-
 private:
     // What a step's job changes on the link's thread: the window leaves it alone until the job
     // has ended, and a window gone meanwhile leaves it to the job.
@@ -104,6 +103,8 @@ private:
     };
 
     TCalibrationProcedure::TView View();
+    bool StartReading();
+    void ShowReading(const TLiveReadingPolling::TShown &shown);
     // The step's exchanges as one job; false, with nothing started, while another one runs.
     bool StartStep(TLinkJobs::TWork work);
     void FillLists();
@@ -127,6 +128,7 @@ private:
     std::shared_ptr<TRun> Run;
     bool StepRunning = false;
     std::uint8_t InputIndex_ = 0; // of the live reading
+    TLiveReadingPolling Live;
     SettingsFiles Settings;
     TWait ReadingWait = SleepFor;
     std::optional<TCalibrationCertificate> Certificate_;
