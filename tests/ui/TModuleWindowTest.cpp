@@ -60,7 +60,6 @@ public:
     using TModuleWindow::HandlerJobRunning;
     using TModuleWindow::ReportMissingLink;
     using TModuleWindow::StartJob;
-    using TModuleWindow::StartPolling;
     using TModuleWindow::StopJobs;
 
     // A handler's job of steps, each waiting stepMs on the link's thread, checking the stop first.
@@ -91,27 +90,24 @@ public:
     QPushButton *Write;
     QLineEdit *Input;
 
-protected:
-    std::optional<TLinkJobs::TWork> TickJob() override
+    // The window's tick as a reading on the link's thread, every intervalMs after the last ended.
+    bool StartTicks(int intervalMs)
     {
-        if (Data == nullptr)
-            return std::nullopt;
-        PausePolling();
-        return [this, log = Log](const TLinkJob &job) -> std::function<void()> {
-            const int depth = ++TickDepth;
-            DeepestTick = std::max(DeepestTick.load(), depth);
-            TicksInsideAHandler += InHandler ? 1 : 0;
-            ++TickWorks;
-            log->Add("tick");
-            for (int k = 0; k < TickMs && !job.Stopped(); ++k)
-                std::this_thread::sleep_for(1ms);
-            --TickDepth;
-            return [this] {
-                ++TicksShown;
-                TicksShownDuringAHandler += HandlerJobRunning() ? 1 : 0;
-                ResumePolling();
-            };
-        };
+        return StartLinkPolling(std::chrono::milliseconds(intervalMs), TLinkPolling::TPace::AfterReading,
+                                [this, log = Log](const TLinkPolling::TStopped &stopped) -> std::function<void()> {
+                                    const int depth = ++TickDepth;
+                                    DeepestTick = std::max(DeepestTick.load(), depth);
+                                    TicksInsideAHandler += InHandler ? 1 : 0;
+                                    ++TickWorks;
+                                    log->Add("tick");
+                                    for (int k = 0; k < TickMs && !stopped(); ++k)
+                                        std::this_thread::sleep_for(1ms);
+                                    --TickDepth;
+                                    return [this] {
+                                        ++TicksShown;
+                                        TicksShownDuringAHandler += HandlerJobRunning() ? 1 : 0;
+                                    };
+                                });
     }
 };
 
@@ -137,25 +133,28 @@ protected:
 
 TEST_F(TModuleWindowJobs, ATickNeverOverlapsAnotherAndNeverRunsInsideAHandlersJob)
 {
-    Window.StartPolling(1);
+    ASSERT_TRUE(Window.StartTicks(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window.TicksShown >= 3; }, 5000));
     // The handler's job: five steps of 100 ms, as long as the calibration's settle pause.
     ASSERT_TRUE(Window.StartSteps(5, 100ms));
     EXPECT_FALSE(Window.StartSteps(1, 1ms)) << "no second handler's job meanwhile";
-    const int worksBefore = Window.TickWorks;
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window.HandlersShown == 1; }, 5000));
-    EXPECT_LE(Window.TickWorks, worksBefore + 1) << "at most the tick already in flight ran";
+    const std::vector<std::string> log = Window.Log->Copy();
+    const auto begins = std::find(log.begin(), log.end(), "handler begins");
+    ASSERT_NE(begins, log.end());
+    ASSERT_NE(begins + 1, log.end());
+    EXPECT_EQ(*(begins + 1), "handler ends") << "no tick between the handler's steps";
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window.TicksShown >= 10; }, 5000)) << "the ticks go on";
     EXPECT_EQ(Window.DeepestTick, 1);
     EXPECT_EQ(Window.TicksInsideAHandler, 0);
-    EXPECT_EQ(Window.TicksShownDuringAHandler, 0);
+    EXPECT_LE(Window.TicksShownDuringAHandler, 1) << "only the reading in flight when the job was queued";
 }
 
 TEST_F(TModuleWindowJobs, ATickInFlightWhenAHandlerStartsRunsFirst)
 {
     Window.TickMs = 50;
-    Window.StartPolling(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Window.TickRunning(); }, 5000));
+    ASSERT_TRUE(Window.StartTicks(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window.TickDepth == 1; }, 5000));
     ASSERT_TRUE(Window.StartSteps(1, 1ms));
     bool afterRan = false;
     Window.AfterHandlerJob([&] { afterRan = true; });
@@ -172,7 +171,7 @@ TEST_F(TModuleWindowJobs, ATickInFlightWhenAHandlerStartsRunsFirst)
 // "Zrušit": the handler's job asks for no further step; the ticks go on.
 TEST_F(TModuleWindowJobs, AStoppedHandlersJobEndsAfterItsStepAndTheTicksGoOn)
 {
-    Window.StartPolling(1);
+    ASSERT_TRUE(Window.StartTicks(1));
     ASSERT_TRUE(Window.StartSteps(100, 20ms));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window.InHandler.load(); }, 5000));
     bool stopped = false;
@@ -191,14 +190,14 @@ TEST_F(TModuleWindowJobs, AStoppedHandlersJobEndsAfterItsStepAndTheTicksGoOn)
 TEST_F(TModuleWindowJobs, ACloseDuringATickTakesEffectWhenItReturns)
 {
     Window.TickMs = 200;
-    Window.StartPolling(1);
+    ASSERT_TRUE(Window.StartTicks(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window.TickDepth == 1; }, 5000));
     Window.reject();
     EXPECT_TRUE(Window.isVisible()) << "the tick is still running";
     EXPECT_FALSE(Window.StartSteps(1, 1ms)) << "no job starts while closing";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.isVisible(); }, 5000));
     EXPECT_EQ(Window.result(), QDialog::Rejected);
-    EXPECT_FALSE(Window.Timer1->isActive());
+    EXPECT_FALSE(Window.LinkPollingRunning());
     QTest::qWait(30);
     EXPECT_EQ(Window.TickWorks, 1) << "no tick after the close";
 }

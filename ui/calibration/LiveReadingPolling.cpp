@@ -15,7 +15,7 @@ constexpr int LiveReadingSignificantDigits = 10;
 TLinkPolling::TRead TLiveReadingPolling::Read(TModuleTarget target, char decimalSeparator,
                                               std::function<void(const TShown &)> show) const
 {
-    return [state = State, target, decimalSeparator, show = std::move(show)]() -> std::function<void()> {
+    return [state = State, target, decimalSeparator, show = std::move(show)](const TLinkPolling::TStopped &) -> std::function<void()> {
         std::uint8_t input = 0;
         std::uint8_t range = 0;
         {

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -20,6 +21,7 @@ struct TLinkPolling::TRun {
     std::condition_variable Idle;
     QObject *Window = nullptr; // null once the window is gone
     bool Active = true;
+    std::atomic<bool> Stopping = false; // Active as the reading sees it, without the lock
     bool Reading = false;
     std::function<void()> Stopped; // for the window once the reading that runs has ended
     TCounts Counts;
@@ -40,6 +42,7 @@ TLinkPolling::~TLinkPolling()
         std::unique_lock lock(run->Mutex);
         run->Window = nullptr;
         run->Active = false;
+        run->Stopping = true;
         run->Idle.wait(lock, [&run] { return !run->Reading; });
     }
 }
@@ -71,6 +74,7 @@ void TLinkPolling::Stop(std::function<void()> stopped)
     for (const std::shared_ptr<TRun> &run : Runs) {
         const std::lock_guard lock(run->Mutex);
         run->Active = false;
+        run->Stopping = true;
         if (run->Reading && stopped)
             run->Stopped = std::exchange(stopped, nullptr);
     }
@@ -95,7 +99,7 @@ void TLinkPolling::Step(const std::shared_ptr<TRun> &run)
         run->Reading = true;
     }
     const auto began = std::chrono::steady_clock::now();
-    std::function<void()> show = run->Read();
+    std::function<void()> show = run->Read([&run] { return run->Stopping.load(); });
     const auto now = std::chrono::steady_clock::now();
     const std::lock_guard lock(run->Mutex);
     run->Reading = false;

@@ -8,9 +8,9 @@
 
 class QObject;
 
-// A window's reading repeated on the link's thread, for the windows that poll every few
-// milliseconds: each reading runs there, between the window's other jobs, and only what it shows
-// anew reaches the window, so an unchanged reading costs the window's thread nothing.
+// A window's tick repeated on the link's thread: each reading runs there, between the window's
+// other jobs, and only what it shows anew reaches the window, so an unchanged reading costs the
+// window's thread nothing.
 class TLinkPolling {
 public:
     enum class TPace {
@@ -18,8 +18,11 @@ public:
         Period,       // one every interval; one that outlasts it is followed by one at once, the
                       // missed periods dropped
     };
+    // True once the window asked for no further request: a reading of several checks it before
+    // each one.
+    using TStopped = std::function<bool()>;
     // On the link's thread: what the window shows of one reading, or null when nothing changed.
-    using TRead = std::function<std::function<void()>()>;
+    using TRead = std::function<std::function<void()>(const TStopped &stopped)>;
     // What the readings since the last Start cost, for the benchmarks.
     struct TCounts {
         std::uint64_t Readings = 0;

@@ -78,7 +78,6 @@ void TModuleWindow::ResumePolling()
     if (CloseWhenIdle)
         return;
     Timer1->start();
-    PollingResumed = true;
 }
 
 bool TModuleWindow::StartJob(TLinkJobs::TWork work, std::function<void()> finished)
@@ -143,36 +142,8 @@ bool TModuleWindow::StartLinkPolling(std::chrono::milliseconds interval, TLinkPo
 
 void TModuleWindow::RunTick()
 {
-    if (InTick || HandlerJob)
-        return;
-    PollingResumed = false;
-    TickTook.start();
-    InTick = true;
-    if (std::optional<TLinkJobs::TWork> work = TickJob();
-        work &&
-        TickJobs.Start(Data->InterfaceKind, Data->LinkHandle, std::move(*work), [this] { EndTick(); }))
-        return;
-    Timer1Timer();
-    EndTick();
-}
-
-void TModuleWindow::EndTick()
-{
-    InTick = false;
-    ++TicksRun;
-    if (CloseWhenIdle) {
-        CloseIfIdle();
-        return;
-    }
-    // Like a timer message, which does not queue up behind a long handler: a timer left running
-    // that came due meanwhile ticks once more when the tick returns, after the events that came
-    // meanwhile, unless it fired by itself first.
-    const bool cameDue = Timer1->isActive() && !PollingResumed && TickTook.elapsed() >= Timer1->interval();
-    if (cameDue)
-        QTimer::singleShot(0, this, [this, ticks = TicksRun] {
-            if (Timer1->isActive() && TicksRun == ticks)
-                RunTick();
-        });
+    if (!HandlerJob)
+        Timer1Timer();
 }
 
 void TModuleWindow::showEvent(QShowEvent *event)
@@ -196,7 +167,6 @@ void TModuleWindow::done(int result)
     if (closing)
         return;
     Jobs.Stop();
-    TickJobs.Stop();
     LinkPolling.Stop([this] {
         PollingStopped = true;
         CloseIfIdle();

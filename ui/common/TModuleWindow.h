@@ -5,7 +5,6 @@
 #include "ui/common/LinkPolling.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -21,20 +20,19 @@ class QVBoxLayout;
 // The frame of every window that talks to the module: the window's body above a status bar of
 // one panel, the check of the link, an optional polling timer, and the window's jobs.
 //
-// The window never waits for the module: a tick, a handler's exchanges, each runs as one job on
-// the link's thread (LinkJob.h) and what it shows comes back to the window's thread. While a
-// handler's job runs, a second one does not start (StartJob is false) and no tick starts; a tick
-// in flight when a handler starts its job runs first. A close asked for during a job stops its
-// further requests and takes effect when the exchange that runs returns.
+// The window never waits for the module: a handler's exchanges run as one job on the link's
+// thread (LinkJob.h), the window's tick as a reading repeated there (LinkPolling.h), and what
+// they show comes back to the window's thread. While a handler's job runs, a second one does not
+// start (StartJob is false); the readings and the handlers' jobs take turns on the link's queue,
+// so no reading runs inside a job. A close asked for during a job or a reading stops its further
+// requests and takes effect when the exchange that runs returns.
 //
 // A work runs on the link's thread and may outlive the derived window's members while the window
 // is destroyed (the frame waits for it only in its own destructor): it uses copies of what it
 // needs, and hands what it changed back in the closure it returns.
 //
-// The timer Timer1 starts the tick: TickJob, or Timer1Timer at once when there is no job for it.
-// It never starts a tick while one runs, and a tick lasts until its result is shown. A window
-// that polls every few milliseconds instead keeps its reading on the link's thread
-// (StartLinkPolling), where only what changes is handed to the window.
+// The timer Timer1 calls Timer1Timer, which starts the window's reading (StartLinkPolling) once
+// the link is ready and otherwise says there is none, at the timer's rate.
 class TModuleWindow : public QDialog {
     Q_OBJECT
 
@@ -45,9 +43,8 @@ public:
     QTimer *Timer1 = nullptr; // only in the windows that poll
 
     QString StatusPanelText() const;
-    bool TickRunning() const { return InTick; }
-    // A tick or a handler's job runs or waits to be shown (the link polling is not counted).
-    bool JobRunning() const { return InTick || HandlerJob || Jobs.Running() || TickJobs.Running(); }
+    // A handler's job runs or waits to be shown (the readings are not counted).
+    bool JobRunning() const { return HandlerJob || Jobs.Running(); }
     // The window's reading repeats on the link's thread.
     bool LinkPollingRunning() const { return LinkPolling.Running(); }
     TLinkPolling::TCounts LinkPollingCounts() const { return LinkPolling.Counts(); }
@@ -86,31 +83,24 @@ protected:
 
     // Runs each time the window is shown, once its controls are in place.
     virtual void FormShow() {}
+    // Never while a handler's job runs; it asks nothing of the module itself but starts the
+    // window's reading on the link's thread, or says there is no link.
     virtual void Timer1Timer() {}
-    // The tick as one job, when the window has one and the link is ready; otherwise the tick is
-    // Timer1Timer, run at once.
-    virtual std::optional<TLinkJobs::TWork> TickJob() { return std::nullopt; }
 
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
 
 private:
     void RunTick();
-    void EndTick();
     void HandlerJobEnded();
     void CloseIfIdle();
 
     QVBoxLayout *Body;
     QLabel *StatusPanel;
-    bool InTick = false;
     bool HandlerJob = false;
     std::vector<std::function<void()>> AfterJobs;
     std::optional<int> CloseWhenIdle; // asked for during a job
     bool PollingStopped = true;
-    std::uint64_t TicksRun = 0;
-    bool PollingResumed = false; // during the running tick
-    QElapsedTimer TickTook;
-    TLinkJobs Jobs{this};     // the handlers'
-    TLinkJobs TickJobs{this}; // stopped apart from them, by the close only
+    TLinkJobs Jobs{this};
     TLinkPolling LinkPolling{this};
 };

@@ -186,10 +186,9 @@ void TForm3::Timer1Timer()
 // it shows. A tick cut short by the close shows nothing.
 bool TForm3::StartReading()
 {
-    Closing->store(false);
-    auto read = [this, data = *Data, state = State, separator = DecimalSeparator(),
-                 closing = Closing]() mutable -> std::function<void()> {
-        const TAnalogMonitorHooks hooks{{}, {}, [&closing] { return closing->load(); }};
+    auto read = [this, data = *Data, state = State,
+                 separator = DecimalSeparator()](const TLinkPolling::TStopped &stopped) mutable -> std::function<void()> {
+        const TAnalogMonitorHooks hooks{{}, {}, stopped};
         TAnalogTickResult result = AnalogMonitorTick(&data, state, separator, hooks);
         if (result.Outcome == TAnalogTickOutcome::NoData)
             return nullptr;
@@ -203,12 +202,6 @@ bool TForm3::StartReading()
         return false;
     Timer1->stop();
     return true;
-}
-
-void TForm3::done(int result)
-{
-    Closing->store(true);
-    TModuleWindow::done(result);
 }
 
 void TForm3::ShowTick(const TAnalogTickResult &result)

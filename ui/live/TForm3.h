@@ -48,7 +48,6 @@ public:
 protected:
     void FormShow() override;
     void Timer1Timer() override;
-    void done(int result) override;
 
 private:
     void FormCreate();
@@ -57,8 +56,6 @@ private:
     void AddTrendSample(const TAnalogTickResult &result);
 
     TAnalogMonitorState State;
-    // Set by the close: the reading on the link's thread sends no further request.
-    std::shared_ptr<std::atomic<bool>> Closing = std::make_shared<std::atomic<bool>>(false);
     TTrendBuffer TrendSamples;
     bool TrendGap = false; // a tick failed since the last sample
     TTrendWindow *Trend_ = nullptr;

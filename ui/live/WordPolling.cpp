@@ -11,7 +11,7 @@ bool SameOnScreen(const TWordRead &a, const TWordRead &b)
 
 TLinkPolling::TRead TWordPolling::Read(std::function<TWordRead()> read, std::function<void(const TWordRead &)> show)
 {
-    return [state = State, read = std::move(read), show = std::move(show)]() -> std::function<void()> {
+    return [state = State, read = std::move(read), show = std::move(show)](const TLinkPolling::TStopped &) -> std::function<void()> {
         const TWordRead reading = read();
         if (!state->ShowNext.exchange(false) && state->Last && SameOnScreen(*state->Last, reading))
             return nullptr;
