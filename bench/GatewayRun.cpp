@@ -1,8 +1,7 @@
 // kvgate against the same links polled bare, side by side in one run: B kvsim processes over
 // UDP with M modules each, every analog input noisy so that every value read is a change;
-// first each bus polled bare by the analog monitor's tick (a thread per bus in one process, as
-// kvgate runs them; --bare-processes 1: a process per bus, as kvgate ran them before) at the
-// period, then kvgate with the same period and no deadband into a mosquitto broker on
+// first each bus polled bare by the analog monitor's tick (one process per bus, as kvgate runs
+// them) at the period, then kvgate with the same period and no deadband into a mosquitto broker on
 // loopback, counted by a subscriber in this program. Then the broker is stopped for a while
 // and kvgate's memory watched. Every phase is bounded in time. With --silent N kvgate is also
 // told of N modules that kvsim does not have, after the M that answer: what silent modules cost
@@ -10,14 +9,13 @@
 //
 //   kv_gateway_run [--buses B] [--modules M] [--silent N] [--seconds S] [--away S] [--period MS]
 //                  [--wire-baud BD] [--timeout MS] [--warm-up S] [--kvgate PATH] [--plant 1] [--flood N]
-//                  [--bare-processes 1]
 //   kv_gateway_run --dead-link S
 //
 // --plant 1 turns Home Assistant discovery and the metrics endpoint on, and scrapes the endpoint
 // once a second while kvgate is counted.
 // With --flood, N sets of the outputs of module 1 of every bus are sent, evenly over the kvgate
 // side's seconds, and their results counted. --dead-link runs a bus whose link cannot open
-// instead, with a set waiting at all times for S seconds: the gateway's CPU, then its memory
+// instead, with a set waiting at all times for S seconds: the bus process's CPU, then its memory
 // around sets of 4 MiB.
 //
 // Run outside the test suite: it takes as long as it is told to.
@@ -75,7 +73,6 @@ struct TRunOptions {
     bool Plant = false;
     std::string Kvgate; // another build of kvgate, to compare; the one beside this program if empty
     int Flood = 0;      // sets of the outputs per bus over the kvgate side
-    bool BareProcesses = false;
 };
 
 pid_t Spawn(std::vector<std::string> words, const std::string &output = "/dev/null")
@@ -118,8 +115,8 @@ std::vector<std::string> KvsimArguments(int modules, int wireBaud)
     return arguments;
 }
 
-// One bus polled bare on the caller's thread: every module's tick in turn, a round every period
-// or back to back when a round takes longer, as kvgate polls.
+// One bus polled bare in a process of its own: every module's tick in turn, a round every
+// period or back to back when a round takes longer, as kvgate polls.
 long long PollBare(int udpPort, int modules, std::chrono::seconds length, std::chrono::milliseconds period)
 {
     TData data;
@@ -148,66 +145,6 @@ long long PollBare(int udpPort, int modules, std::chrono::seconds length, std::c
     }
     LinkClose(ikLanConverter, data.LinkHandle);
     return values;
-}
-
-double Seconds(const timeval &time)
-{
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
-
-// Every bus at once, each on a thread of this process: the values and the process's CPU.
-std::pair<long long, double> PollBareInThreads(const std::vector<int> &ports, int modules,
-                                               std::chrono::seconds length, std::chrono::milliseconds period)
-{
-    std::vector<long long> counts(ports.size());
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    std::vector<std::thread> threads;
-    for (std::size_t b = 0; b < ports.size(); ++b)
-        threads.emplace_back([&, b] { counts[b] = PollBare(ports[b], modules, length, period); });
-    for (std::thread &thread : threads)
-        thread.join();
-    getrusage(RUSAGE_SELF, &after);
-    long long values = 0;
-    for (const long long count : counts)
-        values += std::max(count, 0LL);
-    return {values, Seconds(after.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_utime) -
-                        Seconds(before.ru_stime)};
-}
-
-// Every bus at once, each in a process of its own writing its count into a pipe.
-std::pair<long long, double> PollBareInProcesses(const std::vector<int> &ports, int modules,
-                                                 std::chrono::seconds length,
-                                                 std::chrono::milliseconds period)
-{
-    std::vector<std::pair<pid_t, int>> bare;
-    for (const int port : ports) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0)
-            return {0, 0};
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(pipeFds[0]);
-            const long long values = PollBare(port, modules, length, period);
-            if (write(pipeFds[1], &values, sizeof values) != sizeof values)
-                _exit(1);
-            _exit(0);
-        }
-        close(pipeFds[1]);
-        bare.emplace_back(pid, pipeFds[0]);
-    }
-    long long bareValues = 0;
-    double bareCpu = 0;
-    for (const auto &[pid, fd] : bare) {
-        long long values = 0;
-        if (read(fd, &values, sizeof values) == sizeof values && values > 0)
-            bareValues += values;
-        close(fd);
-        rusage usage{};
-        wait4(pid, nullptr, 0, &usage);
-        bareCpu += Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    }
-    return {bareValues, bareCpu};
 }
 
 // Milliseconds since the epoch of "2027-01-02T21:22:41.216+01:00".
@@ -272,8 +209,7 @@ struct TUsage {
     long RssKiB = 0;
 };
 
-// The gateway process and the processes it started (its bus processes before it served every
-// bus itself).
+// The gateway process and its bus processes.
 TUsage UsageOf(pid_t gateway)
 {
     TUsage usage;
@@ -347,34 +283,38 @@ int RunDeadLink(const std::string &folder, const std::string &bin, int seconds)
     const pid_t gateway =
         Spawn({bin + "/kvgate", "--config", folder + "/kvgate.conf"}, folder + "/kvgate.log");
     std::this_thread::sleep_for(3s);
+    pid_t bus = 0;
+    for (const TProcessEntry &process : ProcessTable())
+        if (process.Parent == gateway)
+            bus = process.Pid;
     const std::string topic = "kv/bench/dead/1/dout/set";
-    const TUsage before = UsageOf(gateway);
+    const TUsage before = UsageOf(bus);
     const auto start = Clock::now();
     // A set every 100 ms: one always waits, each replaced by the next.
     for (int k = 1; k <= seconds * 10; ++k) {
         std::this_thread::sleep_until(start + 100ms * k);
         SendSet(client, topic, std::to_string(k));
     }
-    const TUsage after = UsageOf(gateway);
+    const TUsage after = UsageOf(bus);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("dead link, a set every 100 ms: kvgate CPU %.3f s in %.1f s (%.2f %% of a core)\n",
+    std::printf("dead link, a set every 100 ms: bus process CPU %.3f s in %.1f s (%.2f %% of a core)\n",
                 after.CpuSeconds - before.CpuSeconds, elapsed,
                 100.0 * (after.CpuSeconds - before.CpuSeconds) / elapsed);
-    std::vector<long> rss{UsageOf(gateway).RssKiB};
+    std::vector<long> rss{UsageOf(bus).RssKiB};
     for (int k = 1; k <= 60; ++k) {
         SendSet(client, topic, std::string(4 << 20, '1'));
         std::this_thread::sleep_for(100ms);
         if (k == 16 || k == 60) {
             std::this_thread::sleep_for(2s);
-            rss.push_back(UsageOf(gateway).RssKiB);
+            rss.push_back(UsageOf(bus).RssKiB);
         }
     }
-    std::printf("kvgate RSS: %ld KiB before, %ld after 16 sets of 4 MiB, %ld after 60\n", rss[0], rss[1],
+    std::printf("bus process RSS: %ld KiB before, %ld after 16 sets of 4 MiB, %ld after 60\n", rss[0], rss[1],
                 rss[2]);
     Stop(gateway);
     MQTTAsync_destroy(&client);
     Stop(broker);
-    return 0;
+    return bus != 0 ? 0 : 1;
 }
 
 } // namespace
@@ -414,8 +354,6 @@ int main(int argc, char **argv)
             options.Flood = value;
         else if (option == "--dead-link")
             deadLinkSeconds = value;
-        else if (option == "--bare-processes")
-            options.BareProcesses = value != 0;
     }
     if (options.Kvgate.empty())
         options.Kvgate = std::filesystem::path(argv[0]).parent_path().string() + "/kvgate";
@@ -440,11 +378,37 @@ int main(int argc, char **argv)
         ports.push_back(std::stoi(*ready));
     }
 
+    // Bare: one process per bus, all at once, each writing its count into a pipe.
     const auto length = std::chrono::seconds(options.Seconds);
-    const auto [bareValues, bareCpu] =
-        options.BareProcesses
-            ? PollBareInProcesses(ports, options.Modules, length, std::chrono::milliseconds(options.PeriodMs))
-            : PollBareInThreads(ports, options.Modules, length, std::chrono::milliseconds(options.PeriodMs));
+    std::vector<std::pair<pid_t, int>> bare;
+    for (const int port : ports) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return 1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFds[0]);
+            const long long values =
+                PollBare(port, options.Modules, length, std::chrono::milliseconds(options.PeriodMs));
+            if (write(pipeFds[1], &values, sizeof values) != sizeof values)
+                _exit(1);
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        bare.emplace_back(pid, pipeFds[0]);
+    }
+    long long bareValues = 0;
+    double bareCpu = 0;
+    for (const auto &[pid, fd] : bare) {
+        long long values = 0;
+        if (read(fd, &values, sizeof values) == sizeof values && values > 0)
+            bareValues += values;
+        close(fd);
+        rusage usage{};
+        wait4(pid, nullptr, 0, &usage);
+        bareCpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
     const double bareRate = static_cast<double>(bareValues) / options.Seconds;
 
     const int brokerPort = FreeLoopbackPort(SOCK_STREAM);

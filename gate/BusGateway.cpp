@@ -21,6 +21,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sys/socket.h>
 
 namespace {
 
@@ -78,8 +79,7 @@ struct TGateModule {
 
 void Log(const std::string &bus, const std::string &text)
 {
-    // One write: the other buses' threads log too.
-    std::cerr << "kvgate: bus " + bus + ": " + text + "\n" << std::flush;
+    std::cerr << "kvgate: bus " << bus << ": " << text << std::endl;
 }
 
 TData BusData(const TBusConfig &bus)
@@ -162,16 +162,15 @@ public:
             }
             if (Steady::now() >= linkDue) {
                 const TGateCounters counters{Session.Published(), Session.Dropped(), Session.Connects()};
-                Session.Publish(Root + "/link",
-                                LinkPayload(JournalCounters(Bus.Kind, Handle), counters, TGateClock::now()),
+                Session.Publish(Root + "/link", LinkPayload(JournalCounters(), counters, TGateClock::now()),
                                 true);
                 linkDue = Steady::now() + Gate.LinkPeriod;
             }
-            if (Gateway.MetricsSink() && Steady::now() >= metricsDue) {
+            if (Gateway.MetricsFd() >= 0 && Steady::now() >= metricsDue) {
                 SendMetrics();
                 metricsDue = Steady::now() + MetricsPeriod;
             }
-            auto next = Gateway.MetricsSink() ? std::min(linkDue, metricsDue) : linkDue;
+            auto next = Gateway.MetricsFd() >= 0 ? std::min(linkDue, metricsDue) : linkDue;
             for (const TGroupPlan &plan : Groups)
                 next = std::min(next, plan.Due);
             Gateway.WaitUntil(std::min(next, Steady::now() + ServicePause), Stop);
@@ -197,7 +196,7 @@ private:
     void SendMetrics()
     {
         TBusMetrics metrics{Bus.Name,
-                            JournalCounters(Bus.Kind, Handle),
+                            JournalCounters(),
                             Session.Published(),
                             Session.Dropped(),
                             Session.Buffered(),
@@ -205,7 +204,9 @@ private:
                             {}};
         for (const auto &module : Modules)
             metrics.Online[module->Address] = module->PublishedOnline.value_or(false);
-        Gateway.MetricsSink()(BusSamples(metrics));
+        const std::string samples = BusSamples(metrics);
+        // Whole or not at all, and never waiting: the gateway process serves the last that came.
+        send(Gateway.MetricsFd(), samples.data(), samples.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     }
 
     // The config messages kept on the broker for entities the configuration no longer has.

@@ -8,13 +8,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <string>
 
 // One bus of the gateway: its link, its modules and their groups, polled on their periods and
-// published through the bus's own broker session. Runs on a thread of its own with a link of its
-// own, so that a slow or silent bus delays only itself. The sets of the outputs come through a
-// second session, one the broker does not keep, so that no set is stored for a bus that is away.
+// published through the bus's own broker session. Runs in a process of its own, because the
+// driver binding is one per process. The sets of the outputs come through a second session,
+// one the broker does not keep, so that no set is stored for a bus that is away.
 class TBusGateway {
 public:
     TBusGateway(const TGateConfig &gate, const TBusConfig &bus);
@@ -23,7 +22,7 @@ public:
     std::string Root() const;
     // What the command session subscribes to: the dout/set of every module.
     std::string SetTopics() const;
-    // Polls until stop is set; the exit code of the bus's run.
+    // Polls until stop is set; the exit code of the bus process.
     int Run(TMqttSession &values, TMqttSession &commands, const std::atomic<bool> &stop);
     // A message of the command session, from the client library's thread: kept for the bus
     // thread, or answered at once.
@@ -31,9 +30,9 @@ public:
     // Answers the sets that are past their deadline and, with a link open (handle not 0),
     // writes the fresh ones.
     void ServeSets(TMqttSession &session, std::int32_t handle);
-    // Where the bus's metrics samples go, once a second, from the bus's thread; none: not made.
-    void SendMetricsTo(std::function<void(std::string samples)> sink) { MetricsOut = std::move(sink); }
-    const std::function<void(std::string samples)> &MetricsSink() const { return MetricsOut; }
+    // The gateway process's end of the socket pair the bus's metrics go to; -1: none.
+    void SendMetricsTo(int fd) { MetricsOut = fd; }
+    int MetricsFd() const { return MetricsOut; }
     // The bus's config messages for Home Assistant that the broker keeps, as they arrive.
     TKeptDiscovery &KeptDiscovery() { return Kept; }
     // Until the time, the next deadline of a set, a set that arrived, or stop.
@@ -47,5 +46,5 @@ private:
     TDoutCommands Commands;
     TThrottledLog Refusals;
     TKeptDiscovery Kept;
-    std::function<void(std::string samples)> MetricsOut;
+    int MetricsOut = -1;
 };

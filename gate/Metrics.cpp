@@ -12,7 +12,7 @@ struct TFamily {
 
 // In the order of the page.
 constexpr TFamily Families[] = {
-    {"kvgate_bus_running", "gauge", "1 while the bus runs."},
+    {"kvgate_bus_running", "gauge", "1 while the bus process runs."},
     {"kvgate_gateway_broker_connects_total", "counter", "Connections of the gateway's own broker session."},
     {"kvgate_exchanges_total", "counter", "Request and reply exchanges with the modules."},
     {"kvgate_replies_total", "counter", "Exchanges that brought an answer, good or refused."},

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-// The gateway's metrics in Prometheus's text format. Each bus's thread counts its own bus and
-// hands its samples over once a second; the gateway serves every bus's on one HTTP endpoint: a
-// family is one metric name, and the page must give each family once, with the samples of every
-// bus under it.
+// The gateway's metrics in Prometheus's text format. Each bus process counts its own bus and
+// hands its samples to the gateway process (one message a second through a socket pair), which
+// serves every bus's on one HTTP endpoint: a family is one metric name, and the page must give
+// each family once, with the samples of every bus under it.
 
 struct TBusMetrics {
     std::string Bus;
@@ -27,7 +27,7 @@ std::string BusSamples(const TBusMetrics &metrics);
 
 struct TGatewayMetrics {
     std::uint64_t Connects = 0;          // of the gateway's own broker session
-    std::map<std::string, bool> Running; // per bus: its thread runs
+    std::map<std::string, bool> Running; // per bus: its process runs
 };
 
 // The page: every family once with its help and type, under it the samples of every bus that

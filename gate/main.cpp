@@ -1,10 +1,9 @@
 // kvgate: publishes the live values, status and link health of the modules on one or more
-// buses to an MQTT broker. The main thread keeps the gateway's own status on the broker (its
-// last will says offline when it dies), the signals and the reload; each bus runs on a thread
-// of its own with its own link and broker sessions, so that a silent bus delays only itself.
+// buses to an MQTT broker. The gateway process keeps the gateway's own status on the broker
+// (its last will says offline when it dies) and runs one process per bus, each with its own
+// link and broker session, because the driver binding is one per process.
 
 #include "gate/BusGateway.h"
-#include "gate/BusThreads.h"
 #include "gate/GateConfig.h"
 #include "gate/GateFiles.h"
 #include "gate/HomeAssistantDiscovery.h"
@@ -16,18 +15,28 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <ctime>
+#include <cstring>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr const char *DefaultConfigFile = "/etc/ostracfg/kvgate.conf";
 constexpr std::chrono::seconds BusRestartPause{5};
-constexpr std::chrono::milliseconds MainPause{100};
+constexpr std::chrono::seconds StopBound{5};
 
 namespace Exit {
 constexpr int Success = 0;
@@ -36,34 +45,30 @@ constexpr int Configuration = 2;
 constexpr int Usage = 64;
 } // namespace Exit
 
-// The signals the main thread takes in its loop; blocked in every thread, which inherit the mask
-// from it, so that none lands on a bus thread waiting for its module.
-sigset_t GatewaySignals()
+std::atomic<bool> StopRequested{false};
+std::atomic<bool> ReloadRequested{false};
+
+void RequestStop(int)
 {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&signals, signal);
-    return signals;
+    StopRequested = true;
 }
 
-void BlockSignals()
+void RequestReload(int)
 {
-    const sigset_t signals = GatewaySignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    ReloadRequested = true;
+}
+
+// SIGHUP reads the configuration again in the gateway process; a bus process leaves it to it.
+void HandleSignals(bool gateway)
+{
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = gateway ? RequestReload : SIG_IGN;
+    sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
-}
-
-// Waits up to the pause for a signal: SIGHUP asks for a reload, SIGTERM and SIGINT for the end.
-void AwaitSignal(bool &stop, bool &reload)
-{
-    const sigset_t signals = GatewaySignals();
-    const timespec pause{0, std::chrono::nanoseconds(MainPause).count()};
-    const int signal = sigtimedwait(&signals, nullptr, &pause);
-    if (signal == SIGHUP)
-        reload = true;
-    else if (signal == SIGTERM || signal == SIGINT)
-        stop = true;
 }
 
 void PrintHelp()
@@ -85,6 +90,9 @@ void PrintHelp()
 struct TOptions {
     std::string ConfigFile = DefaultConfigFile;
     bool Check = false;
+    std::string Bus;    // set in a bus process
+    pid_t Parent = 0;   // the gateway process that started the bus process
+    int MetricsFd = -1; // of a bus process: where its metrics go
 };
 
 std::optional<TOptions> ParseOptions(int argc, char **argv)
@@ -110,6 +118,18 @@ std::optional<TOptions> ParseOptions(int argc, char **argv)
             if (!file)
                 return std::nullopt;
             options.ConfigFile = *file;
+        } else if (word == "--bus") {
+            const auto bus = value();
+            const auto parent = value();
+            if (!bus || !parent)
+                return std::nullopt;
+            options.Bus = *bus;
+            options.Parent = static_cast<pid_t>(std::atoi(parent->c_str()));
+        } else if (word == "--metrics-fd") {
+            const auto fd = value();
+            if (!fd)
+                return std::nullopt;
+            options.MetricsFd = std::atoi(fd->c_str());
         } else {
             std::cerr << "kvgate: unknown option " << word << " (see kvgate --help)\n";
             return std::nullopt;
@@ -137,6 +157,122 @@ std::optional<std::string> Password(const TGateConfig &config, std::string &erro
     if (config.Broker.PasswordFile.empty())
         return std::string();
     return ReadSecretFile(config.Broker.PasswordFile, error);
+}
+
+int RunBus(const TGateConfig &config, const TOptions &options, const std::string &password)
+{
+    // A bus process ends with its gateway, whatever way the gateway ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != options.Parent)
+        return Exit::Failure;
+    const auto bus = std::find_if(config.Buses.begin(), config.Buses.end(),
+                                  [&](const TBusConfig &b) { return b.Name == options.Bus; });
+    if (bus == config.Buses.end()) {
+        std::cerr << "kvgate: the configuration has no bus " << options.Bus << "\n";
+        return Exit::Configuration;
+    }
+    TBusGateway gateway(config, *bus);
+    gateway.SendMetricsTo(options.MetricsFd);
+    TMqttSettings settings = SessionSettings(config, password);
+    settings.ClientId = config.Broker.ClientId + "-" + bus->Name;
+    settings.WillTopic = gateway.Root() + "/status";
+    if (config.HomeAssistant)
+        settings.Subscriptions = {BusDiscoveryFilter(config, *bus)};
+    TMqttSession session(settings,
+                         [&gateway](TMqttSession &, const std::string &topic, std::string_view payload,
+                                    bool) { gateway.KeptDiscovery().Arrived(topic, !payload.empty()); });
+    // The sets come through a session of their own that the broker does not keep, so that no
+    // set waits on the broker for a bus that is away; the values keep their kept session.
+    TMqttSettings commandSettings = SessionSettings(config, password);
+    commandSettings.ClientId = settings.ClientId + "-cmd";
+    commandSettings.CleanSession = true;
+    commandSettings.Subscriptions = {gateway.SetTopics()};
+    TMqttSession commands(
+        commandSettings, [&gateway](TMqttSession &through, const std::string &topic, std::string_view payload,
+                                    bool retained) { gateway.Arrived(through, topic, payload, retained); });
+    for (const TMqttSession *made : {&session, &commands}) {
+        if (!made->Usable()) {
+            std::cerr << "kvgate: bus " << bus->Name << ": " << made->CreateError() << "\n";
+            return Exit::Failure;
+        }
+    }
+    const int code = gateway.Run(session, commands, StopRequested);
+    commands.Close("", std::chrono::seconds(1));
+    session.Close("offline", std::chrono::seconds(2));
+    return code;
+}
+
+// A copy of the configuration in force, in memory: a bus process started later reads what the
+// gateway runs, whatever the file holds by then (a reload the check refused, for one).
+int ConfigCopy(const std::string &text)
+{
+    const int fd = memfd_create("kvgate.conf", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t size = write(fd, text.data() + written, text.size() - written);
+        if (size <= 0) {
+            close(fd);
+            return -1;
+        }
+        written += static_cast<std::size_t>(size);
+    }
+    return fd;
+}
+
+// metricsFd: the bus's end of its metrics socket pair, which it keeps under the same number; -1:
+// no metrics.
+pid_t StartBus(const std::string &configText, const std::string &bus, int metricsFd)
+{
+    const int configFd = ConfigCopy(configText);
+    if (configFd < 0)
+        return 0;
+    const std::string parent = std::to_string(getpid());
+    std::vector<std::string> words{"kvgate", "--config", "/proc/self/fd/" + std::to_string(configFd),
+                                   "--bus",  bus,        parent};
+    if (metricsFd >= 0)
+        words.insert(words.end(), {"--metrics-fd", std::to_string(metricsFd)});
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // A dup2 onto itself clears close-on-exec for the bus process alone.
+    posix_spawn_file_actions_adddup2(&actions, configFd, configFd);
+    if (metricsFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, metricsFd, metricsFd);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(configFd);
+    return failed != 0 ? 0 : pid;
+}
+
+// Ends the bus processes that which names: asked to stop, then killed after the bound.
+void StopBuses(std::map<std::string, pid_t> &running, const std::function<bool(const std::string &)> &which)
+{
+    std::map<std::string, pid_t> stopping;
+    for (auto it = running.begin(); it != running.end();) {
+        if (!which(it->first)) {
+            ++it;
+            continue;
+        }
+        kill(it->second, SIGTERM);
+        stopping.insert(*it);
+        it = running.erase(it);
+    }
+    const auto end = Steady::now() + StopBound;
+    while (!stopping.empty() && Steady::now() < end) {
+        for (auto it = stopping.begin(); it != stopping.end();)
+            it = waitpid(it->second, nullptr, WNOHANG) == it->second ? stopping.erase(it) : std::next(it);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const auto &[name, pid] : stopping) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 // The configuration as the gateway runs it: its text, what it says, the broker's password.
@@ -184,66 +320,13 @@ std::string Names(const std::vector<std::string> &names)
     return text.empty() ? "none" : text;
 }
 
-// One write: the bus threads log too.
-void Log(const std::string &text)
+// The gateway's own session and endpoint for one configuration; gives true when a reload changed
+// [Gateway] or [Broker], which the caller runs afresh.
+bool RunInForce(TInForce &inForce, const TOptions &options, std::map<std::string, pid_t> &running,
+                std::map<std::string, Steady::time_point> &restartAt, int &code)
 {
-    std::cerr << "kvgate: " + text + "\n" << std::flush;
-}
-
-// One run of a bus on its thread, until stop: its two broker sessions and its loop.
-int RunBus(const TInForce &inForce, const std::string &name, const std::atomic<bool> &stop,
-           TMetricsHub *metrics)
-{
-    const TGateConfig &config = inForce.Config;
-    const auto bus = std::find_if(config.Buses.begin(), config.Buses.end(),
-                                  [&](const TBusConfig &b) { return b.Name == name; });
-    if (bus == config.Buses.end()) {
-        Log("the configuration has no bus " + name);
-        return Exit::Configuration;
-    }
-    TBusGateway gateway(config, *bus);
-    if (metrics)
-        gateway.SendMetricsTo(
-            [metrics, name](std::string samples) { metrics->Take(name, std::move(samples)); });
+    const TGateConfig &config = inForce.Config; // a reload replaces what it refers to
     TMqttSettings settings = SessionSettings(config, inForce.Password);
-    settings.ClientId = config.Broker.ClientId + "-" + bus->Name;
-    settings.WillTopic = gateway.Root() + "/status";
-    if (config.HomeAssistant)
-        settings.Subscriptions = {BusDiscoveryFilter(config, *bus)};
-    TMqttSession session(settings,
-                         [&gateway](TMqttSession &, const std::string &topic, std::string_view payload,
-                                    bool) { gateway.KeptDiscovery().Arrived(topic, !payload.empty()); });
-    // The sets come through a session of their own that the broker does not keep, so that no
-    // set waits on the broker for a bus that is away; the values keep their kept session.
-    TMqttSettings commandSettings = SessionSettings(config, inForce.Password);
-    commandSettings.ClientId = settings.ClientId + "-cmd";
-    commandSettings.CleanSession = true;
-    commandSettings.Subscriptions = {gateway.SetTopics()};
-    TMqttSession commands(
-        commandSettings, [&gateway](TMqttSession &through, const std::string &topic, std::string_view payload,
-                                    bool retained) { gateway.Arrived(through, topic, payload, retained); });
-    for (const TMqttSession *made : {&session, &commands}) {
-        if (!made->Usable()) {
-            Log("bus " + bus->Name + ": " + made->CreateError());
-            return Exit::Failure;
-        }
-    }
-    const int code = gateway.Run(session, commands, stop);
-    commands.Close("", std::chrono::seconds(1));
-    session.Close("offline", std::chrono::seconds(2));
-    return code;
-}
-
-const auto Every = [](const std::string &) { return true; };
-
-// The gateway's own session and endpoint for one configuration, the bus threads beside it;
-// gives true when a reload changed [Gateway] or [Broker], which the caller runs afresh.
-bool RunInForce(std::shared_ptr<const TInForce> &inForce, const TOptions &options, TBusThreads &buses,
-                TMetricsHub *&metricsOut, int &code)
-{
-    const std::shared_ptr<const TInForce> made = inForce; // what the session and the endpoint are made of
-    const TGateConfig &config = made->Config;
-    TMqttSettings settings = SessionSettings(config, inForce->Password);
     settings.ClientId = config.Broker.ClientId;
     settings.WillTopic = GatewayRoot(config) + "/status";
     // With Home Assistant: every config message kept on the broker comes back, so that those of
@@ -254,7 +337,7 @@ bool RunInForce(std::shared_ptr<const TInForce> &inForce, const TOptions &option
     TMqttSession session(settings, [&kept](TMqttSession &, const std::string &topic, std::string_view payload,
                                            bool) { kept.Arrived(topic, !payload.empty()); });
     if (!session.Usable()) {
-        Log(session.CreateError());
+        std::cerr << "kvgate: " << session.CreateError() << "\n";
         code = Exit::Failure;
         return false;
     }
@@ -263,95 +346,114 @@ bool RunInForce(std::shared_ptr<const TInForce> &inForce, const TOptions &option
     if (config.Metrics) {
         metrics = std::make_unique<TMetricsHub>(*config.Metrics, [&session] { return session.Connects(); });
         if (!metrics->Listening()) {
-            Log(metrics->Error());
+            std::cerr << "kvgate: " << metrics->Error() << "\n";
             code = Exit::Failure;
             return false;
         }
         const std::string &host = config.Metrics->Host;
         if (host.rfind("127.", 0) != 0 && host != "::1")
-            Log("the metrics endpoint listens on " + host + ":" + std::to_string(config.Metrics->Port) +
-                ", beyond the loopback");
+            std::cerr << "kvgate: the metrics endpoint listens on " << host << ":" << config.Metrics->Port
+                      << ", beyond the loopback" << std::endl;
     }
-    metricsOut = metrics.get();
-    // What a reload refers to from here on is the configuration in force, whichever it is.
-    const auto removed = [&](const std::string &found) { return !OfRemovedBus(inForce->Config, found); };
-    bool stop = false;
     bool again = false;
-    while (!stop && !again) {
+    while (!StopRequested && !again) {
         const auto now = Steady::now();
         session.Service(now);
         for (const std::string &failure : session.TakeFailures())
-            Log(failure);
+            std::cerr << "kvgate: " << failure << std::endl;
         if (config.HomeAssistant && session.Connected() && session.Connects() != discoveredAt) {
             discoveredAt = session.Connects();
-            const TDiscoveryMessage own =
-                GatewayDiscovery(inForce->Config, settings.WillTopic, KV_PROGRAM_VERSION);
+            const TDiscoveryMessage own = GatewayDiscovery(config, settings.WillTopic, KV_PROGRAM_VERSION);
             session.Publish(own.Topic, own.Payload, true);
         }
-        for (const std::string &topic : kept.TakeUnwanted(removed, false))
+        for (const std::string &topic :
+             kept.TakeUnwanted([&](const std::string &found) { return !OfRemovedBus(config, found); }, false))
             session.Publish(topic, "", true);
-        buses.Service(now);
-        bool reload = false;
-        AwaitSignal(stop, reload);
-        if (!reload)
-            continue;
-        std::string error;
-        auto fresh = LoadInForce(options.ConfigFile, error);
-        if (!fresh) {
-            Log("reload refused, the configuration in force stays: " + error);
-            continue;
+        for (auto &[name, at] : restartAt) {
+            if (running.count(name) != 0 || now < at)
+                continue;
+            const int metricsFd = metrics ? metrics->OpenFor(name) : -1;
+            const pid_t pid = StartBus(inForce.Text, name, metricsFd);
+            if (metrics)
+                metrics->Started(name, metricsFd, pid > 0);
+            if (pid > 0)
+                running[name] = pid;
+            else
+                at = now + BusRestartPause;
         }
-        const TReloadPlan plan = PlanReload(inForce->Config, inForce->Text, fresh->Config, fresh->Text);
-        Log(std::string("reload: ") +
-            (plan.Everything ? "[Gateway] or [Broker] changed, every bus restarts; " : "") + "restarting " +
-            Names(plan.Restart) + ", starting " + Names(plan.Start) + ", stopping " + Names(plan.Stop));
-        const auto listed = [](const std::vector<std::string> &list, const std::string &name) {
-            return std::find(list.begin(), list.end(), name) != list.end();
-        };
-        for (const std::string &name : plan.Stop)
-            buses.Forget(name);
-        buses.Stop([&](const std::string &name) {
-            return plan.Everything || listed(plan.Stop, name) || listed(plan.Restart, name);
-        });
-        for (const auto &list : {plan.Restart, plan.Start})
-            for (const std::string &name : list)
-                buses.StartAt(name, Steady::now());
-        inForce = std::make_shared<const TInForce>(std::move(*fresh));
-        again = plan.Everything;
-        for (const std::string &topic : kept.TakeUnwanted(removed, true))
-            session.Publish(topic, "", true);
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
+            for (auto it = running.begin(); it != running.end(); ++it) {
+                if (it->second != ended)
+                    continue;
+                std::cerr << "kvgate: bus " << it->first << " ended ("
+                          << (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                                : "signal " + std::to_string(WTERMSIG(status)))
+                          << "); restarting it in " << BusRestartPause.count() << " s" << std::endl;
+                restartAt[it->first] = Steady::now() + BusRestartPause;
+                if (metrics)
+                    metrics->Ended(it->first);
+                running.erase(it);
+                break;
+            }
+        }
+        if (ReloadRequested.exchange(false)) {
+            std::string error;
+            auto fresh = LoadInForce(options.ConfigFile, error);
+            if (!fresh) {
+                std::cerr << "kvgate: reload refused, the configuration in force stays: " << error
+                          << std::endl;
+            } else {
+                const TReloadPlan plan = PlanReload(config, inForce.Text, fresh->Config, fresh->Text);
+                std::cerr << "kvgate: reload: "
+                          << (plan.Everything ? "[Gateway] or [Broker] changed, every bus restarts; " : "")
+                          << "restarting " << Names(plan.Restart) << ", starting " << Names(plan.Start)
+                          << ", stopping " << Names(plan.Stop) << std::endl;
+                const auto listed = [](const std::vector<std::string> &list, const std::string &name) {
+                    return std::find(list.begin(), list.end(), name) != list.end();
+                };
+                StopBuses(running, [&](const std::string &name) {
+                    return plan.Everything || listed(plan.Stop, name) || listed(plan.Restart, name);
+                });
+                for (const std::string &name : plan.Stop) {
+                    restartAt.erase(name);
+                    if (metrics)
+                        metrics->Ended(name);
+                }
+                for (const auto &list : {plan.Restart, plan.Start})
+                    for (const std::string &name : list) {
+                        restartAt[name] = Steady::now();
+                        if (metrics)
+                            metrics->Ended(name);
+                    }
+                inForce = std::move(*fresh);
+                again = plan.Everything;
+                for (const std::string &topic : kept.TakeUnwanted(
+                         [&](const std::string &found) { return !OfRemovedBus(config, found); }, true))
+                    session.Publish(topic, "", true);
+            }
+        }
+        if (metrics)
+            metrics->Receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    // The buses wind down while the gateway's session says its last; none outlives the endpoint.
-    buses.AskToStop(Every);
+    if (again)
+        StopBuses(running, [](const std::string &) { return true; });
     session.Close("offline", std::chrono::seconds(2));
-    buses.Stop(Every);
-    metricsOut = nullptr;
     return again;
 }
 
-int RunGateway(TInForce first, const TOptions &options)
+int RunGateway(TInForce inForce, const TOptions &options)
 {
-    auto inForce = std::make_shared<const TInForce>(std::move(first));
-    TMetricsHub *metrics = nullptr;
-    // Each start of a bus takes the configuration in force then, and keeps it for its run.
-    TBusThreads buses(
-        [&](const std::string &name) -> TBusThreads::TRun {
-            return [held = inForce, name, metrics](const std::atomic<bool> &stop) {
-                return RunBus(*held, name, stop, metrics);
-            };
-        },
-        BusRestartPause, Log,
-        [&](const std::string &name, bool running) {
-            if (metrics && running)
-                metrics->Started(name);
-            else if (metrics)
-                metrics->Ended(name);
-        });
-    for (const TBusConfig &bus : inForce->Config.Buses)
-        buses.StartAt(bus.Name, Steady::now());
+    std::map<std::string, pid_t> running;
+    std::map<std::string, Steady::time_point> restartAt;
+    for (const TBusConfig &bus : inForce.Config.Buses)
+        restartAt[bus.Name] = Steady::now();
     int code = Exit::Success;
-    while (RunInForce(inForce, options, buses, metrics, code)) {
+    while (RunInForce(inForce, options, running, restartAt, code)) {
     }
+    StopBuses(running, [](const std::string &) { return true; });
     return code;
 }
 
@@ -378,6 +480,8 @@ int main(int argc, char **argv)
                   << (config.Broker.UsesTls() ? " with TLS" : " without TLS") << "\n";
         return Exit::Success;
     }
-    BlockSignals();
+    HandleSignals(options->Bus.empty());
+    if (!options->Bus.empty())
+        return RunBus(config, *options, inForce->Password);
     return RunGateway(std::move(*inForce), *options);
 }

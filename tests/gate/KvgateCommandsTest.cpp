@@ -64,10 +64,10 @@ TEST_F(KvgateCommandsTest, ARetainedSetIsNeverWritten)
              StopBroker();
              StartBroker();
          }},
-        {"after a reload restarts the bus",
+        {"after a bus process restart",
          [&] {
-             WriteConfig("modules = 1\ndout writes = 1\nain period = 900\n");
-             Gateway->Signal(SIGHUP);
+             for (const pid_t bus : BusProcesses())
+                 ::kill(bus, SIGKILL);
          }},
     };
     for (const auto &c : cases) {

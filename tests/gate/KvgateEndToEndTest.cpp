@@ -314,20 +314,35 @@ TEST_F(KvgateTest, TheMetricsEndpointServesEveryBusInPrometheusTextFormat)
 }
 
 // A module is available while its own status, its bus's and its gateway's all say online: a
-// gateway killed outright leaves its will and those of its buses, so the rule holds without the
-// module's own word.
+// process killed outright leaves its will, so the rule holds without the module's own word.
 TEST_F(KvgateTest, KillNineLeavesTheWillsTheAvailabilityRuleFollows)
 {
-    StartBroker();
-    StartModules({"--module", "KV-430:1"});
-    Subscribe();
-    StartGateway("modules = 1\n");
-    ASSERT_TRUE(Await("kv/t/lan/1/status", 10s, "online"));
-    ASSERT_TRUE(Await("kv/t/status", 10s, "online"));
-    Seen.clear();
-    ::kill(Gateway->Pid(), SIGKILL);
-    for (const std::string topic : {"kv/t/status", "kv/t/lan/status"})
-        EXPECT_TRUE(Await(topic, 5s, "offline")) << topic;
+    const struct {
+        const char *Killed;
+        std::vector<std::string> Offline;
+    } cases[] = {
+        {"the gateway", {"kv/t/status", "kv/t/lan/status"}},
+        {"the bus process", {"kv/t/lan/status"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Killed);
+        StartBroker();
+        StartModules({"--module", "KV-430:1"});
+        Subscribe();
+        StartGateway("modules = 1\n");
+        ASSERT_TRUE(Await("kv/t/lan/1/status", 10s, "online"));
+        ASSERT_TRUE(Await("kv/t/status", 10s, "online"));
+        const std::vector<pid_t> buses = BusProcesses();
+        ASSERT_EQ(buses.size(), 1u);
+        Seen.clear();
+        ::kill(std::string(c.Killed) == "the gateway" ? Gateway->Pid() : buses[0], SIGKILL);
+        for (const std::string &topic : c.Offline)
+            EXPECT_TRUE(Await(topic, 5s, "offline")) << topic;
+        if (std::string(c.Killed) != "the gateway") {
+            EXPECT_TRUE(Await("kv/t/lan/status", 15s, "online")) << "the gateway starts it again";
+        }
+        StopAll();
+    }
 }
 
 // The retained state of every module is published again after each connection, so neither a

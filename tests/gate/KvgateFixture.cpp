@@ -123,7 +123,7 @@ void KvgateTest::PublishFile(const std::string &topic, const std::string &file)
         .Wait(10s);
 }
 
-std::vector<pid_t> KvgateTest::ChildProcesses() const
+std::vector<pid_t> KvgateTest::BusProcesses() const
 {
     std::vector<pid_t> children;
     for (const TProcessEntry &process : ProcessTable())
@@ -156,28 +156,6 @@ std::optional<std::string> KvgateTest::Await(const std::string &topic, std::chro
         Seen.push_back(*line);
     }
     return std::nullopt;
-}
-
-KvgateTest::TRamp KvgateTest::FollowRamp(std::chrono::seconds length)
-{
-    TRamp ramp;
-    const auto end = std::chrono::steady_clock::now() + length;
-    auto last = std::chrono::steady_clock::now();
-    std::optional<int> previous;
-    while (std::chrono::steady_clock::now() < end) {
-        const auto payload = Await("kv/t/lan/1/ain/0", 2s);
-        if (!payload)
-            continue;
-        const auto now = std::chrono::steady_clock::now();
-        ramp.Longest = std::max(ramp.Longest, now - last);
-        last = now;
-        ++ramp.Values;
-        const int value = static_cast<int>(std::stod(payload->substr(6)) + 0.5);
-        if (previous && value != *previous)
-            ramp.Missing += (value - *previous + 20 - 1) % 20;
-        previous = value;
-    }
-    return ramp;
 }
 
 std::vector<std::string> KvgateTest::OutputsShown(int address)

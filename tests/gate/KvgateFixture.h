@@ -33,20 +33,12 @@ protected:
     void Publish(const std::string &topic, const std::string &payload, bool retained = false);
     void PublishLines(const std::string &topic, const std::string &file);
     void PublishFile(const std::string &topic, const std::string &file);
-    // The processes the gateway started (it serves every bus itself).
-    std::vector<pid_t> ChildProcesses() const;
+    // The processes the gateway started: its bus processes.
+    std::vector<pid_t> BusProcesses() const;
     // The first message on the topic not awaited before, from those already seen or within the
     // bound; the others are kept in Seen for later.
     std::optional<std::string> Await(const std::string &topic, std::chrono::milliseconds bound,
                                      const std::string &containing = "");
-    // The ramp of AIN0 of module 1 on bus lan (kvsim's --ain-ramp 0=1,20,1, one step a tick) for a
-    // while: the longest pause between two of its values, the steps that never came, the values.
-    struct TRamp {
-        std::chrono::steady_clock::duration Longest{};
-        int Missing = 0;
-        int Values = 0;
-    };
-    TRamp FollowRamp(std::chrono::seconds length);
     // What kvsim printed of the output levels of a module; stops it first.
     std::vector<std::string> OutputsShown(int address);
     std::string File(const std::string &name) const;
