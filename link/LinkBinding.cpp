@@ -75,7 +75,7 @@ std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock 
         leftOver = std::exchange(FailedLink, std::move(link));
         return result;
     }
-    JournalReset(kind);
+    JournalReset(kind, link->Handle());
     // A driver never issues the handle of a link it holds open: an entry under the same kind and
     // handle is one its caller never closed, and the handle is the new link's now.
     const auto same = std::find_if(OpenLinks.begin(), OpenLinks.end(), [&](const auto &open) {
