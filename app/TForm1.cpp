@@ -7,18 +7,18 @@
 #include "platform/DesktopOpen.h"
 #include "platform/ExecutablePath.h"
 #include "ui/calibration/TForm6.h"
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/StatusPanel.h"
 #include "ui/config/TForm12.h"
 #include "ui/config/TForm13.h"
 #include "ui/config/TForm14.h"
 #include "ui/connection/TFormPripojeni.h"
-#include "ui/live/TForm3.h"
 #include "ui/live/TForm11.h"
 #include "ui/live/TForm15.h"
+#include "ui/live/TForm3.h"
 #include "ui/live/TForm9.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <new>
+#include <utility>
 
 namespace {
 constexpr std::array<int, 4> PanelWidths{140, 80, 120, 50};
@@ -41,7 +42,6 @@ TForm1::DataAllocator TForm1::DefaultAllocator()
 TForm1::TForm1(SettingsFiles settingsFiles, DataAllocator allocate, QWidget *parent)
     : QMainWindow(parent), Settings(std::move(settingsFiles))
 {
-    WaitForLinkInEventLoop();
     setObjectName("Form1");
     setWindowTitle(tr(MainWindowCaption).arg(QString::fromLatin1(ProgramVersion)));
     resize(600, 400);
@@ -162,8 +162,16 @@ void TForm1::FormClose()
     Data_.reset();
 }
 
+// While a dialog runs, a job of its own may still use the record and the link: the dialog is
+// asked to close (it closes once its job has ended) and the window closes after it.
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (Opened != nullptr) {
+        CloseWhenDialogEnds = true;
+        Opened->close();
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -174,7 +182,11 @@ template <typename Dialog> void TForm1::OpenDialog()
         return;
     Dialog dialog(this);
     dialog.Data = Data_.get();
+    Opened = &dialog;
     dialog.exec();
+    Opened = nullptr;
+    if (std::exchange(CloseWhenDialogEnds, false))
+        close();
 }
 
 void TForm1::Pipojen1Click()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -77,6 +78,9 @@ private:
 
     SettingsFiles Settings;
     std::unique_ptr<TData> Data_;
+    // The dialog whose exec runs: its jobs may still use the record and the link.
+    QDialog *Opened = nullptr;
+    bool CloseWhenDialogEnds = false;
     std::array<QLabel *, 4> StatusPanels{};
     QLabel *LinkHint = nullptr;
     QTimer *LinkHintTimer = nullptr;

@@ -2,9 +2,10 @@
 // of 10 ms measures its own lateness while each window polls, against a kvsim process that
 // answers nothing, over Vexlink-2 on a pseudo-terminal at 9600 Bd with the connection dialog's
 // timeout for that speed. With --answering kvsim answers, and the rate of exchanges and the CPU
-// per exchange are shown beside the stalls.
+// per exchange are shown beside the stalls; --no-probe leaves the probe out, so that the CPU is the
+// window's alone.
 //
-//   kv_event_loop_stall_benchmark [--seconds N] [--answering] [--window TFormN]
+//   kv_event_loop_stall_benchmark [--seconds N] [--answering] [--no-probe] [--window TFormN]
 
 #include "bench/KvsimProcess.h"
 #include "bench/ProcessCpu.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,7 @@ private:
 
 // The one window to measure (its class name), or every window when empty.
 std::string OnlyWindow;
+bool WithProbe = true;
 
 template <typename Window>
 void Measure(const char *name, TData &data, double seconds, const std::function<void(Window &)> &drive = {})
@@ -79,20 +82,23 @@ void Measure(const char *name, TData &data, double seconds, const std::function<
         QObject::connect(&driver, &QTimer::timeout, [&] { drive(window); });
         driver.start(100);
     }
-    // Asked again until it takes: a configuration dialog ignores a close between its exchanges.
+    // Asked again until it takes: a window closes once its job's exchange has returned.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, &window, &QDialog::accept);
     QTimer::singleShot(int(seconds * 1000), &closer, [&closer] { closer.start(50); });
     const std::uint64_t exchangesBefore = JournalCounters().Exchanges;
     const double cpuBefore = ProcessCpuSeconds().Total();
     const Clock::time_point start = Clock::now();
-    StallProbe probe;
+    std::optional<StallProbe> probe;
+    if (WithProbe)
+        probe.emplace();
     window.exec();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = ProcessCpuSeconds().Total() - cpuBefore;
     const auto exchanges = double(JournalCounters().Exchanges - exchangesBefore);
     std::printf("| %s | %.0f | %.0f | %.1f | %.1f | %.1f | %.1f | %.3f |\n", name, wall, exchanges,
-                exchanges / wall, probe.Percentile(0.5), probe.Percentile(0.99), probe.Percentile(1.0),
+                exchanges / wall, probe ? probe->Percentile(0.5) : 0.0, probe ? probe->Percentile(0.99) : 0.0,
+                probe ? probe->Percentile(1.0) : 0.0,
                 exchanges > 0 ? 1000.0 * cpu / exchanges : 0.0);
     std::fflush(stdout);
 }
@@ -114,6 +120,8 @@ int main(int argc, char **argv)
             answering = true;
         else if (option == "--window" && i + 1 < argc)
             OnlyWindow = argv[++i];
+        else if (option == "--no-probe")
+            WithProbe = false;
     }
     std::vector<std::string> arguments{"--module", "KV-430:1", "--transport", "vexlink2"};
     if (!answering)

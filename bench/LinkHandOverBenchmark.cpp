@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -39,7 +40,11 @@ int main(int argc, char **argv)
     }
     const std::chrono::milliseconds rest(restMs);
     TLinkWorker worker;
-    const double handedOver = CpuPerStep(calls, rest, [&worker] { worker.Run([] {}); });
+    const double handedOver = CpuPerStep(calls, rest, [&worker] {
+        std::promise<void> done;
+        worker.Post([&done] { done.set_value(); });
+        done.get_future().wait();
+    });
     const double restOnly = CpuPerStep(calls, rest, [] {});
     std::printf("| %d calls, %d ms apart | %.1f µs | %.1f µs | %.1f µs |\n", calls, restMs, 1e6 * handedOver,
                 1e6 * restOnly, 1e6 * (handedOver - restOnly));

@@ -1,7 +1,9 @@
-// Polling rate and CPU use of the windows that poll every 10 ms, against a kvsim process: the
-// digital input monitor (TForm11, timer at rest during the exchange, ideal rate
-// 1 / (10 ms + one exchange)) and the status register monitor (TForm15, timer running on, ideal
-// rate 1 / max(10 ms, one exchange)), each open for a while over a pseudo-terminal and over UDP.
+// Polling rate and CPU use of the windows that poll every 10 ms on the link's thread, against a
+// kvsim process: the digital input monitor (TForm11, the next reading 10 ms after the previous
+// ended, ideal rate 1 / (10 ms + one exchange)) and the status register monitor (TForm15, one
+// reading a period, ideal rate 1 / max(10 ms, one exchange)), each open for a while over a
+// pseudo-terminal and over UDP. The inputs toggle every 250 ms, so most readings change nothing
+// and reach the window not at all.
 //
 //   kv_live_polling_benchmark [--seconds N] [--delay-ms D]
 //
@@ -15,7 +17,6 @@
 #include "ui/live/TForm11.h"
 #include "ui/live/TForm15.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QTimer>
 
@@ -47,46 +48,6 @@ double BareSleepMs()
         ::poll(nullptr, 0, int(PollingPeriodMs));
     return Milliseconds(Clock::now() - start).count() / Sleeps;
 }
-
-// Counts the window's ticks, how long each ran and how long the wait before it was; of the wait,
-// the part from the event loop's blocking in the kernel until the tick starts is told apart.
-template <typename Window> class CountedWindow : public Window {
-public:
-    CountedWindow()
-    {
-        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (!BlockedSinceTick)
-                BlockedAt = Clock::now();
-            BlockedSinceTick = true;
-        });
-    }
-
-    void Timer1Timer() override
-    {
-        const Clock::time_point start = Clock::now();
-        if (Ticks > 0) {
-            Waited += start - LastEnd;
-            if (BlockedSinceTick)
-                Blocked += start - BlockedAt;
-        }
-        BlockedSinceTick = false;
-        Window::Timer1Timer();
-        LastEnd = Clock::now();
-        Ran += LastEnd - start;
-        ++Ticks;
-    }
-
-    int Ticks = 0;
-    Clock::duration Ran{};
-    Clock::duration Waited{};
-    Clock::duration Blocked{};
-
-private:
-    Clock::time_point LastEnd{};
-    Clock::time_point BlockedAt{};
-    bool BlockedSinceTick = false;
-};
 
 // What the machine allows without any window: a plain loop of a 10 ms sleep and one exchange,
 // the same cycle as TForm11's. Its exchange finds kvsim and the kernel's pty path cold, unlike
@@ -120,7 +81,7 @@ void PollFor(const char *name, const char *transport, TData &data, double second
              const BareLoop &bare)
 {
     const double bareSleepMs = BareSleepMs();
-    CountedWindow<Window> window;
+    Window window;
     window.Data = &data;
     QTimer::singleShot(int(seconds * 1000), &window, &QDialog::accept);
     const TProcessCpu cpuBefore = ProcessCpuSeconds();
@@ -130,24 +91,25 @@ void PollFor(const char *name, const char *transport, TData &data, double second
     const TProcessCpu cpuAfter = ProcessCpuSeconds();
     const double user = cpuAfter.User - cpuBefore.User;
     const double system = cpuAfter.System - cpuBefore.System;
+    const TLinkPolling::TCounts counts = window.LinkPollingCounts();
 
-    const bool timerRests = std::is_same_v<Window, TForm11>;
+    const bool restsAfterReading = std::is_same_v<Window, TForm11>;
     const double idealPeriod =
-        timerRests ? PollingPeriodMs + exchangeMs : std::max(PollingPeriodMs, exchangeMs);
-    const double rate = window.Ticks / wall;
-    const int waits = std::max(window.Ticks - 1, 1);
-    const double waitMs = Milliseconds(window.Waited).count() / waits;
-    const double blockedMs = Milliseconds(window.Blocked).count() / waits;
+        restsAfterReading ? PollingPeriodMs + exchangeMs : std::max(PollingPeriodMs, exchangeMs);
+    const auto readings = double(std::max<std::uint64_t>(counts.Readings, 1));
+    const double rate = double(counts.Readings) / wall;
+    const double waitMs = Milliseconds(counts.Between).count() / std::max(readings - 1, 1.0);
     // The bare loop rests its 10 ms after each exchange, as TForm11 does; TForm15 has no such anchor.
     char ofBare[16] = "–";
-    if (timerRests)
+    if (restsAfterReading)
         std::snprintf(ofBare, sizeof ofBare, "%.1f %%", 100.0 * rate / bare.TicksPerSecond);
-    std::printf("| %s | %s | %.3f | %.1f | %.1f | %.1f %% | %s | %.3f | %.3f (%.3f + %.3f) | %.3f | %.2f %% "
-                "(%.2f + %.2f) |\n",
-                name, transport, exchangeMs, 1000.0 / idealPeriod, rate, 100.0 * rate * idealPeriod / 1000.0,
-                ofBare, Milliseconds(window.Ran).count() / std::max(window.Ticks, 1), waitMs,
-                waitMs - blockedMs, blockedMs, bareSleepMs, 100.0 * (user + system) / wall,
-                100.0 * user / wall, 100.0 * system / wall);
+    std::printf(
+        "| %s | %s | %.3f | %.1f | %.1f | %.1f %% | %s | %.3f | %.3f | %.1f | %.3f | %.2f %% (%.2f + %.2f) "
+        "| %.1f |\n",
+        name, transport, exchangeMs, 1000.0 / idealPeriod, rate, 100.0 * rate * idealPeriod / 1000.0, ofBare,
+        Milliseconds(counts.Reading).count() / readings, waitMs, double(counts.HandedOver) / wall,
+        bareSleepMs, 100.0 * (user + system) / wall, 100.0 * user / wall, 100.0 * system / wall,
+        1e6 * (user + system) / readings);
     std::fflush(stdout);
 }
 
@@ -191,8 +153,8 @@ bool Measure(const char *transport, bool udp, double seconds, int delayMs)
         return false;
     }
     const BareLoop bare = RunBareLoop(data, seconds);
-    std::printf("| bare loop | %s | %.3f | %.1f | %.1f | %.1f %% | | %.3f | | | |\n", transport, exchangeMs,
-                1000.0 / (PollingPeriodMs + exchangeMs), bare.TicksPerSecond,
+    std::printf("| bare loop | %s | %.3f | %.1f | %.1f | %.1f %% | | %.3f | | | | | |\n", transport,
+                exchangeMs, 1000.0 / (PollingPeriodMs + exchangeMs), bare.TicksPerSecond,
                 bare.TicksPerSecond * (PollingPeriodMs + exchangeMs) / 10.0, bare.ExchangeMs);
     PollFor<TForm11>("TForm11", transport, data, seconds, exchangeMs, bare);
     PollFor<TForm15>("TForm15", transport, data, seconds, exchangeMs, bare);
@@ -217,10 +179,10 @@ int main(int argc, char **argv)
             delayMs = std::stoi(argv[i + 1]);
     }
     std::printf(
-        "| Window | Transport | Exchange (ms) | Ideal ticks/s | Ticks/s | Of ideal | Of bare loop | Tick "
-        "(ms) | "
-        "Wait (ms) (until blocking + blocked) | Bare 10 ms sleep (ms) | CPU of one core (user + system) |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "| Window | Transport | Exchange (ms) | Ideal readings/s | Readings/s | Of ideal | Of bare loop | "
+        "Reading (ms) | Wait between readings (ms) | Hand-overs to the window/s | Bare 10 ms sleep (ms) | "
+        "CPU of one core (user + system) | CPU per reading (µs) |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     const bool measured =
         Measure("Vexlink-2, pty", false, seconds, delayMs) && Measure("UDP", true, seconds, delayMs);
     return measured ? 0 : 1;

@@ -210,21 +210,17 @@ TCalibrationProcedure::ConfirmSpan(const TModuleTarget &target, std::string_view
 }
 
 TCalibrationProcedure::TLiveReading TCalibrationProcedure::LiveReading(const TModuleTarget &target,
-                                                                       std::uint8_t input) const
+                                                                       std::uint8_t input, std::uint8_t range)
 {
     const TModuleReply reply = RequestModule(
         target, Command::ReadValue, static_cast<std::uint8_t>(ValueParameter::FirstAnalogInput + input));
-    if (reply.ErrorCode != 0) {
-        // Appended, not "literal" + string: GCC 12 warns falsely on that in the Release build.
-        Status(std::string(" ").append(LinkErrorString(target.Kind, reply.ErrorCode)));
+    if (reply.ErrorCode != 0)
         return {reply.ErrorCode};
-    }
     float value =
         static_cast<float>(DecodeModuleNumber(reply.Data[0], reply.Data[1], reply.Data[2], reply.Data[3]));
     int decimals = std::min(reply.Data[3] & 0x7F, MostLiveDecimals);
-    // The module reports a current in amperes; the calibration shows milliamperes once the
-    // current range has been started.
-    if (Range_ == RangeCode::MilliAmps20) {
+    // The module reports a current in amperes.
+    if (range == RangeCode::MilliAmps20) {
         value *= 1000.0f;
         decimals = decimals >= MilliampereDecimalShift ? decimals - MilliampereDecimalShift
                                                        : MilliampereDecimalShift;

@@ -72,13 +72,13 @@ public:
     void Cancel();
 
     // The calibrated reading of an input as the window shows it: in milliamperes, with three
-    // places fewer, once the current range has been started. A link error goes to the status.
+    // places fewer, once the current range (Range()) has been started.
     struct TLiveReading {
         std::uint8_t ErrorCode = 0;
         float Value = 0.0f;
         int Decimals = 0;
     };
-    TLiveReading LiveReading(const TModuleTarget &target, std::uint8_t input) const;
+    static TLiveReading LiveReading(const TModuleTarget &target, std::uint8_t input, std::uint8_t range);
 
     // A typed value: a decimal number with the given separator.
     static std::optional<double> ParseTypedValue(std::string_view typed, char decimalSeparator);

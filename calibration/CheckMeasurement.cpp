@@ -19,12 +19,14 @@ TCorrectedReading ReadCorrectedInput(const TModuleTarget &target, std::uint8_t i
 }
 
 TCheckMeasurement MeasurePoint(const TModuleTarget &target, std::uint8_t input, std::uint8_t rangeCode,
-                               double nominal, int samples, const TWait &wait)
+                               double nominal, int samples, const TWait &wait, const TStopped &stopped)
 {
     std::vector<double> values;
     for (int sample = 0; sample < samples; ++sample) {
         if (sample > 0)
             wait(CheckSampleInterval);
+        if (stopped && stopped())
+            return {0, {}, true};
         const TCorrectedReading reading = ReadCorrectedInput(target, input, rangeCode);
         if (reading.ErrorCode != 0)
             return {reading.ErrorCode};
@@ -34,7 +36,7 @@ TCheckMeasurement MeasurePoint(const TModuleTarget &target, std::uint8_t input, 
 }
 
 TCheckMeasurement MeasureCheckPoint(const TModuleTarget &target, std::uint8_t input, std::uint8_t rangeCode,
-                                    double nominal, const TWait &wait)
+                                    double nominal, const TWait &wait, const TStopped &stopped)
 {
-    return MeasurePoint(target, input, rangeCode, nominal, CheckSamples, wait);
+    return MeasurePoint(target, input, rangeCode, nominal, CheckSamples, wait, stopped);
 }

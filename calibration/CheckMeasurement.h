@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 // The corrected value of an input as the module reports it (command 0 with the input as
 // parameter), in the unit of the applied value: volts, or milliamperes on the current range.
@@ -23,9 +24,14 @@ inline constexpr std::chrono::milliseconds CheckSampleInterval{200};
 struct TCheckMeasurement {
     std::uint8_t ErrorCode = 0; // of the first failed reading; nothing is averaged then
     TPointReading Point;
+    bool Stopped = false; // before a sample; nothing is averaged then
 };
+// True once the caller wants no further reading.
+using TStopped = std::function<bool()>;
 // Samples corrected readings at the nominal value, the interval between them, and averages them.
 TCheckMeasurement MeasurePoint(const TModuleTarget &target, std::uint8_t input, std::uint8_t rangeCode,
-                               double nominal, int samples, const TWait &wait = SleepFor);
+                               double nominal, int samples, const TWait &wait = SleepFor,
+                               const TStopped &stopped = {});
 TCheckMeasurement MeasureCheckPoint(const TModuleTarget &target, std::uint8_t input, std::uint8_t rangeCode,
-                                    double nominal, const TWait &wait = SleepFor);
+                                    double nominal, const TWait &wait = SleepFor,
+                                    const TStopped &stopped = {});

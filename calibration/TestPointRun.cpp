@@ -52,13 +52,14 @@ std::string TTestPointRun::Instruction(char decimalSeparator) const
     return text;
 }
 
-TCheckMeasurement TTestPointRun::MeasureNext(const TModuleTarget &target, const TWait &wait)
+TCheckMeasurement TTestPointRun::MeasureNext(const TModuleTarget &target, const TWait &wait,
+                                             const TStopped &stopped)
 {
     if (!Active())
         return {};
     const double nominal = NominalOf(Results->Percents[Next], Range);
-    const TCheckMeasurement measured = MeasurePoint(target, Input, Range, nominal, Samples, wait);
-    if (measured.ErrorCode != 0)
+    const TCheckMeasurement measured = MeasurePoint(target, Input, Range, nominal, Samples, wait, stopped);
+    if (measured.ErrorCode != 0 || measured.Stopped)
         return measured;
     auto &points = Phase_ == TPhase::AsFound ? Results->AsFound : Results->AsLeft;
     points[Next] = measured.Point;

@@ -27,8 +27,9 @@ public:
     // "Přilož na vstup 2,5 V a stiskni tlačítko Změřit.", or that every point is measured.
     std::string Instruction(char decimalSeparator) const;
 
-    // Measures the next point into the results and moves on; a link error leaves it next.
-    TCheckMeasurement MeasureNext(const TModuleTarget &target, const TWait &wait = SleepFor);
+    // Measures the next point into the results and moves on; a link error or a stop leaves it next.
+    TCheckMeasurement MeasureNext(const TModuleTarget &target, const TWait &wait = SleepFor,
+                                  const TStopped &stopped = {});
     // Leaves the next point unmeasured and moves on.
     void Skip();
 

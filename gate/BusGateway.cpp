@@ -162,7 +162,8 @@ public:
             }
             if (Steady::now() >= linkDue) {
                 const TGateCounters counters{Session.Published(), Session.Dropped(), Session.Connects()};
-                Session.Publish(Root + "/link", LinkPayload(JournalCounters(), counters, TGateClock::now()),
+                Session.Publish(Root + "/link",
+                                LinkPayload(JournalCounters(Bus.Kind, Handle), counters, TGateClock::now()),
                                 true);
                 linkDue = Steady::now() + Gate.LinkPeriod;
             }
@@ -196,7 +197,7 @@ private:
     void SendMetrics()
     {
         TBusMetrics metrics{Bus.Name,
-                            JournalCounters(),
+                            JournalCounters(Bus.Kind, Handle),
                             Session.Published(),
                             Session.Dropped(),
                             Session.Buffered(),

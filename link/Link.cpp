@@ -94,20 +94,11 @@ bool TLink::BindEntryPoints()
     return Resolve(Library, prefix, "Done", Done_) && Resolve(Library, prefix, "Error", Error);
 }
 
-// A thread that waits in its own way (a window's) hands the call to the link's worker and goes on
-// meanwhile; any other caller, the worker included, calls the driver itself. Either way the calls
-// of the link run one at a time, each whole on one thread.
-template <typename Call> std::int32_t TLink::OnLinkThread(const Call &call)
+// Whichever thread calls, the calls of the link run one at a time, each whole on that thread.
+template <typename Call> std::int32_t TLink::OneAtATime(const Call &call)
 {
-    const auto direct = [&] {
-        const std::lock_guard lock(CallMutex);
-        return call();
-    };
-    if (!ThisThreadWaitsItsOwnWay())
-        return direct();
-    std::int32_t result = 0;
-    WorkerOfLink().Run([&] { result = direct(); });
-    return result;
+    const std::lock_guard lock(CallMutex);
+    return call();
 }
 
 TLinkWorker &TLink::WorkerOfLink()
@@ -118,13 +109,14 @@ TLinkWorker &TLink::WorkerOfLink()
     return *Worker;
 }
 
-bool TLink::Post(std::function<void()> work)
+void TLink::Post(std::function<void()> work)
 {
-    const std::lock_guard lock(WorkerMutex);
-    if (!Worker)
-        return false;
-    Worker->Post(std::move(work));
-    return true;
+    WorkerOfLink().Post(std::move(work));
+}
+
+void TLink::PostAt(TLinkWorker::TClock::time_point when, std::function<void()> work)
+{
+    WorkerOfLink().PostAt(when, std::move(work));
 }
 
 std::int32_t TLink::CallInit(std::int32_t &handle, const TDriverInitBlock &block)
@@ -142,7 +134,7 @@ std::int32_t TLink::CallInit(std::int32_t &handle, const TDriverInitBlock &block
 
 std::int32_t TLink::Init(std::int32_t &handle, const TDriverInitBlock &block)
 {
-    return OnLinkThread([&] {
+    return OneAtATime([&] {
         const std::int32_t result = CallInit(handle, block);
         Open_ = result == 0;
         Handle_ = handle;
@@ -153,7 +145,7 @@ std::int32_t TLink::Init(std::int32_t &handle, const TDriverInitBlock &block)
 std::int32_t TLink::SetConfig(std::int32_t baud, std::int32_t timeoutMs, std::int32_t mode,
                               std::int32_t parity)
 {
-    return OnLinkThread([&] {
+    return OneAtATime([&] {
         if (!Open_)
             return LinkNotBound;
         if (UsesModbusFraming(Kind_))
@@ -165,7 +157,7 @@ std::int32_t TLink::SetConfig(std::int32_t baud, std::int32_t timeoutMs, std::in
 std::int32_t TLink::Send(const std::int32_t *request, TReplyBuffer &reply, std::int32_t &status,
                          std::int32_t &error)
 {
-    return OnLinkThread([&] {
+    return OneAtATime([&] {
         if (!Open_)
             return LinkNotBound;
         if (UsesModbusFraming(Kind_))
@@ -202,7 +194,7 @@ std::int32_t TLink::SendModbus(const std::int32_t *request, TReplyBuffer &reply,
 
 std::int32_t TLink::Done(std::int32_t &handle)
 {
-    return OnLinkThread([&] {
+    return OneAtATime([&] {
         Open_ = false;
         return Done_(&handle);
     });

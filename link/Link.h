@@ -13,9 +13,9 @@
 
 // One link: its driver library, the driver's handle and the thread that calls the driver. The
 // library is loaded for each link (the loader counts the loads), so several links may be open at
-// once, of one kind or of several. A plain caller calls the driver on its own thread; a window's
-// thread hands each call to the link's worker, started when the first such call comes. The calls
-// of a link never overlap and keep their order.
+// once, of one kind or of several. Whoever calls the driver calls it on its own thread: a plain
+// caller, or the link's worker, where a window queues its operations (started at the first). The
+// calls of a link never overlap and keep their order.
 class TLink {
 public:
     // The kind's library loaded and its entry points bound; null with the code when it cannot be.
@@ -34,9 +34,9 @@ public:
     std::int32_t Send(const std::int32_t *request, TReplyBuffer &reply, std::int32_t &status,
                       std::int32_t &error);
     std::int32_t Done(std::int32_t &handle);
-    // Queues work on the link's worker and returns at once; false, with nothing queued, when the
-    // link has none (only a plain caller called it so far).
-    bool Post(std::function<void()> work);
+    // Queues work on the link's worker and returns at once.
+    void Post(std::function<void()> work);
+    void PostAt(TLinkWorker::TClock::time_point when, std::function<void()> work);
     // Only a text lookup in the driver, so it runs on the caller's thread: a text must not wait
     // behind an exchange with a silent module.
     std::int32_t ErrorText(std::int32_t code, TTextBuffer &text) const;
@@ -47,7 +47,7 @@ private:
     std::int32_t CallInit(std::int32_t &handle, const TDriverInitBlock &block);
     std::int32_t SendModbus(const std::int32_t *request, TReplyBuffer &reply, std::int32_t &status,
                             std::int32_t &error);
-    template <typename Call> std::int32_t OnLinkThread(const Call &call);
+    template <typename Call> std::int32_t OneAtATime(const Call &call);
     TLinkWorker &WorkerOfLink();
 
     std::uint8_t Kind_;
@@ -65,5 +65,5 @@ private:
     KvErrorFn Error = nullptr;
     std::mutex CallMutex; // the calls of several threads, one at a time
     std::mutex WorkerMutex;
-    std::unique_ptr<TLinkWorker> Worker; // once a window's thread called
+    std::unique_ptr<TLinkWorker> Worker; // once a window queued work
 };

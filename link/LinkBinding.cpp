@@ -75,7 +75,7 @@ std::int32_t LinkOpen(std::uint8_t kind, std::int32_t &handle, TDriverInitBlock 
         leftOver = std::exchange(FailedLink, std::move(link));
         return result;
     }
-    JournalReset(kind);
+    JournalReset(kind, link->Handle());
     // A driver never issues the handle of a link it holds open: an entry under the same kind and
     // handle is one its caller never closed, and the handle is the new link's now.
     const auto same = std::find_if(OpenLinks.begin(), OpenLinks.end(), [&](const auto &open) {
@@ -107,7 +107,20 @@ std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t
 bool LinkPost(std::uint8_t kind, std::int32_t handle, std::function<void()> work)
 {
     const std::shared_ptr<TLink> link = FindLink(kind, handle);
-    return link && link->Post(std::move(work));
+    if (!link)
+        return false;
+    link->Post(std::move(work));
+    return true;
+}
+
+bool LinkPostAt(std::uint8_t kind, std::int32_t handle, std::chrono::steady_clock::time_point when,
+                std::function<void()> work)
+{
+    const std::shared_ptr<TLink> link = FindLink(kind, handle);
+    if (!link)
+        return false;
+    link->PostAt(when, std::move(work));
+    return true;
 }
 
 // The library goes with the last holder of the link: a call of another thread that found it

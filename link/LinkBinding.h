@@ -4,6 +4,7 @@
 #include "core/TData.h"
 #include "link/TextBuffer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,8 +25,10 @@ std::int32_t LinkSend(std::uint8_t kind, std::int32_t handle, const std::int32_t
                       TReplyBuffer &reply, std::int32_t &status, std::int32_t &error);
 std::int32_t LinkClose(std::uint8_t kind, std::int32_t &handle);
 // Queues work on the link's worker, where it calls the functions above itself; false, with
-// nothing queued, when there is no such link or it has no worker (TLink::Post).
+// nothing queued, when there is no such link. PostAt queues it for the given time.
 bool LinkPost(std::uint8_t kind, std::int32_t handle, std::function<void()> work);
+bool LinkPostAt(std::uint8_t kind, std::int32_t handle, std::chrono::steady_clock::time_point when,
+                std::function<void()> work);
 std::int32_t LinkErrorText(std::uint8_t kind, std::int32_t code, TTextBuffer &text);
 // The texts LinkErrorText gives for the library codes, followed by the library's name.
 inline constexpr const char *LibraryNotLoadableText =

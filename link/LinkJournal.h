@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-// What the link layer saw of the exchanges since the link was opened: counters and the last
-// frames, for the link diagnostics. A frame here is one message as the program hands it to the
-// driver (address, command, parameter, status byte, D1..D4) or gets it back (status byte,
-// D1..D4); the bytes on the wire are the driver's. Recording costs two clock readings and a
+// What the link layer saw of the exchanges: counters and the last frames of the process since a
+// link was last opened, for the link diagnostics, and the counters of each open link by kind and
+// handle, for a program that holds several links at once (the gateway's buses). A frame here is one message
+// as the program hands it to the driver (address, command, parameter, status byte, D1..D4) or gets it back
+// (status byte, D1..D4); the bytes on the wire are the driver's. Recording costs two clock readings and a
 // copy, so it is always on. Safe to read from any thread.
 
 enum class TFrameDirection : std::uint8_t { Request, Reply };
@@ -70,14 +71,19 @@ private:
     bool outer_;
 };
 
-// Starts afresh: called when a link of the kind opens.
-void JournalReset(std::uint8_t kind);
-// errorText is the text of a failed exchange's code, empty for a good one.
-void JournalExchange(const std::array<std::uint8_t, 8> &request, std::uint8_t errorCode, std::uint8_t status,
-                     const std::array<std::uint8_t, 4> &data, std::chrono::system_clock::time_point sent,
-                     std::chrono::microseconds replyTime, std::string errorText);
+// Starts afresh: called when a link opens, for the process and for that link.
+void JournalReset(std::uint8_t kind, std::int32_t handle);
+// An exchange on the link of kind and handle; errorText is the text of a failed exchange's code,
+// empty for a good one.
+void JournalExchange(std::uint8_t kind, std::int32_t handle, const std::array<std::uint8_t, 8> &request,
+                     std::uint8_t errorCode, std::uint8_t status, const std::array<std::uint8_t, 4> &data,
+                     std::chrono::system_clock::time_point sent, std::chrono::microseconds replyTime,
+                     std::string errorText);
 
+// Of the process, since a link was last opened.
 TLinkCounters JournalCounters();
+// Of one link, since it was opened; nothing counted for a link never opened.
+TLinkCounters JournalCounters(std::uint8_t kind, std::int32_t handle);
 // Oldest first, at most JournalFrameCapacity.
 std::vector<TJournalFrame> JournalFrames();
 // Changes with every exchange and every reset: a window redraws only when it moved.

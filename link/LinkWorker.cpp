@@ -1,123 +1,76 @@
 #include "link/LinkWorker.h"
 
-#include <ctime>
+#include <condition_variable>
+#include <mutex>
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+// Keyed by the time the work is due, then by the order it came: work queued for now is due at
+// once and keeps its order.
+struct TLinkWorker::TQueue {
+    std::mutex Mutex;
+    std::condition_variable Arrived;
+    std::map<std::pair<TClock::time_point, std::uint64_t>, std::function<void()>> Work;
+    std::uint64_t Queued = 0;
+    bool Stopping = false;
 
-namespace {
-
-void WaitBlocking(TLinkCall &call)
-{
-    call.WaitBlocking();
-}
-
-thread_local TLinkWait ThisThreadWait = WaitBlocking;
-thread_local int ThisThreadWaits = 0;
-
-} // namespace
-
-void TLinkCall::WaitBlocking()
-{
-    while (!WaitBlockingFor(std::chrono::seconds(1))) {
-    }
-}
-
-// A futex on the state: the worker wakes the caller only when it sleeps, and touches nothing of
-// the call once it is completed, so the caller may drop it as soon as it sees that.
-bool TLinkCall::WaitBlockingFor(std::chrono::microseconds limit)
-{
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
-    const timespec relative{static_cast<time_t>(seconds.count()),
-                            static_cast<long>(std::chrono::nanoseconds(limit - seconds).count())};
-    std::uint32_t expected = Running;
-    if (!State.compare_exchange_strong(expected, CallerAsleep, std::memory_order_acquire) &&
-        expected == Completed)
-        return true;
-    ::syscall(SYS_futex, &State, FUTEX_WAIT_PRIVATE, CallerAsleep, &relative, nullptr, 0);
-    return Done();
-}
-
-bool TLinkCall::WakeWhenDone(std::function<void()> wake)
-{
-    const std::lock_guard lock(WakeMutex);
-    if (WakeTaken)
-        return false;
-    Wake = std::move(wake);
-    return true;
-}
-
-void TLinkCall::Run()
-{
-    Work();
+    void Add(TClock::time_point when, std::function<void()> work)
     {
-        const std::lock_guard lock(WakeMutex);
-        WakeTaken = true;
-        if (Wake)
-            Wake();
+        {
+            const std::lock_guard lock(Mutex);
+            Work.emplace(std::pair(when, Queued++), std::move(work));
+        }
+        Arrived.notify_one();
     }
-    if (State.exchange(Completed, std::memory_order_release) == CallerAsleep)
-        ::syscall(SYS_futex, &State, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
+};
 
-TLinkWorker::TLinkWorker() : Thread([this] { Serve(); }) {}
+TLinkWorker::TLinkWorker() : Queue(std::make_shared<TQueue>()), Thread([queue = Queue] { Serve(queue); }) {}
 
 TLinkWorker::~TLinkWorker()
 {
     {
-        const std::lock_guard lock(Mutex);
-        Stopping = true;
+        const std::lock_guard lock(Queue->Mutex);
+        Queue->Stopping = true;
     }
-    Arrived.notify_one();
-    Thread.join();
-}
-
-void TLinkWorker::Run(const std::function<void()> &work)
-{
-    TLinkCall call(work);
-    Post([&call] { call.Run(); });
-    ++ThisThreadWaits;
-    ThisThreadWait(call);
-    --ThisThreadWaits;
+    Queue->Arrived.notify_one();
+    if (OnItsThread())
+        Thread.detach();
+    else
+        Thread.join();
 }
 
 void TLinkWorker::Post(std::function<void()> work)
 {
-    {
-        const std::lock_guard lock(Mutex);
-        Queue.push_back(std::move(work));
-    }
-    Arrived.notify_one();
+    Queue->Add(TClock::time_point::min(), std::move(work));
 }
 
-void TLinkWorker::Serve()
+void TLinkWorker::PostAt(TClock::time_point when, std::function<void()> work)
 {
+    Queue->Add(when, std::move(work));
+}
+
+void TLinkWorker::Serve(const std::shared_ptr<TQueue> &queue)
+{
+    std::unique_lock lock(queue->Mutex);
     for (;;) {
-        std::function<void()> work;
-        {
-            std::unique_lock lock(Mutex);
-            Arrived.wait(lock, [this] { return Stopping || !Queue.empty(); });
-            if (Queue.empty())
+        if (queue->Work.empty()) {
+            if (queue->Stopping)
                 return;
-            work = std::move(Queue.front());
-            Queue.pop_front();
+            queue->Arrived.wait(lock);
+            continue;
         }
+        const auto first = queue->Work.begin();
+        const TClock::time_point due = first->first.first;
+        if (due > TClock::now()) {
+            if (queue->Stopping) {
+                queue->Work.clear();
+                return;
+            }
+            queue->Arrived.wait_until(lock, due);
+            continue;
+        }
+        std::function<void()> work = std::move(first->second);
+        queue->Work.erase(first);
+        lock.unlock();
         work();
+        lock.lock();
     }
-}
-
-void SetLinkWaitOfThisThread(TLinkWait wait)
-{
-    ThisThreadWait = wait != nullptr ? wait : WaitBlocking;
-}
-
-bool LinkCallWaiting()
-{
-    return ThisThreadWaits > 0;
-}
-
-bool ThisThreadWaitsItsOwnWay()
-{
-    return ThisThreadWait != WaitBlocking;
 }

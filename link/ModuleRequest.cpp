@@ -63,6 +63,6 @@ void ModuleRequest(std::uint8_t kind, std::int32_t handle, std::uint8_t address,
     d3 = good ? static_cast<std::uint8_t>(reply[2] & 0xFF) : 0;
     d4 = good ? static_cast<std::uint8_t>(reply[3] & 0xFF) : 0;
     // The text now, from the driver that gave the code: the link may be closed when it is shown.
-    JournalExchange(message, errorCode, status, {d1, d2, d3, d4}, sent, replyTime,
+    JournalExchange(kind, handle, message, errorCode, status, {d1, d2, d3, d4}, sent, replyTime,
                     good ? std::string() : LinkErrorString(kind, errorCode));
 }

@@ -65,11 +65,8 @@ TAnalogTickResult AnalogMonitorTick(const TData *data, TAnalogMonitorState &stat
     std::uint8_t errorCode = 0;
     std::string driverText; // of the last exchange
 
-    // Before each request: pending window events, then whether the window still wants it.
-    const auto stopBeforeRequest = [&] {
-        Run(hooks.BeforeRequest);
-        return hooks.StopRequested && hooks.StopRequested();
-    };
+    // Before each request: whether the window still wants it.
+    const auto stopBeforeRequest = [&] { return hooks.StopRequested && hooks.StopRequested(); };
     const auto exchange = [&](std::uint8_t command, std::uint8_t parameter) {
         bytes.Exchange(target, command, parameter, errorCode);
         driverText = LinkErrorString(target.Kind, errorCode);

@@ -19,8 +19,7 @@ struct TAnalogMonitorState {
 struct TAnalogMonitorHooks {
     std::function<void()> PausePolling;  // before the first exchange: no tick may start meanwhile
     std::function<void()> ResumePolling; // after the last: the next period starts now
-    std::function<void()> BeforeRequest; // lets pending window events run
-    std::function<bool()> StopRequested; // after BeforeRequest: true ends the tick with NoData
+    std::function<bool()> StopRequested; // before each request: true ends the tick with NoData
 };
 
 enum class TAnalogTickOutcome { NoData, NoLink, LinkError, Completed };

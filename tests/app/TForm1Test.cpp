@@ -6,6 +6,7 @@
 #include "tests/fakes/FakeDriverFolder.h"
 #include "tests/fakes/FakeDriverState.h"
 #include "ui/calibration/TForm6.h"
+#include "ui/connection/TFormPripojeni.h"
 #include "ui/live/TForm3.h"
 
 #include <QAction>
@@ -17,8 +18,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -55,7 +60,10 @@ class TForm1Test : public QObject {
 
 private:
     QTemporaryDir folder;
-    std::filesystem::path SettingsFile() const { return std::filesystem::path(folder.path().toStdString()) / "Ostracfg.ini"; }
+    std::filesystem::path SettingsFile() const
+    {
+        return std::filesystem::path(folder.path().toStdString()) / "Ostracfg.ini";
+    }
     SettingsFiles Files() const { return {SettingsFile(), SettingsFile()}; }
 
 private slots:
@@ -85,8 +93,8 @@ private slots:
         TForm1 form(Files());
         for (QAction *hidden : {form.NastavDIO1, form.OkamDIN2, form.OkamDOUT1, form.Npovda1->menuAction()})
             QVERIFY(!hidden->isVisible());
-        for (QAction *visible : {form.Pipojen1, form.AdresaRychlost1, form.Konec2, form.Nastaven1->menuAction(),
-                                 form.Okamithodnoty1->menuAction()})
+        for (QAction *visible : {form.Pipojen1, form.AdresaRychlost1, form.Konec2,
+                                 form.Nastaven1->menuAction(), form.Okamithodnoty1->menuAction()})
             QVERIFY(visible->isVisible());
         QCOMPARE(form.menuBar()->actions().last(), form.Npovda1->menuAction());
     }
@@ -228,6 +236,46 @@ private slots:
         QVERIFY(form.LinkHintPanel()->isHidden());
         form.close();
         LinkClose(ikComPort, handle);
+    }
+
+    // The start of the link runs on a thread of its own and stores into the record when it ends:
+    // a close of the main window meanwhile (as at a quit) waits for it.
+    void closeDuringTheConnectionStartWaitsForItAndClosesTheStartedLink()
+    {
+        std::atomic<bool> inExchange = false;
+        std::atomic<bool> answer = false;
+        FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &) {
+            inExchange = true;
+            while (!answer)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return FakeDriver::Reply{};
+        });
+        TForm1 form(Files());
+        form.show();
+        bool started = false;
+        bool dialogVisibleAfterClose = false;
+        bool formVisibleAfterClose = false;
+        QTimer::singleShot(0, &form, &TForm1::Pipojen1Click);
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TFormPripojeni *>(QApplication::activeModalWidget());
+            if (dialog != nullptr) {
+                dialog->Button1Click();
+                started = QTest::qWaitFor([&] { return inExchange.load(); }, 5000);
+                form.close();
+                QTest::qWait(50);
+                dialogVisibleAfterClose = dialog->isVisible();
+                formVisibleAfterClose = form.isVisible();
+            }
+            answer = true;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return !form.isVisible(); }, 10000));
+
+        QVERIFY(started);
+        QVERIFY(dialogVisibleAfterClose);
+        QVERIFY(formVisibleAfterClose);
+        QVERIFY(form.Data() == nullptr);
+        QCOMPARE(FakeDriver::CallsOf("Init").size(), std::size_t{1});
+        QCOMPARE(FakeDriver::CallsOf("Done").size(), std::size_t{1}); // the started link, at the close
     }
 
     void allocationFailureLeavesNoRecord()

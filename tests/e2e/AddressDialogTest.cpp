@@ -2,6 +2,7 @@
 // over a link the connection dialog started.
 
 #include "tests/e2e/DialogEndToEnd.h"
+#include "tests/ui/ConfigTransferWait.h"
 
 #include "ui/config/TForm12.h"
 
@@ -44,6 +45,7 @@ TEST_P(AddressDialogOverTransport, ReadsWritesAndReadsBackAddressAndSpeed)
     ASSERT_NO_FATAL_FAILURE(ConnectTo(GetParam()));
 
     Dialog.Button2Click();
+    ASSERT_TRUE(JobEnded(Dialog));
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace přečtena."));
     EXPECT_EQ(Dialog.Edit1->text(), QStringLiteral("7"));
     EXPECT_EQ(Dialog.ComboBox1->currentText(), QStringLiteral("9600 Bd"));
@@ -51,6 +53,7 @@ TEST_P(AddressDialogOverTransport, ReadsWritesAndReadsBackAddressAndSpeed)
     Dialog.Edit1->setText(QStringLiteral("12"));
     Dialog.ComboBox1->setCurrentIndex(11);
     Dialog.Button1Click();
+    ASSERT_TRUE(JobEnded(Dialog));
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace zapsána."));
     EXPECT_EQ(MemoryByte(0, AddressCell), 12);
     EXPECT_EQ(MemoryByte(0, SpeedCell), 11);
@@ -59,6 +62,7 @@ TEST_P(AddressDialogOverTransport, ReadsWritesAndReadsBackAddressAndSpeed)
     Dialog.Edit1->setText(QStringLiteral("1"));
     Dialog.ComboBox1->setCurrentIndex(0);
     Dialog.Button2Click();
+    ASSERT_TRUE(JobEnded(Dialog));
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace přečtena."));
     EXPECT_EQ(Dialog.Edit1->text(), QStringLiteral("12"));
     EXPECT_EQ(Dialog.ComboBox1->currentText(), QStringLiteral("691200 Bd"));
@@ -87,6 +91,7 @@ TEST_P(AddressDialogWithoutSimulator, ReadEndsInTheDriversText)
     Served->Vanish();
 
     Dialog.Button2Click();
+    ASSERT_TRUE(JobEnded(Dialog));
     EXPECT_EQ(Status(), QLatin1Char(' ') + QString::fromUtf8(GetParam().DriverText));
     EXPECT_EQ(Dialog.Edit1->text(), QStringLiteral("1")) << "the working copy keeps its defaults";
 }
@@ -105,6 +110,7 @@ TEST_F(AddressDialogEndToEnd, AFaultyAddressCellStopsTheWrite)
     Dialog.Edit1->setText(QStringLiteral("12"));
     Dialog.ComboBox1->setCurrentIndex(8);
     Dialog.Button1Click();
+    ASSERT_TRUE(JobEnded(Dialog));
     EXPECT_EQ(Status(), QStringLiteral(" Chyba zápisu dat."));
     EXPECT_NE(MemoryByte(0, AddressCell), 12);
     EXPECT_EQ(MemoryByte(0, SpeedCell), 4) << "the write stops before the speed";

@@ -61,8 +61,7 @@ protected:
     // Waits until the status bar says `status` after a tick; the value texts then.
     QStringList AfterTick(const QString &status)
     {
-        const bool ticked = QTest::qWaitFor(
-            [&] { return Monitor.StatusPanelText() == status && !Monitor.TickRunning(); }, TickWaitMs);
+        const bool ticked = QTest::qWaitFor([&] { return Monitor.StatusPanelText() == status; }, TickWaitMs);
         EXPECT_TRUE(ticked) << "status " << Monitor.StatusPanelText().toStdString();
         QStringList texts;
         for (const QLabel *label : Monitor.ValueLabels())
@@ -114,7 +113,7 @@ TEST_F(AnalogMonitorEndToEnd, FollowsAChangingInputAndKeepsTheValuesWhenTheLinkG
     const QStringList kept = AfterTick(QStringLiteral(" Modul neodpovídá"));
     EXPECT_EQ(kept[0], QStringLiteral("1,000 V"));
     EXPECT_FALSE(kept[3].isEmpty());
-    EXPECT_TRUE(Monitor.Timer1->isActive()) << "polling goes on";
+    EXPECT_TRUE(Monitor.LinkPollingRunning()) << "polling goes on";
 }
 
 TEST_F(AnalogMonitorEndToEnd, TheTrendShowsTheRampOfTheModuleAndLogsEveryTick)

@@ -8,6 +8,7 @@
 #include "platform/DecimalSeparator.h"
 #include "records/JournalCheck.h"
 #include "tests/platform/TemporaryFolder.h"
+#include "tests/ui/CalibrationWindowJobs.h"
 #include "ui/calibration/TCertificateWindow.h"
 #include "ui/calibration/TForm6.h"
 
@@ -84,17 +85,17 @@ TEST_P(CalibrationDialogEndToEnd, CalibratesAVoltageInputAndTheModuleCorrectsIts
 {
     ASSERT_NO_FATAL_FAILURE(ConnectTo(ModuleModel::KV430));
     SetChannel(0, {5.0, 1.0, 12.0});
-    Dialog.Timer1Timer();
+    Tick(Dialog);
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("5,004")) << "uncalibrated, the offset shows";
 
-    Dialog.Button1Click();
+    Press(Dialog, Dialog.Button1);
     ASSERT_EQ(Dialog.Step(), TForm6::TStep::VoltageZero);
     SetChannel(0, {0.0, 1.0, 12.0}); // raw 12
-    Dialog.Button2Click();
+    Press(Dialog, Dialog.Button2);
     ASSERT_EQ(Dialog.Step(), TForm6::TStep::VoltageSpan);
     SetChannel(0, {10.0, 1.0, 12.0}); // raw 30012
     Dialog.Edit2->setText(QStringLiteral("10,0"));
-    Dialog.Button2Click();
+    Press(Dialog, Dialog.Button2);
 
     EXPECT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
         << Dialog.Memo1->toPlainText().toStdString();
@@ -102,7 +103,7 @@ TEST_P(CalibrationDialogEndToEnd, CalibratesAVoltageInputAndTheModuleCorrectsIts
     EXPECT_EQ(Stored(30, 0), (Record{0xF4, 0xFF, 0x05, 0x0D, 0x10, 0x27, 0x83, ErasedByte}));
 
     SetChannel(0, {5.0, 1.0, 12.0});
-    Dialog.Timer1Timer();
+    Tick(Dialog);
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("5,000"));
 }
 
@@ -118,7 +119,7 @@ protected:
     {
         for (const double volts : {0.0, 0.5, 1.0}) {
             SetChannel(5, Input5(volts));
-            Dialog.PointButtonClick();
+            Press(Dialog, Dialog.PointButton);
         }
     }
 
@@ -135,7 +136,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ConnectTo(ModuleModel::KV430));
         Dialog.ComboBox2->setCurrentIndex(5);
         Dialog.ComboBox1->setCurrentIndex(3); // 0 - 1V
-        Dialog.Button1Click();
+        Press(Dialog, Dialog.Button1);
         ASSERT_TRUE(Dialog.PointButton->isEnabled());
         EXPECT_EQ(
             Dialog.PointInstruction->text(),
@@ -143,10 +144,10 @@ protected:
         MeasurePoints();
         EXPECT_FALSE(Dialog.PointButton->isEnabled());
         SetChannel(5, Input5(0.0)); // raw -5
-        Dialog.Button2Click();
+        Press(Dialog, Dialog.Button2);
         Dialog.Edit2->setText(QStringLiteral("0,9"));
         SetChannel(5, Input5(0.9)); // raw 28995
-        Dialog.Button2Click();
+        Press(Dialog, Dialog.Button2);
         ASSERT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
             << Dialog.Memo1->toPlainText().toStdString();
         ASSERT_EQ(Stored(31, 88), (Record{0x05, 0x00, 0x36, 0x01, 0xE8, 0x03, 0x84, ErasedByte}));
@@ -186,7 +187,7 @@ protected:
     {
         const auto pdf = Folder.Path() / "protokol.pdf";
         Window.SetFileChooser([&](const QString &) { return QString::fromStdString(pdf.string()); });
-        Window.SaveButton->click();
+        Press(Window, Window.SaveButton);
         QProcess pdftotext;
         pdftotext.start(QStringLiteral("pdftotext"),
                         {QString::fromStdString(pdf.string()), QStringLiteral("-")});
@@ -206,7 +207,7 @@ TEST_P(CertificateEndToEnd, TheCertificateHoldsEveryFieldAndTheCheckPasses)
     ASSERT_NO_FATAL_FAILURE(Calibrate());
     const std::string number = Dialog.Certificate()->Number;
     const QSize size = Window.size();
-    Window.SaveButton->click();
+    Press(Window, Window.SaveButton);
     EXPECT_EQ(Window.StatusPanelText(),
               QStringLiteral(" Protokol nelze vydat: chybí nebo je neplatné pole."));
     EXPECT_TRUE(Window.MissingValue->text().contains(QStringLiteral("Kalibraci provedl")))
@@ -214,7 +215,7 @@ TEST_P(CertificateEndToEnd, TheCertificateHoldsEveryFieldAndTheCheckPasses)
     EXPECT_FALSE(Window.MissingValue->text().contains(QStringLiteral("Laboratoř"))) << "from the settings";
     FillIn();
     EXPECT_TRUE(Window.DueWarning->text().isEmpty());
-    Window.CheckButton->click();
+    Press(Window, Window.CheckButton);
     EXPECT_EQ(Window.StatusPanelText(), QStringLiteral(" Kontrolní měření v toleranci."));
     EXPECT_TRUE(Window.VerdictValue->text().startsWith(QStringLiteral("VYHOVUJE")))
         << Window.VerdictValue->text().toStdString();
@@ -319,7 +320,7 @@ TEST_P(CertificateEndToEnd, ACertificateSavedAgainGetsANewNumberThatSaysWhichItR
     ASSERT_NO_FATAL_FAILURE(Calibrate());
     FillIn();
     const std::string first = Dialog.Certificate()->Number;
-    Window.CheckButton->click();
+    Press(Window, Window.CheckButton);
     SavedText();
     ASSERT_EQ(Window.Certificate().Number, first);
 
@@ -329,7 +330,7 @@ TEST_P(CertificateEndToEnd, ACertificateSavedAgainGetsANewNumberThatSaysWhichItR
         offered = suggested;
         return QString::fromStdString(again.string());
     });
-    Window.SaveButton->click();
+    Press(Window, Window.SaveButton);
     const std::string second = Window.Certificate().Number;
     EXPECT_NE(second, first);
     EXPECT_EQ(Window.StatusPanelText(), QString::fromStdString(" Protokol " + second + " uložen."));
@@ -357,7 +358,7 @@ TEST_P(CertificateEndToEnd, AnInputThatDriftsAfterTheWriteFailsTheCheck)
     ASSERT_NO_FATAL_FAILURE(Calibrate());
     SetChannel(5, {0.9, 1.01 * 29000.0 / 27000.0, -5.0}); // 1 % more since the write
     FillIn();
-    Window.CheckButton->click();
+    Press(Window, Window.CheckButton);
     EXPECT_EQ(Window.StatusPanelText(),
               QStringLiteral(" Kontrolní měření mimo toleranci: vstup nevyhovuje."));
     EXPECT_TRUE(Window.VerdictValue->text().startsWith(QStringLiteral("NEVYHOVUJE")));
@@ -368,7 +369,7 @@ TEST_P(CertificateEndToEnd, AnInputThatDriftsAfterTheWriteFailsTheCheck)
     Window.SetFileChooser([&](const QString &) {
         return QString::fromStdString((Folder.Path() / "missing" / "p.pdf").string());
     });
-    Window.SaveButton->click();
+    Press(Window, Window.SaveButton);
     EXPECT_TRUE(Window.StatusPanelText().startsWith(QStringLiteral(" Protokol nelze uložit: ")))
         << Window.StatusPanelText().toStdString();
     std::string error;
@@ -391,7 +392,7 @@ TEST_P(CertificateEndToEnd, ACheckOnASilentModuleSaysWhyAndMeasuresNothing)
     silence.Kind = kvsim::FaultKind::NoReply;
     silence.Command = 0;
     Bus.Faults().Add(silence);
-    Window.CheckButton->click();
+    Press(Window, Window.CheckButton);
     EXPECT_EQ(Window.StatusPanelText(),
               QStringLiteral(" ") + QString::fromStdString(LinkErrorString(Data.InterfaceKind, 4)));
     EXPECT_FALSE(Window.Certificate().AsLeftSpan.has_value());
@@ -408,7 +409,7 @@ TEST_P(CertificateEndToEnd, AReferencePastItsDueDateIsWarnedOf)
     EXPECT_TRUE(Window.DueWarning->text().contains(QStringLiteral("vypršela 2020-01-31")));
     EXPECT_EQ(Window.size(), size) << "the warning has its space";
     EXPECT_EQ(Window.StatusPanelText(), QStringLiteral(" Platnost kalibrace etalonu vypršela."));
-    Window.CheckButton->click();
+    Press(Window, Window.CheckButton);
     EXPECT_TRUE(Window.VerdictValue->text().startsWith(QStringLiteral("NEOVĚŘENO")));
     const std::string text = SavedText();
     EXPECT_NE(text.find("2020-01-31\n(v den kalibrace prošlá)"), std::string::npos)
@@ -422,7 +423,7 @@ TEST_P(CertificateEndToEnd, AReferencePastItsDueDateIsWarnedOf)
     Window.ReferenceDueEdit->setText(QStringLiteral("31.1.2020"));
     EXPECT_EQ(Window.StatusPanelText(),
               QStringLiteral(" Datum platnosti kalibrace etalonu zadej ve tvaru RRRR-MM-DD."));
-    Window.SaveButton->click();
+    Press(Window, Window.SaveButton);
     EXPECT_EQ(Window.StatusPanelText(),
               QStringLiteral(" Protokol nelze vydat: chybí nebo je neplatné pole."));
 }
@@ -432,17 +433,17 @@ TEST_P(CalibrationDialogEndToEnd, CalibratesACurrentInputOfAKv232)
     ASSERT_NO_FATAL_FAILURE(ConnectTo(ModuleModel::KV232));
     Dialog.ComboBox2->setCurrentIndex(2);
     SetChannel(2, {10.0, 1.02, 3.0});
-    Dialog.Timer1Timer();
+    Tick(Dialog);
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("0,010202")) << "amperes before Kalibrace";
 
-    Dialog.Button1Click();
+    Press(Dialog, Dialog.Button1);
     ASSERT_EQ(Dialog.Step(), TForm6::TStep::CurrentZero);
     SetChannel(2, {0.0, 1.02, 3.0}); // raw 3
-    Dialog.Button2Click();
+    Press(Dialog, Dialog.Button2);
     ASSERT_EQ(Dialog.Step(), TForm6::TStep::CurrentSpan);
     SetChannel(2, {19.5, 1.02, 3.0}); // raw 29838
     Dialog.Edit2->setText(QStringLiteral("19,5"));
-    Dialog.Button2Click();
+    Press(Dialog, Dialog.Button2);
 
     EXPECT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
         << Dialog.Memo1->toPlainText().toStdString();
@@ -450,7 +451,7 @@ TEST_P(CalibrationDialogEndToEnd, CalibratesACurrentInputOfAKv232)
     EXPECT_EQ(Stored(30, 2 * 64 + 4 * 8), (Record{0xFD, 0xFF, 0x88, 0x19, 0x10, 0x27, 0x86, ErasedByte}));
 
     SetChannel(2, {10.0, 1.02, 3.0});
-    Dialog.Timer1Timer();
+    Tick(Dialog);
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("10,000"));
 }
 
@@ -458,12 +459,12 @@ TEST_P(CalibrationDialogEndToEnd, AByteReadingBackDifferentCancelsTheCalibration
 {
     ASSERT_NO_FATAL_FAILURE(ConnectTo(ModuleModel::KV430));
     Bus.WithModule(0, [](kvsim::SimulatedModule &module) { module.AddFaultyCell(30, 2); });
-    Dialog.Button1Click();
+    Press(Dialog, Dialog.Button1);
     SetChannel(0, {0.0, 1.0, 12.0});
-    Dialog.Button2Click();
+    Press(Dialog, Dialog.Button2);
     SetChannel(0, {10.0, 1.0, 12.0});
     Dialog.Edit2->setText(QStringLiteral("10,0"));
-    Dialog.Button2Click();
+    Press(Dialog, Dialog.Button2);
 
     EXPECT_EQ(LastLogLine(6), QStringLiteral("Chyba zápisu do konfigurační paměti modulu."));
     EXPECT_EQ(LastLogLine(4), QStringLiteral("Kalibrace vstupu zrušena !"));

@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -60,7 +63,14 @@ QString DialogEndToEnd::Connect(const Transport &transport, const QString &modul
     dialog.Edit1->setText(moduleAddress);
     dialog.ComboBox1->setCurrentIndex(speedCode);
     dialog.Button1Click();
+    if (!StartEnded(dialog))
+        ADD_FAILURE() << "the start did not end";
     return dialog.Panel1->text();
+}
+
+bool DialogEndToEnd::StartEnded(const TFormPripojeni &dialog)
+{
+    return QTest::qWaitFor([&dialog] { return !dialog.StartRunning(); }, 30000);
 }
 
 std::uint8_t DialogEndToEnd::MemoryByte(std::size_t module, std::uint8_t address)

@@ -13,6 +13,8 @@
 #include <memory>
 #include <ostream>
 
+class TFormPripojeni;
+
 // An interface kind as the user picks it in the connection dialog.
 struct Transport {
     const char *Name;
@@ -41,6 +43,8 @@ protected:
     // Fills in the connection dialog as the user would and presses "Inicializace připojení";
     // the text of the status field.
     QString Connect(const Transport &transport, const QString &moduleAddress, int speedCode = SpeedCode9600);
+    // True once the dialog's start of the link has ended and shown its result.
+    static bool StartEnded(const TFormPripojeni &dialog);
     std::uint8_t MemoryByte(std::size_t module, std::uint8_t address);
 
     kvsim::SimulatedBus Bus;

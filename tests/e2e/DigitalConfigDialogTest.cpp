@@ -2,6 +2,7 @@
 // module, which then negates and powers on by them.
 
 #include "tests/e2e/DialogEndToEnd.h"
+#include "tests/ui/ConfigTransferWait.h"
 
 #include "sim/MemoryMap.h"
 #include "ui/config/TForm14.h"
@@ -45,6 +46,7 @@ TEST_F(DigitalConfigDialogEndToEnd, WritesAndReadsBackTheThreeMasks)
             Dialog.CheckBox(static_cast<int>(32 * group) + bit + 1)
                 ->setChecked((Masks[group] >> bit & 1) != 0);
     Dialog.Button1Click();
+    ASSERT_TRUE(JobEnded(Dialog));
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace zapsána."));
     for (std::size_t group = 0; group < Masks.size(); ++group) {
         EXPECT_EQ(
@@ -60,6 +62,7 @@ TEST_F(DigitalConfigDialogEndToEnd, WritesAndReadsBackTheThreeMasks)
     for (int number = 1; number <= TForm14::CheckBoxCount; ++number)
         Dialog.CheckBox(number)->setChecked(false);
     Dialog.Button2Click();
+    ASSERT_TRUE(JobEnded(Dialog));
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace přečtena."));
     for (std::size_t group = 0; group < Masks.size(); ++group)
         for (int bit = 0; bit < 32; ++bit)

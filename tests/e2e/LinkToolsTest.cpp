@@ -47,6 +47,17 @@ protected:
         dialog.ComboBox1->setCurrentIndex(SpeedCode9600);
     }
 
+    // A KV-430 at address 1 on the served bus, and the dialog's link to it.
+    void ConnectToTheModuleAtOne(TFormPripojeni &dialog)
+    {
+        AddModule(ModuleModel::KV430, 1);
+        Serve(Vexlink2);
+        Prepare(dialog);
+        dialog.Button1Click();
+        ASSERT_TRUE(StartEnded(dialog));
+        ASSERT_TRUE(Data.Connected);
+    }
+
     // A module that answers only while the line runs at the speed its memory holds.
     void AddModuleListeningAt(kvsim::ModuleModel model, std::uint8_t address, unsigned baud)
     {
@@ -92,6 +103,7 @@ TEST_F(LinkTools, AHeldPortIsNamedWithTheProgramHoldingIt)
     {
         const HoldingProcess holder(device, HoldingProcess::Lock::Exclusive);
         dialog.Button1Click();
+        ASSERT_TRUE(StartEnded(dialog));
         EXPECT_EQ(dialog.Panel1->text(),
                   QStringLiteral("Chyba inicializace připojení - Zařízení rozhraní používá jiný program"))
             << "the driver's text stays as it is";
@@ -102,6 +114,7 @@ TEST_F(LinkTools, AHeldPortIsNamedWithTheProgramHoldingIt)
     }
 
     dialog.Button1Click();
+    ASSERT_TRUE(StartEnded(dialog));
     EXPECT_TRUE(Data.Connected);
     EXPECT_TRUE(dialog.DeviceHint->isHidden()) << "a new start clears the hint";
 }
@@ -118,6 +131,7 @@ TEST_F(LinkTools, AnUnreadablePortNamesItsGroup)
     ASSERT_EQ(::chmod(device.c_str(), 0), 0);
 
     dialog.Button1Click();
+    ASSERT_TRUE(StartEnded(dialog));
     EXPECT_EQ(dialog.Panel1->text(),
               QStringLiteral("Chyba inicializace připojení - Zařízení rozhraní nelze otevřít"));
     EXPECT_TRUE(dialog.DeviceHint->text().contains(QString::fromStdString(device)));
@@ -142,6 +156,7 @@ TEST_F(LinkTools, APortHeldByALockFileIsRefusedAndBothWindowsNameItsHolder)
                                   .arg(minicom.Pid())
                                   .arg(QString::fromStdString(lockFile.string()));
         dialog.Button1Click();
+        ASSERT_TRUE(StartEnded(dialog));
         EXPECT_FALSE(Data.Connected);
         EXPECT_EQ(dialog.Panel1->text(),
                   QStringLiteral("Chyba inicializace připojení - Zařízení rozhraní používá jiný program"));
@@ -160,18 +175,15 @@ TEST_F(LinkTools, APortHeldByALockFileIsRefusedAndBothWindowsNameItsHolder)
 
     // Its process is gone: the lock is stale, and the link takes it over.
     dialog.Button1Click();
+    ASSERT_TRUE(StartEnded(dialog));
     EXPECT_TRUE(Data.Connected);
     EXPECT_EQ(ReadBytes(lockFile), QStringLiteral("%1\n").arg(::getpid(), 10).toStdString());
 }
 
 TEST_F(LinkTools, DiagnosticsCountATimeoutOfTheSimulatedModule)
 {
-    AddModule(ModuleModel::KV430, 1);
-    Serve(Vexlink2);
     TFormPripojeni dialog;
-    Prepare(dialog);
-    dialog.Button1Click();
-    ASSERT_TRUE(Data.Connected);
+    ASSERT_NO_FATAL_FAILURE(ConnectToTheModuleAtOne(dialog));
 
     // The driver tries twice: both attempts go unanswered.
     kvsim::FaultRule silence;
@@ -202,6 +214,7 @@ TEST_F(LinkTools, DiagnosticsAfterASearchKeepEachFramesTextAndDoNotWarnOfItsSile
     TFormPripojeni dialog;
     Prepare(dialog);
     dialog.Button1Click();
+    ASSERT_TRUE(StartEnded(dialog));
     ASSERT_FALSE(Data.Connected) << "nobody listens at address 1";
     TLinkDiagnostics window;
     window.show();
@@ -229,6 +242,7 @@ TEST_F(LinkTools, DiagnosticsAfterASearchKeepEachFramesTextAndDoNotWarnOfItsSile
     // The module's own silence still warns.
     dialog.Edit1->setText(QStringLiteral("14"));
     dialog.Button1Click();
+    ASSERT_TRUE(StartEnded(dialog));
     ASSERT_TRUE(Data.Connected);
     kvsim::FaultRule silence;
     silence.Kind = kvsim::FaultKind::NoReply;
@@ -253,6 +267,7 @@ TEST_F(LinkTools, TheSearchFindsModulesAtTheirAddressesAndSpeedsAndConnectsToThe
     TFormPripojeni dialog;
     Prepare(dialog);
     dialog.Button1Click();
+    ASSERT_TRUE(StartEnded(dialog));
     ASSERT_FALSE(Data.Connected) << "nobody listens at address 1 and 9600 Bd";
 
     const auto link = dialog.SearchInterfaceOfRows();
@@ -294,6 +309,7 @@ TEST_F(LinkTools, TheSearchFindsModulesAtTheirAddressesAndSpeedsAndConnectsToThe
     search.ConnectButton->click();
     ASSERT_TRUE(search.Chosen());
     dialog.ConnectToFound(*search.Chosen());
+    ASSERT_TRUE(StartEnded(dialog));
     EXPECT_EQ(dialog.Panel1->text(),
               QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   KV-232   v.1.05"));
     EXPECT_TRUE(Data.Connected);
@@ -320,6 +336,7 @@ TEST_F(LinkTools, StopEndsTheSearchAndTheWindowCanConnectAgain)
     // The search let go of the port.
     dialog.Edit1->setText(QStringLiteral("200"));
     dialog.Button1Click();
+    ASSERT_TRUE(StartEnded(dialog));
     EXPECT_TRUE(Data.Connected);
 }
 
@@ -327,12 +344,8 @@ TEST_F(LinkTools, StopEndsTheSearchAndTheWindowCanConnectAgain)
 // afterwards; on another interface both links are open at once.
 TEST_F(LinkTools, TheConnectionGivesWayOnlyToASearchOfItsOwnDevice)
 {
-    AddModule(ModuleModel::KV430, 1);
-    Serve(Vexlink2);
     TFormPripojeni dialog;
-    Prepare(dialog);
-    dialog.Button1Click();
-    ASSERT_TRUE(Data.Connected);
+    ASSERT_NO_FATAL_FAILURE(ConnectToTheModuleAtOne(dialog));
     {
         TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
         StartSearch(search, 1, 1);
@@ -369,6 +382,26 @@ TEST_F(LinkTools, TheConnectionGivesWayOnlyToASearchOfItsOwnDevice)
     EXPECT_GT(answeredDuringTheSearch, 0);
     EXPECT_TRUE(Data.Connected);
     EXPECT_EQ(Data.LinkHandle, handle) << "never closed";
+    EXPECT_EQ(RequestModule(TargetOf(Data), Command::Identify, 0).ErrorCode, 0);
+}
+
+// The close waits for the search to stop, which the window serves events for meanwhile.
+TEST_F(LinkTools, ACloseDuringTheSearchTakesEffectOnceItStoppedAndTheConnectionIsBack)
+{
+    TFormPripojeni dialog;
+    ASSERT_NO_FATAL_FAILURE(ConnectToTheModuleAtOne(dialog));
+
+    TBusSearch search(&Data, *dialog.SearchInterfaceOfRows(), &dialog);
+    StartSearch(search, 0, 255);
+    ASSERT_TRUE(search.Running());
+    search.close();
+    EXPECT_TRUE(search.isVisible()) << "the search is still stopping";
+    EXPECT_EQ(search.StatusLabel->text(), QStringLiteral("Zastavuji…"));
+    ServeEventsWhile([&] { return search.isVisible(); }, std::chrono::seconds(10));
+    EXPECT_FALSE(search.isVisible());
+    EXPECT_FALSE(search.Running());
+    EXPECT_TRUE(search.StatusLabel->text().startsWith(QStringLiteral("Hledání zastaveno.")));
+    ASSERT_TRUE(Data.Connected) << "started again";
     EXPECT_EQ(RequestModule(TargetOf(Data), Command::Identify, 0).ErrorCode, 0);
 }
 

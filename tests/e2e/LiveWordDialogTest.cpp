@@ -35,6 +35,12 @@ template <typename Window> std::array<std::string, 4> ShownColumns(const Window 
     return columns;
 }
 
+// The window reads on the link's thread: waits until it shows the columns.
+template <typename Window> bool Shows(const Window &window, const std::array<std::string, 4> &columns)
+{
+    return QTest::qWaitFor([&] { return ShownColumns(window) == columns; }, 5000);
+}
+
 class LiveWordEndToEnd : public DialogEndToEnd, public testing::WithParamInterface<Transport> {
 protected:
     // A KV-430 whose inputs and outputs are not negated, connected through the connection dialog.
@@ -61,26 +67,19 @@ protected:
 TEST_P(LiveWordEndToEnd, InputsSetByTheSimulatorAppearInTheirColumns)
 {
     ASSERT_NO_FATAL_FAILURE(ConnectToModuleWithoutNegation());
+    OnModule([](SimulatedModule &module) { module.SetDigitalInputs(0x80000001); });
     TForm11 dialog;
     dialog.Data = &Data;
     dialog.show();
-    dialog.Timer1->stop(); // ticks by hand first
-
-    OnModule([](SimulatedModule &module) { module.SetDigitalInputs(0x80000001); });
-    dialog.Timer1Timer();
-    EXPECT_EQ(ShownColumns(dialog),
-              (std::array<std::string, 4>{"10000000", "00000000", "00000000", "00000001"}));
+    EXPECT_TRUE(Shows(dialog, {"10000000", "00000000", "00000000", "00000001"}));
     EXPECT_EQ(dialog.StatusPanelText(), DriverSuccessText);
     OnModule([](SimulatedModule &module) { module.SetDigitalInputs(0x00A500FF); });
-    dialog.Timer1Timer();
-    EXPECT_EQ(ShownColumns(dialog),
-              (std::array<std::string, 4>{"11111111", "00000000", "10100101", "00000000"}));
+    EXPECT_TRUE(Shows(dialog, {"11111111", "00000000", "10100101", "00000000"}));
 
     // DIN1 and DIN2 take turns every 30 ms; the window's own polling follows.
     OnModule([](SimulatedModule &module) {
         module.SetInputScript({{0x2, 0x4}, std::chrono::milliseconds(30)});
     });
-    dialog.Timer1->start();
     const auto shows = [&](const char *din1, const char *din2) {
         return QTest::qWaitFor(
             [&] {
@@ -98,24 +97,21 @@ TEST_P(LiveWordEndToEnd, InputsSetByTheSimulatorAppearInTheirColumns)
 TEST_P(LiveWordEndToEnd, AStatusBitSetInTheSimulatorShowsAndVynulovatClearsIt)
 {
     ASSERT_NO_FATAL_FAILURE(ConnectToModuleWithoutNegation());
+    OnModule([](SimulatedModule &module) { module.RaiseStatusBits(kvsim::StatusBit::Err24); });
     TForm15 dialog;
     dialog.Data = &Data;
     dialog.show();
-    dialog.Timer1->stop();
-
-    OnModule([](SimulatedModule &module) { module.RaiseStatusBits(kvsim::StatusBit::Err24); });
-    dialog.Timer1Timer();
     // PWR and RST stand since power-on.
-    EXPECT_EQ(ShownColumns(dialog),
-              (std::array<std::string, 4>{"00001110", "00000000", "00000000", "00000000"}));
+    EXPECT_TRUE(Shows(dialog, {"00001110", "00000000", "00000000", "00000000"}));
     EXPECT_EQ(dialog.Label(7)->text(), QStringLiteral("ERR24"));
     EXPECT_EQ(dialog.StatusPanelText(), DriverSuccessText);
 
     dialog.Button2->click();
-    EXPECT_EQ(OnModule([](SimulatedModule &module) { return module.StatusRegister(); }), 0u);
     EXPECT_EQ(ShownColumns(dialog)[0], "00001110") << "shown by the next reading";
-    dialog.Timer1Timer();
-    EXPECT_EQ(ShownColumns(dialog)[0], "00000000");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return OnModule([](SimulatedModule &module) { return module.StatusRegister(); }) == 0u; },
+        5000));
+    EXPECT_TRUE(Shows(dialog, {"00000000", "00000000", "00000000", "00000000"}));
 }
 
 TEST_P(LiveWordEndToEnd, OutputsWrittenByTheDialogAreWhatTheSimulatorHolds)
@@ -124,9 +120,13 @@ TEST_P(LiveWordEndToEnd, OutputsWrittenByTheDialogAreWhatTheSimulatorHolds)
     TForm9 dialog;
     dialog.Data = &Data;
     dialog.show();
+    const auto write = [&] {
+        dialog.Button1->click();
+        return QTest::qWaitFor([&] { return !dialog.JobRunning(); }, 5000);
+    };
     for (const int k : {0, 9, 23})
         dialog.CheckBox(k + 1)->setChecked(true);
-    dialog.Button1->click();
+    ASSERT_TRUE(write());
     EXPECT_EQ(dialog.StatusPanelText(), QStringLiteral(" Data zapsána"));
     EXPECT_EQ(OnModule([](SimulatedModule &module) { return module.DigitalOutputs(); }), 0x00800201u);
 
@@ -135,7 +135,7 @@ TEST_P(LiveWordEndToEnd, OutputsWrittenByTheDialogAreWhatTheSimulatorHolds)
         module.Handle({ModuleAddress, 103, 0, 0, {34, 34, 0xFF, 0xFF}});
     });
     dialog.CheckBox(24)->setChecked(false);
-    dialog.Button1->click();
+    ASSERT_TRUE(write());
     EXPECT_EQ(OnModule([](SimulatedModule &module) { return module.DigitalOutputs(); }), 0x000002FEu);
 }
 
@@ -147,15 +147,15 @@ class LiveWordWithoutSimulator : public LiveWordEndToEnd {};
 TEST_P(LiveWordWithoutSimulator, TheLastGoodInputsStayWithTheDriversText)
 {
     ASSERT_NO_FATAL_FAILURE(ConnectToModuleWithoutNegation());
+    OnModule([](SimulatedModule &module) { module.SetDigitalInputs(0x00000100); });
     TForm11 dialog;
     dialog.Data = &Data;
     dialog.show();
-    dialog.Timer1->stop();
-    OnModule([](SimulatedModule &module) { module.SetDigitalInputs(0x00000100); });
-    dialog.Timer1Timer();
+    ASSERT_TRUE(Shows(dialog, {"00000000", "10000000", "00000000", "00000000"}));
     Served->Vanish();
-    dialog.Timer1Timer();
-    EXPECT_EQ(dialog.StatusPanelText(), QStringLiteral(" Spojení se zařízením bylo přerušeno"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.StatusPanelText() == QStringLiteral(" Spojení se zařízením bylo přerušeno"); },
+        5000));
     EXPECT_EQ(ShownColumns(dialog),
               (std::array<std::string, 4>{"00000000", "10000000", "00000000", "00000000"}));
 }

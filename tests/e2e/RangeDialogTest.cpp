@@ -2,6 +2,7 @@
 // a link the connection dialog started.
 
 #include "tests/e2e/DialogEndToEnd.h"
+#include "tests/ui/ConfigTransferWait.h"
 
 #include "sim/SimulatedConfigMemory.h"
 #include "ui/config/TForm13.h"
@@ -108,6 +109,7 @@ TEST_P(RangeDialogEndToEnd, ReadsWritesAndReadsBackTheRangesOfTheModel)
     Dialog.show();
 
     Dialog.Button2Click();
+    ASSERT_TRUE(JobEnded(Dialog));
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace přečtena."));
     EXPECT_EQ(Shown(Dialog), c.ShownAfterRead);
 
@@ -115,12 +117,14 @@ TEST_P(RangeDialogEndToEnd, ReadsWritesAndReadsBackTheRangesOfTheModel)
         if (c.Chosen[number - 1] >= 0)
             Dialog.ComboBox(number)->setCurrentIndex(c.Chosen[number - 1]);
     Dialog.Button1Click();
+    ASSERT_TRUE(JobEnded(Dialog));
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace zapsána."));
     EXPECT_EQ(ModuleRanges(), c.Written);
 
     for (int number = 1; number <= 8; ++number)
         Dialog.ComboBox(number)->setCurrentIndex(-1);
     Dialog.Button2Click();
+    ASSERT_TRUE(JobEnded(Dialog));
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace přečtena."));
     EXPECT_EQ(Shown(Dialog), c.ShownAfterWrite);
 }

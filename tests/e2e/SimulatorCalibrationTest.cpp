@@ -10,6 +10,7 @@
 #include "tests/platform/TemporaryFolder.h"
 #include "tests/sim/ChildProcess.h"
 #include "tests/support/TestDriverFolder.h"
+#include "tests/ui/CalibrationWindowJobs.h"
 #include "ui/calibration/TCertificateWindow.h"
 #include "ui/calibration/TForm6.h"
 #include "ui/connection/TFormPripojeni.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,7 @@ TEST_P(SimulatorCalibration, TheDocumentedStepsCalibrateAIN0AndCertifyIt)
         connection.Data = &Data;
         connection.show();
         connection.Button1Click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !connection.StartRunning(); }, 30000));
         ASSERT_TRUE(connection.Panel1->text().startsWith(QStringLiteral("Připojení úspěšně")))
             << connection.Panel1->text().toStdString();
     }
@@ -147,17 +150,17 @@ TEST_P(SimulatorCalibration, TheDocumentedStepsCalibrateAIN0AndCertifyIt)
     ASSERT_EQ(Calibration.ComboBox1->currentText(), QStringLiteral("0 - 10V"));
     ASSERT_EQ(Calibration.Edit2->text(), QStringLiteral("0,0"));
 
-    Calibration.Button1->click();
+    Press(Calibration, Calibration.Button1);
     ASSERT_EQ(LastLogLine(), QStringLiteral("Zkratuj vstup a stiskni tlačítko Potvrzení."));
     SetAin0("0");
-    Calibration.Button2->click();
+    Press(Calibration, Calibration.Button2);
     ASSERT_EQ(LastLogLine(), QStringLiteral("Připoj na vstup napětí 80-100% rozsahu, zadej hodnotu napětí a "
                                             "stiskni tlačítko Potvrzení."))
         << Calibration.Memo1->toPlainText().toStdString();
 
     SetAin0("9.5");
     Calibration.Edit2->setText(QStringLiteral("9,5"));
-    Calibration.Button2->click();
+    Press(Calibration, Calibration.Button2);
     ASSERT_EQ(LastLogLine(4), QStringLiteral("Vstup zkalibrován."))
         << Calibration.Memo1->toPlainText().toStdString();
 
@@ -181,12 +184,12 @@ TEST_P(SimulatorCalibration, TheDocumentedStepsCalibrateAIN0AndCertifyIt)
         window.TagEdit->setText(QStringLiteral("AIN-DEMO"));
         window.AmbientEdit->setText(QStringLiteral("23"));
         window.HumidityEdit->setText(QStringLiteral("45"));
-        window.CheckButton->click();
+        Press(window, window.CheckButton);
         verdict = window.VerdictValue->text();
-        window.SaveButton->click();
+        Press(window, window.SaveButton);
     });
     ASSERT_TRUE(Calibration.ReportButton->isEnabled());
-    Calibration.ReportButton->click();
+    Press(Calibration, Calibration.ReportButton);
     EXPECT_TRUE(verdict.contains(QStringLiteral("VYHOVUJE")) &&
                 !verdict.contains(QStringLiteral("NEVYHOVUJE")))
         << verdict.toStdString();

@@ -8,6 +8,7 @@
 #include "tests/fakes/FakeDriverState.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -16,22 +17,23 @@ struct FakeAnalogInputs {
 
     std::array<std::uint8_t, 8> Ranges{};
     std::array<Bytes, 8> Values{};
-    int Exchanges = 0;
-    int FailingExchange = 0; // 1-based; 0 = none
+    // Counted on the link's thread, looked at on the test's.
+    std::atomic<int> Exchanges = 0;
+    std::atomic<int> FailingExchange = 0; // 1-based; 0 = none
     std::int32_t FailingError = 4;
     std::function<void(int exchange)> OnRequest; // runs inside the exchange, before the reply
 
     FakeDriver::Reply Answer(const std::array<std::uint8_t, 8> &request)
     {
-        ++Exchanges;
+        const int exchange = ++Exchanges;
         if (OnRequest)
-            OnRequest(Exchanges);
+            OnRequest(exchange);
         FakeDriver::Reply reply;
-        if (Exchanges == FailingExchange) {
+        if (exchange == FailingExchange) {
             reply.Error = FailingError;
             return reply;
         }
-        reply.Status = 0x40 + Exchanges;
+        reply.Status = 0x40 + exchange;
         const bool range = request[1] == Command::ReadConfigByte;
         const std::uint8_t input = range ? request[4] : request[2];
         const Bytes bytes = range ? Bytes{input, input, Ranges.at(input), 0} : Values.at(input);

@@ -48,7 +48,7 @@ void QueueReply(const Reply &reply);     // used by Send before the responder, f
 void SetResponder(Responder responder);  // answers Send when no queued reply is left
 void SetErrorText(std::int32_t code, const std::string &utf8Text); // default "chyba <code>"
 
-const std::vector<Call> &Calls();
+std::vector<Call> Calls(); // a copy: the log grows on a link's thread
 std::vector<Call> CallsOf(const std::string &entry);
 
 // Used by the fake libraries themselves.

@@ -67,17 +67,60 @@ TEST_F(LinkJournalTest, CountsEachKindOfOutcomeSinceTheLinkOpened)
 TEST_F(LinkJournalTest, ClassesTheRepliesByTheirTime)
 {
     using namespace std::chrono_literals;
-    JournalReset(ikComPort);
+    JournalReset(ikComPort, 1);
     const auto now = std::chrono::system_clock::now();
     for (const std::chrono::microseconds time : {500us, 1000us, 1001us, 20000us, 2000000us})
-        JournalExchange({}, 0, 0, {}, now, time, {});
-    JournalExchange({}, 4, 0, {}, now, 3s, {}); // a timeout is no reply
+        JournalExchange(ikComPort, 1, {}, 0, 0, {}, now, time, {});
+    JournalExchange(ikComPort, 1, {}, 4, 0, {}, now, 3s, {}); // a timeout is no reply
     const auto &classes = JournalCounters().RepliesByTime;
+    EXPECT_EQ(JournalCounters(ikComPort, 1).RepliesByTime, classes);
     EXPECT_EQ(classes[0], 2u); // up to 1 ms
     EXPECT_EQ(classes[1], 1u);
     EXPECT_EQ(classes[4], 1u); // up to 20 ms
     EXPECT_EQ(classes.back(), 1u);
     EXPECT_EQ(std::accumulate(classes.begin(), classes.end(), std::uint64_t{0}), JournalCounters().Replies);
+}
+
+// Two links open at once (the gateway's buses): each counts its own exchanges, the process all
+// of them since the last open, and a link opened again under its handle starts from nothing.
+TEST_F(LinkJournalTest, EachOpenLinkHasItsOwnCounters)
+{
+    ASSERT_EQ(OpenKind(ikComPort), 0);
+    const std::int32_t com = Handle;
+    AnswerWithErrors({0, 4, 0});
+    for (int i = 0; i < 3; ++i)
+        Exchange(100);
+    std::int32_t modbus = 0;
+    ASSERT_EQ(LinkOpen(ikModbusCom, modbus, {}), 0);
+    std::uint8_t status = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, error = 0;
+    TReplyBuffer buffer{};
+    AnswerWithErrors({5});
+    ModuleRequest(ikModbusCom, modbus, 7, 100, 0, status, d1, d2, d3, d4, error, buffer);
+    AnswerWithErrors({4});
+    Exchange(100);
+
+    const TLinkCounters ofCom = JournalCounters(ikComPort, com);
+    EXPECT_EQ(ofCom.Kind, ikComPort);
+    EXPECT_EQ(ofCom.Exchanges, 4u);
+    EXPECT_EQ(ofCom.Timeouts, 2u);
+    EXPECT_EQ(ofCom.ChecksumErrors, 0u);
+    EXPECT_EQ(ofCom.RecentTimeouts, 2u);
+    const TLinkCounters ofModbus = JournalCounters(ikModbusCom, modbus);
+    EXPECT_EQ(ofModbus.Kind, ikModbusCom);
+    EXPECT_EQ(ofModbus.Exchanges, 1u);
+    EXPECT_EQ(ofModbus.ChecksumErrors, 1u);
+    EXPECT_EQ(ofModbus.Timeouts, 0u);
+    EXPECT_EQ(JournalCounters().Exchanges, 2u) << "the process's since the last open";
+    EXPECT_EQ(JournalCounters(ikLanConverter, 9).Exchanges, 0u) << "never opened";
+
+    std::int32_t closed = com;
+    LinkClose(ikComPort, closed);
+    std::int32_t again = 0;
+    ASSERT_EQ(LinkOpen(ikComPort, again, {}), 0);
+    EXPECT_EQ(JournalCounters(ikComPort, again).Exchanges, 0u);
+    EXPECT_EQ(JournalCounters(ikModbusCom, modbus).Exchanges, 1u) << "the other link's stay";
+    LinkClose(ikModbusCom, modbus);
+    Handle = again;
 }
 
 TEST_F(LinkJournalTest, FramesHoldTheMessagesBothWays)

@@ -3,7 +3,11 @@
 #include "link/LinkWorker.h"
 #include "link/ModuleRequest.h"
 
+#include <algorithm>
 #include <atomic>
+#include <future>
+#include <map>
+#include <vector>
 #include <set>
 #include <thread>
 
@@ -64,30 +68,65 @@ TEST_F(LinkWorkerTest, APlainCallerCallsTheDriverOnItsOwnThreadAndTwoCallersGetT
     EXPECT_EQ(FakeDriver::CallsOf("Send").size(), 2u * Exchanges + 2);
 }
 
-// Whoever opened the link: a window's calls run on its worker, a plain caller's on its own thread.
-TEST_F(LinkWorkerTest, AThreadThatWaitsItsOwnWayHasTheDriverCalledOnTheLinksWorker)
+// Whoever opened the link: the work a window queues calls the driver on the link's worker, in
+// the order it was queued, work queued for later after it; a plain caller calls on its own thread.
+TEST_F(LinkWorkerTest, QueuedWorkCallsTheDriverOnTheLinksWorkerInItsOrder)
 {
     AnswerWithD1();
     ASSERT_EQ(LinkOpen(ikComPort, Handle, {}), 0);
-    SetLinkWaitOfThisThread([](TLinkCall &call) { call.WaitBlocking(); });
-    EXPECT_EQ(Echo(8), 8);
-    EXPECT_EQ(Echo(9), 9);
-    SetLinkWaitOfThisThread(nullptr);
+    std::promise<void> done;
+    const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    ASSERT_TRUE(LinkPostAt(ikComPort, Handle, later, [&] {
+        EXPECT_EQ(Echo(12), 12);
+        done.set_value();
+    }));
+    for (std::uint8_t d1 : {8, 9})
+        ASSERT_TRUE(LinkPost(ikComPort, Handle, [this, d1] { EXPECT_EQ(Echo(d1), d1); }));
     std::thread other([this] { EXPECT_EQ(Echo(10), 10); });
     const std::thread::id otherId = other.get_id();
     other.join();
+    done.get_future().wait();
     std::int32_t handle = Handle;
     ASSERT_EQ(LinkClose(ikComPort, handle), 0);
+    EXPECT_FALSE(LinkPost(ikComPort, handle, [] {})) << "no such link any more";
 
-    const auto threadOf = [&](const char *entry, std::size_t index) {
-        return FakeDriver::CallsOf(entry).at(index).Thread;
-    };
+    const auto sends = FakeDriver::CallsOf("Send");
+    ASSERT_EQ(sends.size(), 4u);
+    std::map<int, std::thread::id> threadOfD1;
+    std::vector<int> order;
+    for (const FakeDriver::Call &send : sends) {
+        threadOfD1[send.Request.at(4)] = send.Thread;
+        order.push_back(send.Request.at(4));
+    }
     const std::thread::id self = std::this_thread::get_id();
-    EXPECT_EQ(threadOf("Init", 0), self);
-    EXPECT_NE(threadOf("Send", 0), self) << "the worker";
-    EXPECT_EQ(threadOf("Send", 1), threadOf("Send", 0));
-    EXPECT_EQ(threadOf("Send", 2), otherId) << "a plain caller";
-    EXPECT_EQ(threadOf("Done", 0), self);
+    EXPECT_EQ(FakeDriver::CallsOf("Init").at(0).Thread, self);
+    EXPECT_NE(threadOfD1[8], self) << "the worker";
+    EXPECT_EQ(threadOfD1[9], threadOfD1[8]);
+    EXPECT_EQ(threadOfD1[12], threadOfD1[8]);
+    EXPECT_EQ(threadOfD1[10], otherId) << "a plain caller";
+    EXPECT_EQ(order.back(), 12) << "the work queued for later came last";
+    EXPECT_LT(std::find(order.begin(), order.end(), 8), std::find(order.begin(), order.end(), 9));
+    EXPECT_EQ(FakeDriver::CallsOf("Done").at(0).Thread, self);
+}
+
+// The last holder of a link may be its own worker: closed by the worker's own work, the link goes
+// there and the thread ends by itself once that work returns.
+TEST_F(LinkWorkerTest, ALinkClosedOnItsOwnWorkerEndsThere)
+{
+    AnswerWithD1();
+    ASSERT_EQ(LinkOpen(ikComPort, Handle, {}), 0);
+    std::promise<std::int32_t> afterClose;
+    ASSERT_TRUE(LinkPost(ikComPort, Handle, [&, handle = Handle]() mutable {
+        EXPECT_EQ(Echo(1), 1);
+        EXPECT_EQ(LinkClose(ikComPort, handle), 0);
+        TReplyBuffer reply;
+        std::int32_t status = 0, error = 0;
+        const std::int32_t request[KV_MODBUS_REQUEST_ENTRIES] = {};
+        afterClose.set_value(LinkSend(ikComPort, Handle, request, reply, status, error));
+    }));
+    EXPECT_EQ(afterClose.get_future().get(), LinkNotBound);
+    EXPECT_FALSE(LinkPost(ikComPort, Handle, [] {}));
+    EXPECT_EQ(FakeDriver::CallsOf("Done").size(), 1u);
 }
 
 // Both drivers issue the same handle; each link keeps its own library, handle and calls.
@@ -157,29 +196,6 @@ TEST_F(LinkWorkerTest, AHandleIssuedAgainBelongsToTheNewLinkAndTheLeftOverOneGoe
     ASSERT_EQ(LinkClose(ikComPort, Handle), 0);
     EXPECT_FALSE(IsLoaded(FakeFile(FakeDriver::CompleteFolder(), ikComPort))) << "both loads released";
     EXPECT_EQ(LinkClose(ikComPort, left), LinkNotBound) << "nothing left under the handle";
-}
-
-TEST_F(LinkWorkerTest, ACallerWaitsInItsOwnWayAndTheOrderOfItsRequestsHolds)
-{
-    static std::atomic<int> waits = 0;
-    static std::atomic<bool> waitingInside = false;
-    SetLinkWaitOfThisThread([](TLinkCall &call) {
-        ++waits;
-        waitingInside = LinkCallWaiting();
-        call.WaitBlocking();
-    });
-    ASSERT_EQ(OpenKind(ikComPort), 0);
-    for (std::uint8_t d1 : {7, 3, 9})
-        Echo(d1);
-    SetLinkWaitOfThisThread(nullptr);
-
-    EXPECT_EQ(waits, 4) << "the open and three exchanges";
-    EXPECT_TRUE(waitingInside);
-    EXPECT_FALSE(LinkCallWaiting());
-    const auto sends = FakeDriver::CallsOf("Send");
-    ASSERT_EQ(sends.size(), 3u);
-    for (std::size_t k = 0; k < sends.size(); ++k)
-        EXPECT_EQ(sends[k].Request.at(4), (std::array<int, 3>{7, 3, 9}[k]));
 }
 
 } // namespace

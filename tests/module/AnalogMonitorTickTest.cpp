@@ -37,7 +37,10 @@ protected:
     {
         return AnalogMonitorTick(&Data, State, separator,
                                  {[this] { Trace.push_back("pause"); }, [this] { Trace.push_back("resume"); },
-                                  [this] { Trace.push_back("events"); }});
+                                  [this] {
+                                      Trace.push_back("stop?");
+                                      return false;
+                                  }});
     }
 
     static std::size_t Sends() { return FakeDriver::CallsOf("Send").size(); }
@@ -132,13 +135,13 @@ TEST_F(AnalogMonitorTickTest, EachValueRequestCarriesTheBytesOfThePreviousReply)
     EXPECT_EQ(SendRequest(9), (Request{MonitorAddress, 0, 1, 0x49, 1, 2, 3, 4}));
 }
 
-TEST_F(AnalogMonitorTickTest, EveryExchangeIsPrecededByPendingEventsAndFollowedByItsText)
+TEST_F(AnalogMonitorTickTest, EveryExchangeIsPrecededByTheStopCheckAndFollowedByItsText)
 {
     Data.ModuleName = "KV-230";
     const TAnalogTickResult result = Tick();
     std::vector<std::string> expected{"pause"};
     for (int exchange = 0; exchange < 8; ++exchange) {
-        expected.push_back("events");
+        expected.push_back("stop?");
         expected.push_back("request");
     }
     expected.push_back("resume");

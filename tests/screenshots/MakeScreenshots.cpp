@@ -81,13 +81,17 @@ void Connect(TFormPripojeni &dialog, std::uint16_t udpPort)
     dialog.Edit1->setText(QString::number(ModuleAddress));
     dialog.ComboBox1->setCurrentIndex(4);
     dialog.Button1Click();
+    if (!QTest::qWaitFor([&dialog] { return !dialog.StartRunning(); }, 10000))
+        std::fprintf(stderr, "the start of the link did not end\n");
 }
 
 void ConfigDialog(const char *name)
 {
     WhenOpened<TConfigDialog>([name](TConfigDialog &dialog) {
         dialog.Button2Click();
-        QTest::qWait(200);
+        if (!QTest::qWaitFor([&dialog] { return !dialog.JobRunning(); }, 5000))
+            std::fprintf(stderr, "%s: the read did not end\n", name);
+        QTest::qWait(100);
         Save(&dialog, name);
     });
 }
@@ -98,6 +102,13 @@ void LiveDialog(const char *name)
         QTest::qWait(LiveMs);
         Save(&dialog, name);
     });
+}
+
+// A window's handler returns before the module has answered: the picture waits for its job.
+void Finish(const TModuleWindow &window)
+{
+    if (!QTest::qWaitFor([&] { return !window.JobRunning(); }, 10000))
+        std::fprintf(stderr, "%s: a job did not end\n", window.metaObject()->className());
 }
 
 // The applied value on the simulated input, as the technician switches the source.
@@ -125,18 +136,22 @@ void Certificate(kvsim::SimulatedBus &bus, const std::filesystem::path &records)
         dialog.ComboBox2Change();
         dialog.ComboBox1->setCurrentIndex(0);
         dialog.Button1Click();
+        Finish(dialog);
         const auto points = [&] {
             for (const double volts : {0.0, 2.5, 5.0, 7.5, 10.0}) {
                 ApplySource(bus, 0, volts);
                 dialog.PointButtonClick();
+                Finish(dialog);
             }
         };
         points();
         ApplySource(bus, 0, 0.0);
         dialog.Button2Click();
+        Finish(dialog);
         ApplySource(bus, 0, 9.5);
         dialog.Edit2->setText(Decimal("9.5"));
         dialog.Button2Click();
+        Finish(dialog);
         points();
         ApplySource(bus, 0, 9.5);
         dialog.SetCertificateWindowRunner(
@@ -164,6 +179,7 @@ void Certificate(kvsim::SimulatedBus &bus, const std::filesystem::path &records)
                 window.AmbientEdit->setText(Decimal("22.5"));
                 window.HumidityEdit->setText(QStringLiteral("45"));
                 window.CheckButton->click();
+                Finish(window);
                 QTest::qWait(100);
                 Save(&window, "kalibracni-protokol");
                 window.close();
@@ -230,7 +246,8 @@ int main(int argc, char **argv)
         for (int number : {1, 2, 5, 9, 17})
             dialog.CheckBox(number)->setChecked(true);
         dialog.Button1Click();
-        QTest::qWait(200);
+        if (!QTest::qWaitFor([&dialog] { return !dialog.JobRunning(); }, 5000))
+            std::fprintf(stderr, "the outputs were not written\n");
         Save(&dialog, "digitalni-vystupy");
     });
     main.OkamDOUT1Click();
@@ -241,6 +258,7 @@ int main(int argc, char **argv)
         dialog.ComboBox2->setCurrentIndex(0);
         dialog.ComboBox2Change();
         dialog.Button1Click();
+        Finish(dialog);
         QTest::qWait(LiveMs);
         Save(&dialog, "kalibrace");
     });

@@ -1,4 +1,5 @@
 #include "tests/fakes/FakeModule.h"
+#include "tests/ui/ConfigTransferWait.h"
 
 #include "ui/config/TForm12.h"
 
@@ -10,6 +11,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -106,10 +112,10 @@ TEST_F(TForm12Test, WritesTheTopSpeedWithoutMessage)
 {
     Connect();
     Dialog.Data = &Data;
-    Dialog.show(); // with the real pause: events processed, 1 ms sleep
+    Dialog.show(); // with the real pause: 1 ms sleep on the link's thread
     Dialog.Edit1->setText(QStringLiteral("5"));
     Dialog.ComboBox1->setCurrentIndex(11);
-    Dialog.Button1->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button1));
 
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace zapsána."));
     EXPECT_EQ(Module.Memory[63], 5);
@@ -125,12 +131,12 @@ TEST_F(TForm12Test, UnknownSpeedCodeFromTheModuleShowsNoSpeedAndIsNotStored)
     Module.Memory[63] = 3;
     Module.Memory[62] = 12;
     Open();
-    Dialog.Button2->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button2));
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace přečtena."));
     EXPECT_EQ(Dialog.Edit1->text(), QStringLiteral("3"));
     EXPECT_EQ(Dialog.ComboBox1->currentIndex(), -1);
 
-    Dialog.Button1->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button1));
     EXPECT_EQ(Status(), SpeedMessage);
     EXPECT_EQ(Module.Sends, 2) << "nothing is written";
 
@@ -148,7 +154,7 @@ TEST_F(TForm12Test, LinkErrorOnTheSecondReadKeepsTheFirstByte)
     Module.FailingSend = 2;
     Module.FailingError = 7;
     Open();
-    Dialog.Button2->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button2));
 
     EXPECT_EQ(Status(), QStringLiteral(" modul neodpovídá"));
     EXPECT_EQ(Dialog.Edit1->text(), QStringLiteral("9"));
@@ -163,7 +169,7 @@ TEST_F(TForm12Test, ReadBackMismatchOnTheFirstByteStopsTheWrite)
     Module.ReadsBackAs[63] = 0;
     Open();
     Dialog.Edit1->setText(QStringLiteral("5"));
-    Dialog.Button1->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button1));
 
     EXPECT_EQ(Status(), QStringLiteral(" Chyba zápisu dat."));
     EXPECT_EQ(Module.Sends, 2);
@@ -175,8 +181,8 @@ TEST_F(TForm12Test, WriteShowsFiftyThenHundredPercent)
     Connect();
     Open();
     std::vector<QString> shownInPauses;
-    Dialog.SetTransferPause([&] { shownInPauses.push_back(Status()); });
-    Dialog.Button1->click();
+    Dialog.SetTransferPause([&] { AtTheWindow(Dialog, [&] { shownInPauses.push_back(Status()); }); });
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button1));
 
     EXPECT_EQ(shownInPauses,
               (std::vector<QString>{QStringLiteral(" Probíhá zápis konfigurace do modulu (0 %)"),
@@ -192,7 +198,7 @@ TEST_F(TForm12Test, CancelDiscardsWhatWasRead)
     Module.Memory[63] = 9;
     Module.Memory[62] = 7;
     Open();
-    Dialog.Button2->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button2));
     EXPECT_EQ(Dialog.Edit1->text(), QStringLiteral("9"));
     Dialog.Button4->click();
     EXPECT_FALSE(Dialog.isVisible());
@@ -250,32 +256,72 @@ TEST_F(TForm12Test, PressesDuringATransferDoNotStartAnother)
     Module.Memory[63] = 9;
     Open();
     int pauses = 0;
+    bool runningWhenPressed = false;
+    std::vector<bool> enabledWhenPressed;
     Dialog.SetTransferPause([&] {
-        // Pressing only in the first pause keeps a nested transfer, should one start, finite.
         if (++pauses > 1) {
             return;
         }
-        EXPECT_TRUE(Dialog.TransferRunning());
-        for (QPushButton *button : {Dialog.Button1, Dialog.Button2, Dialog.Button3, Dialog.Button4}) {
-            EXPECT_FALSE(button->isEnabled());
-            button->click();
-        }
-        Dialog.Button1Click();
-        Dialog.Button2Click();
-        Dialog.Button3Click();
-        Dialog.Button4Click();
-        Dialog.close();
+        AtTheWindow(Dialog, [&] {
+            runningWhenPressed = Dialog.JobRunning();
+            for (QPushButton *button : {Dialog.Button1, Dialog.Button2, Dialog.Button3, Dialog.Button4}) {
+                enabledWhenPressed.push_back(button->isEnabled());
+                button->click();
+            }
+            Dialog.Button1Click();
+            Dialog.Button2Click();
+            Dialog.Button3Click();
+        });
     });
-    Dialog.Button2->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button2));
 
+    EXPECT_TRUE(runningWhenPressed);
+    EXPECT_EQ(enabledWhenPressed, std::vector<bool>(4, false));
     EXPECT_EQ(pauses, 2);
     EXPECT_EQ(Module.Sends, 2);
     EXPECT_TRUE(Dialog.isVisible());
-    EXPECT_FALSE(Dialog.TransferRunning());
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace přečtena."));
     EXPECT_EQ(Data.ModuleConfig, DefaultModuleConfig());
     for (QPushButton *button : {Dialog.Button1, Dialog.Button2, Dialog.Button3, Dialog.Button4}) {
         EXPECT_TRUE(button->isEnabled());
+    }
+}
+
+// The module answers the first request only once the test lets it.
+TEST_F(TForm12Test, ACloseDuringAnExchangeTakesEffectWhenItReturnsAndAsksNoMore)
+{
+    Connect();
+    std::atomic<bool> inExchange = false;
+    std::atomic<bool> answer = false;
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &request) {
+        inExchange = true;
+        while (!answer)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Module.Answer(request);
+    });
+    std::vector<std::string> trace;
+    Module.Trace = &trace;
+    Open();
+    for (const auto close :
+         {+[](TForm12 &dialog) { dialog.close(); }, +[](TForm12 &dialog) { dialog.Button4Click(); }}) {
+        inExchange = answer = false;
+        trace.clear();
+        Dialog.show();
+        Dialog.Button1->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inExchange.load(); }, TransferWaitMs));
+        close(Dialog);
+        QTest::qWait(50);
+        EXPECT_TRUE(Dialog.isVisible()) << "the close waits for the exchange";
+
+        answer = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, TransferWaitMs));
+        EXPECT_EQ(trace, (std::vector<std::string>{"write 63=1", "read 63"}))
+            << "the verified write ends whole, the next step does not start";
+        EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(Status(), QStringLiteral(" Probíhá zápis konfigurace do modulu (50 %)"));
+        EXPECT_EQ(Data.ModuleConfig, DefaultModuleConfig());
+        for (QPushButton *button : {Dialog.Button1, Dialog.Button2, Dialog.Button3, Dialog.Button4})
+            EXPECT_TRUE(button->isEnabled());
     }
 }
 

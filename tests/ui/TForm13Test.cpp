@@ -1,4 +1,5 @@
 #include "tests/fakes/FakeModule.h"
+#include "tests/ui/ConfigTransferWait.h"
 
 #include "ui/config/TForm13.h"
 
@@ -170,7 +171,7 @@ TEST_F(TForm13Test, ZapsatWritesWhatTheModelAllows)
         Open(dialog, c.ModuleName);
         EXPECT_EQ(Shown(dialog), c.Shown);
 
-        dialog.Button1->click();
+        ASSERT_TRUE(ClickAndWait(dialog, dialog.Button1));
         EXPECT_EQ(dialog.StatusPanelText(), QStringLiteral(" Konfigurace zapsána."));
         EXPECT_EQ(ModuleRanges(), c.Written);
         EXPECT_EQ(dialog.WorkingCopy().AinRange, c.Written);
@@ -201,12 +202,12 @@ TEST_F(TForm13Test, PrecistShowsTheLowFourBitsAndZapsatWritesTheWholeByte)
         TForm13 dialog;
         Open(dialog, c.ModuleName);
 
-        dialog.Button2->click();
+        ASSERT_TRUE(ClickAndWait(dialog, dialog.Button2));
         EXPECT_EQ(dialog.StatusPanelText(), QStringLiteral(" Konfigurace přečtena."));
         EXPECT_EQ(dialog.WorkingCopy().AinRange, c.InModule) << "the working copy keeps the codes as read";
         EXPECT_EQ(Shown(dialog), c.Shown);
 
-        dialog.Button1->click();
+        ASSERT_TRUE(ClickAndWait(dialog, dialog.Button1));
         EXPECT_EQ(ModuleRanges(), c.WrittenBack);
     }
 }
@@ -220,7 +221,7 @@ TEST_F(TForm13Test, ReadFailingAtTheSixthInputKeepsTheLaterRanges)
     Module.FailingSend = 6;
     Module.FailingError = 7;
     Open(Dialog, "KV-430   v.1.05");
-    Dialog.Button2->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button2));
 
     EXPECT_EQ(Status(), QStringLiteral(" modul neodpovídá"));
     EXPECT_EQ(Dialog.WorkingCopy().AinRange, (Ranges{0, 1, 3, 0, 1, 2, 2, 2}));
@@ -236,12 +237,14 @@ TEST_F(TForm13Test, EightStepsAtAddressesZeroToSeven)
     Open(Dialog, "KV-430   v.1.05");
     Texts progress;
     Dialog.SetTransferPause([&] {
-        if (progress.empty() || progress.back() != Status().toStdString())
-            progress.push_back(Status().toStdString());
+        AtTheWindow(Dialog, [&] {
+            if (progress.empty() || progress.back() != Status().toStdString())
+                progress.push_back(Status().toStdString());
+        });
     });
     Dialog.ComboBox(6)->setCurrentIndex(3);
-    Dialog.Button1->click();
-    Dialog.Button2->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button1));
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button2));
 
     Texts expectedTrace;
     for (int address = 0; address < 8; ++address) {
@@ -269,7 +272,7 @@ TEST_F(TForm13Test, OkWithoutConnectionStoresTheSelection)
     Open(Dialog, "");
     EXPECT_EQ(Shown(Dialog),
               (Texts{"0 - 5V", "0 - 2V", "0 - 1V", "0 - 10V", "0 - 5V", "0 - 2V", "0 - 1V", "0 - 10V"}));
-    Dialog.Button1->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button1));
     EXPECT_EQ(Status(), QStringLiteral(" Připojení k modulu není inicializováno."));
 
     Dialog.ComboBox(8)->setCurrentIndex(2);

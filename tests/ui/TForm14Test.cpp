@@ -1,4 +1,5 @@
 #include "tests/fakes/FakeModule.h"
+#include "tests/ui/ConfigTransferWait.h"
 
 #include "ui/config/TForm14.h"
 
@@ -125,7 +126,7 @@ TEST_F(TForm14Test, EachCheckBoxWritesItsBitAtItsAddress)
         SCOPED_TRACE(c.Name);
         SetModuleBytes(DigitalBytes{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA});
         CheckOnly(c.Checked);
-        Dialog.Button1->click();
+        ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button1));
         EXPECT_EQ(Status(), QStringLiteral(" Konfigurace zapsána."));
         EXPECT_EQ(ModuleBytes(), c.Written);
     }
@@ -136,7 +137,7 @@ TEST_F(TForm14Test, PrecistChecksTheBoxOfEverySetBit)
     Connect();
     SetModuleBytes({0, 0, 0, 0, 0x02, 0, 0, 0, 0x01, 0x80, 0, 0});
     Open();
-    Dialog.Button2->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button2));
     EXPECT_EQ(Status(), QStringLiteral(" Konfigurace přečtena."));
     EXPECT_EQ(Checked(), (std::set<int>{10, 49, 96}));
 }
@@ -149,10 +150,12 @@ TEST_F(TForm14Test, TwelveStepsFieldByFieldThroughTheInterleavedLayout)
     Open();
     std::vector<std::string> progress;
     Dialog.SetTransferPause([&] {
-        if (progress.empty() || progress.back() != Status().toStdString())
-            progress.push_back(Status().toStdString());
+        AtTheWindow(Dialog, [&] {
+            if (progress.empty() || progress.back() != Status().toStdString())
+                progress.push_back(Status().toStdString());
+        });
     });
-    Dialog.Button2->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button2));
 
     std::vector<std::string> expectedTrace;
     for (int address : {32, 35, 38, 41, 33, 36, 39, 42, 34, 37, 40, 43})
@@ -170,7 +173,8 @@ TEST_F(TForm14Test, MismatchAtTheSixthStepLeavesTheOutputNegationUnwritten)
     SetModuleBytes({0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A});
     Module.ReadsBackAs[36] = 0x00;
     Open();
-    Dialog.Button1->click(); // the defaults: negation all set, outputs off after power-on
+    ASSERT_TRUE(
+        ClickAndWait(Dialog, Dialog.Button1)); // the defaults: negation all set, outputs off after power-on
 
     EXPECT_EQ(Status(), QStringLiteral(" Chyba zápisu dat."));
     EXPECT_EQ(Module.Sends, 12);
@@ -188,7 +192,7 @@ TEST_F(TForm14Test, ReadFailingAtTheTenthStepKeepsTheOldOutputNegation)
     Module.FailingSend = 10;
     Module.FailingError = 7;
     Open();
-    Dialog.Button2->click();
+    ASSERT_TRUE(ClickAndWait(Dialog, Dialog.Button2));
 
     EXPECT_EQ(Status(), QStringLiteral(" modul neodpovídá"));
     TModuleConfig expected = DefaultModuleConfig();

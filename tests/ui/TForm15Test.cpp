@@ -1,6 +1,6 @@
 #include "tests/ui/LiveWordFixture.h"
 
-#include "ui/common/EventLoopLinkWait.h"
+#include "ui/common/LinkJob.h"
 #include "ui/live/TForm15.h"
 
 #include <QAccessible>
@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
 
 namespace {
+
+constexpr std::uint8_t ReadStatus = 100;
+constexpr std::uint8_t ClearStatus = 101;
 
 class TForm15Test : public LiveWordTest {
 protected:
@@ -25,18 +29,19 @@ protected:
         Dialog.show();
     }
 
-    // A tick's job may still run on the link's worker, where the test's responder uses the test's
-    // variables: the window closes once it returns, before they go.
-    void CloseAfterTheTick()
+    // The readings use the test's module on the link's thread: the window closes first.
+    void TearDown() override
     {
+        Module.Release = true;
         Dialog.reject();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !Dialog.isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Dialog.isVisible(); }, 5000));
+        LiveWordTest::TearDown();
     }
 
-    void Tick(const TBitWord &word)
+    bool Shows(const std::set<QString> &names, const QString &status)
     {
-        QueueWord(word);
-        Dialog.Timer1Timer();
+        return QTest::qWaitFor([&] { return NamesShownSet() == names && Dialog.StatusPanelText() == status; },
+                               5000);
     }
 
     // The names beside the values that read "1".
@@ -50,6 +55,7 @@ protected:
         return names;
     }
 
+    LiveWordModule Module;
     TForm15 Dialog;
 };
 
@@ -73,19 +79,19 @@ TEST_F(TForm15Test, NamesFiveBitsAndStartsAtZero)
 TEST_F(TForm15Test, ShowsTheRegisterBesideTheBitNames)
 {
     ConnectWithTexts();
+    Module.Attach(ReadStatus, ClearStatus);
     Open();
     const struct {
-        TBitWord Word;
+        std::uint32_t Word;
         std::set<QString> Set;
     } cases[] = {
-        {{0x02, 0x00, 0x00, 0x00}, {"FN@1"}},
-        {{0x74, 0x00, 0x00, 0x00}, {"PRF@2", "PWR@4", "RST@5", "ERR24@6"}},
-        {{0x00, 0x01, 0x00, 0x80}, {"---@8", "---@31"}},
+        {0x00000002, {"FN@1"}},
+        {0x00000074, {"PRF@2", "PWR@4", "RST@5", "ERR24@6"}},
+        {0x80000100, {"---@8", "---@31"}},
     };
     for (const auto &c : cases) {
-        Tick(c.Word);
-        EXPECT_EQ(NamesShownSet(), c.Set);
-        EXPECT_EQ(Dialog.StatusPanelText(), DriverSuccessText);
+        Module.Word = c.Word;
+        EXPECT_TRUE(Shows(c.Set, DriverSuccessText)) << std::hex << c.Word;
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(Dialog.Label(33 + 8))->text(QAccessible::Name),
               QStringLiteral("1"))
@@ -93,61 +99,105 @@ TEST_F(TForm15Test, ShowsTheRegisterBesideTheBitNames)
     // Bits 8 and 31: the first row of the second column, the last row of the fourth.
     EXPECT_EQ(Dialog.Label(41)->parentWidget()->objectName(), QStringLiteral("Panel2"));
     EXPECT_EQ(Dialog.Label(64)->parentWidget()->objectName(), QStringLiteral("Panel4"));
-    EXPECT_EQ(FakeDriver::CallsOf("Send").at(0).Request,
-              (std::vector<std::int32_t>{1, 100, 0, 0, 0, 0, 0, 0}));
+    for (const auto &call : FakeDriver::CallsOf("Send"))
+        EXPECT_EQ(call.Request, (std::vector<std::int32_t>{1, 100, 0, 0, 0, 0, 0, 0}));
 
-    QueueFailure();
-    Dialog.Timer1Timer();
-    EXPECT_EQ(NamesShownSet(), (std::set<QString>{"---@8", "---@31"}))
-        << "an error keeps the last good state";
-    EXPECT_EQ(Dialog.StatusPanelText(), ModuleLostText);
+    Module.Word = 0;
+    Module.Error = ModuleLostCode;
+    EXPECT_TRUE(Shows({"---@8", "---@31"}, ModuleLostText)) << "an error keeps the last good state";
 }
 
-TEST_F(TForm15Test, TheTimerRunsOnDuringAReading)
+// Readings of 8 ms begin every 10 ms; after one of 35 ms the next begins at once, and the one
+// after it a period later: the periods missed meanwhile are not caught up.
+TEST_F(TForm15Test, ThePeriodRunsOnAndMissedPeriodsAreDropped)
 {
+    using std::chrono::milliseconds;
     ConnectWithTexts();
-    // The reading runs on the link's worker: the window's thread looks at its timer meanwhile.
-    std::atomic<int> reads = 0;
-    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &) {
-        ++reads;
-        return FakeDriver::Reply{};
-    });
+    Module.ReadingTookMs = 8;
+    Module.Attach(ReadStatus, ClearStatus);
     Open();
-    EXPECT_EQ(Dialog.Timer1->interval(), 10);
-    bool activeDuringExchange = false;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            activeDuringExchange =
-                activeDuringExchange || (Dialog.TickRunning() && Dialog.Timer1->isActive());
-            return reads >= 2 && activeDuringExchange;
-        },
-        5000));
-    EXPECT_EQ(Dialog.StatusPanelText(), DriverSuccessText);
-    CloseAfterTheTick();
+    constexpr int Steady = 10;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Module.TimesKept >= Steady; }, 5000));
+    const auto &began = Module.Began;
+    const auto &ended = Module.Ended;
+    for (int k = 2; k < Steady; ++k)
+        EXPECT_GE(began[std::size_t(k)] - began[1], (k - 1) * milliseconds(10) - milliseconds(2)) << k;
+    // Reading after reading would take 18 ms each.
+    EXPECT_LT(began[Steady - 1] - began[0], (Steady - 1) * milliseconds(15))
+        << "the next period does not wait for the end of a reading";
+    EXPECT_FALSE(Dialog.Timer1->isActive()) << "the readings run on the link's thread";
+
+    Module.ReadingTookMs = 35;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Module.Reads >= Steady + 2; }, 5000));
+    Module.ReadingTookMs = 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Module.TimesKept >= Steady + 5; }, 5000));
+    std::size_t longOne = Steady;
+    while (ended[longOne] - began[longOne] < milliseconds(30))
+        ++longOne;
+    ASSERT_LT(longOne, std::size_t(Steady + 2));
+    std::size_t next = longOne + 1;
+    while (ended[next] - began[next] >= milliseconds(30))
+        ++next; // a second long one, begun before the test shortened them
+    ASSERT_LT(next + 1, std::size_t(Module.TimesKept));
+    EXPECT_LT(began[next] - ended[next - 1], milliseconds(10)) << "one reading follows at once";
+    EXPECT_GE(began[next + 1] - began[next], milliseconds(5)) << "no reading catches up";
 }
 
-TEST_F(TForm15Test, AGoodClearShowsNothingUntilTheNextReading)
+TEST_F(TForm15Test, AClearShowsOnlyItsFailureAndTheNextReadingShowsAgain)
 {
     ConnectWithTexts();
+    FakeDriver::SetErrorText(9, "Nelze vynulovat");
+    Module.Word = 0x30;
+    Module.HoldAfterClear = true;
+    Module.Attach(ReadStatus, ClearStatus);
     Open();
-    Tick({0x30, 0x00, 0x00, 0x00});
-    QueueFailure();
-    Dialog.Timer1Timer();
-    ASSERT_EQ(Dialog.StatusPanelText(), ModuleLostText);
+    ASSERT_TRUE(Shows({"PWR@4", "RST@5"}, DriverSuccessText));
+    Module.Error = ModuleLostCode;
+    ASSERT_TRUE(Shows({"PWR@4", "RST@5"}, ModuleLostText));
 
     Dialog.Button2->click();
-    EXPECT_EQ(FakeDriver::CallsOf("Send").back().Request,
-              (std::vector<std::int32_t>{1, 101, 0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Module.Clears == 1 && Module.Reading; }, 5000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(Dialog.StatusPanelText(), ModuleLostText) << "the clear itself shows nothing";
     EXPECT_EQ(NamesShownSet(), (std::set<QString>{"PWR@4", "RST@5"}));
+    Module.Word = 0;
+    Module.Error = 0;
+    Module.Release = true;
+    EXPECT_TRUE(Shows({}, DriverSuccessText)) << "the next reading shows the cleared register";
+    const std::vector<FakeDriver::Call> sends = FakeDriver::CallsOf("Send");
+    EXPECT_EQ(std::count_if(sends.begin(), sends.end(),
+                            [](const auto &call) {
+                                return call.Request == std::vector<std::int32_t>{1, 101, 0, 0, 0, 0, 0, 0};
+                            }),
+              1);
 
-    Tick({0x00, 0x00, 0x00, 0x00});
-    EXPECT_EQ(NamesShownSet(), std::set<QString>{});
-    EXPECT_EQ(Dialog.StatusPanelText(), DriverSuccessText);
-
-    QueueFailure();
+    Module.ClearError = 9;
+    Module.Release = false;
     Dialog.Button2->click();
-    EXPECT_EQ(Dialog.StatusPanelText(), ModuleLostText) << "a failed clear says why";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Dialog.StatusPanelText() == QStringLiteral(" Nelze vynulovat"); }, 5000))
+        << "a failed clear says why";
+    Module.Release = true;
+    EXPECT_TRUE(Shows({}, DriverSuccessText)) << "the next reading replaces it, although it reads the same";
+}
+
+TEST_F(TForm15Test, AClearRunsBetweenTwoReadings)
+{
+    ConnectWithTexts();
+    Module.ReadingTookMs = 3;
+    Module.Attach(ReadStatus, ClearStatus);
+    Open();
+    for (int k = 1; k <= 5; ++k) {
+        ASSERT_TRUE(Module.ReadingsShown(1));
+        Dialog.Button2->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Module.Clears == k && !Dialog.JobRunning(); }, 5000));
+    }
+    EXPECT_FALSE(Module.ClearDuringReading);
+    const int readsAfterClears = Module.Reads;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Module.Reads > readsAfterClears + 2; }, 5000))
+        << "polling goes on";
+    for (const auto &call : FakeDriver::CallsOf("Send"))
+        EXPECT_NE(call.Thread, std::this_thread::get_id()) << "all on the link's thread";
 }
 
 TEST_F(TForm15Test, ClearNeedsALinkAndNeverComesFromEnter)
@@ -169,67 +219,26 @@ TEST_F(TForm15Test, ClearNeedsALinkAndNeverComesFromEnter)
     EXPECT_TRUE(Dialog.isVisible());
 }
 
-// The responder runs on the link's worker; the window's thread only reads these atomics.
-TEST_F(TForm15Test, ATickNeverCompletesInsideAHandlerThatWaits)
+TEST_F(TForm15Test, ACloseDuringALongReadingTakesEffectWhenItReturns)
 {
     ConnectWithTexts();
-    std::atomic<int> reads = 0;
-    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &request) {
-        FakeDriver::Reply reply;
-        if (request[1] == 101) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            reply.Data = {static_cast<std::int32_t>(++reads & 0xFF), 0, 0, 0};
-        }
-        return reply;
-    });
-    std::set<std::pair<bool, std::string>> seenDuringClear;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (WaitingInEventLoop())
-            seenDuringClear.insert({Dialog.TickRunning(), ShownColumns(Dialog)[0]});
-    });
-    sampler.start(2);
+    Module.HoldReading = 2;
+    Module.Word = 0x1;
+    Module.Attach(ReadStatus, ClearStatus);
     Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog.TickRunning(); }, 5000));
-
-    Dialog.Button2Click();
-    const int readsAfterClear = reads;
-    ASSERT_FALSE(seenDuringClear.empty());
-    EXPECT_EQ(seenDuringClear.size(), 1u) << "no tick ended or began while the clear waited";
-    EXPECT_TRUE(seenDuringClear.begin()->first) << "the tick begun before the click waited for it";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reads > readsAfterClear + 1; }, 5000)) << "polling goes on";
-    CloseAfterTheTick();
-}
-
-TEST_F(TForm15Test, ACloseDuringALongTickTakesEffectWhenTheExchangeReturns)
-{
-    ConnectWithTexts();
-    std::atomic<int> reads = 0;
-    std::atomic<bool> release = false;
-    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &) {
-        ++reads;
-        for (int k = 0; k < 500 && !release; ++k)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        FakeDriver::Reply reply;
-        reply.Error = ModuleLostCode;
-        return reply;
-    });
-    Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 5000));
-    QTest::qWait(int(BusyCursorDelay.count()) + 50);
-    EXPECT_FALSE(WaitingInEventLoop()) << "the window's thread waits in no loop of its own";
-    EXPECT_TRUE(Dialog.TickRunning());
-
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Module.Reads == 2; }, 5000));
+    Module.Error = ModuleLostCode;
     Dialog.reject();
+    Dialog.Button2->click();
+    QTest::qWait(30);
     EXPECT_TRUE(Dialog.isVisible()) << "the exchange is still running";
-    release = true;
+    Module.Release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, 5000));
     EXPECT_EQ(Dialog.result(), QDialog::Rejected);
     EXPECT_EQ(Dialog.StatusPanelText(), ModuleLostText) << "the reading that returned is shown";
     QTest::qWait(50);
-    EXPECT_EQ(reads, 1) << "no request after the close";
+    EXPECT_EQ(Module.Reads, 2) << "no request after the close";
+    EXPECT_EQ(Module.Clears, 0) << "nor a clear pressed while closing";
 }
 
 } // namespace

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 constexpr int TickWaitMs = 3000;
@@ -30,8 +34,12 @@ protected:
         Data.ModuleName = "KV-232   v.1.05";
     }
 
+    // A tick uses the test's inputs on the link's thread: the window closes first.
     void TearDown() override
     {
+        Release = true;
+        Dialog.reject();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Dialog.isVisible(); }, TickWaitMs));
         SetDecimalSeparator(std::nullopt);
         FakeLinkTest::TearDown();
     }
@@ -46,11 +54,22 @@ protected:
         Dialog.show();
     }
 
-    // Waits for the timer's next tick to reach its last exchange and return.
-    bool WaitForExchanges(int exchanges)
+    // In an exchange on the link's thread: holds it until the test lets it go, at most 10 s.
+    void HoldExchange()
     {
-        return QTest::qWaitFor([&] { return Inputs.Exchanges >= exchanges && !Dialog.TickRunning(); },
-                               TickWaitMs);
+        Holding = true;
+        for (int k = 0; k < 10000 && !Release; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Holding = false;
+    }
+
+    // Waits until the window has been handed that many ticks' results, and has shown them.
+    bool WaitForTicks(std::uint64_t ticks)
+    {
+        const bool handedOver =
+            QTest::qWaitFor([&] { return Dialog.LinkPollingCounts().HandedOver >= ticks; }, TickWaitMs);
+        QCoreApplication::sendPostedEvents();
+        return handedOver;
     }
 
     QStringList ValueTexts() const
@@ -62,6 +81,8 @@ protected:
     }
 
     FakeAnalogInputs Inputs;
+    std::atomic<bool> Holding = false;
+    std::atomic<bool> Release = false;
     TForm3 Dialog;
 };
 
@@ -109,7 +130,8 @@ TEST_F(TForm3Test, ShowsTheValuesOfAFourInputModuleInItsUnits)
                      {0x20, 0x4E, 0x00, 6}};
     ConnectAndShow();
     EXPECT_EQ(Dialog.MonitorState().ModuleAddress, 6);
-    ASSERT_TRUE(WaitForExchanges(8));
+    ASSERT_TRUE(WaitForTicks(1));
+    EXPECT_EQ(Inputs.Exchanges, 8) << "the ranges once, then the values";
     EXPECT_EQ(ValueTexts(), (QStringList{"12,340 mA", "0,000 mA", "10,000 mA", "20,000 mA", "---      ",
                                          "---      ", "---      ", "---      "}));
     EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Bez chyby"));
@@ -125,71 +147,83 @@ TEST_F(TForm3Test, ShowsTheValuesOfAFourInputModuleInItsUnits)
     }
 }
 
-TEST_F(TForm3Test, TheTimerRestsDuringATickWhileEventsRunBeforeEachRequest)
+// The tick runs on the link's thread, which times the next one: the window's events run meanwhile.
+TEST_F(TForm3Test, ATickRunsOnTheLinksThreadWhileTheWindowsEventsRun)
 {
-    constexpr int SlowExchangeMs = 150;
-    bool timerActiveInTick = false;
-    int eventsSeen = 0;
-    int eventsPosted = 0;
-    QElapsedTimer sinceLastExchange;
-    qint64 pauseBetweenTicks = 0;
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> lastExchange = 0;
+    std::atomic<Clock::rep> pauseBetweenTicks = 0;
     Inputs.OnRequest = [&](int exchange) {
-        timerActiveInTick = timerActiveInTick || Dialog.Timer1->isActive();
-        // An event posted during one request must have run by the next one.
-        if (exchange > 1) {
-            EXPECT_EQ(eventsSeen, eventsPosted) << "exchange " << exchange;
-        }
-        ++eventsPosted;
-        QTimer::singleShot(0, &Dialog, [&] { ++eventsSeen; });
         if (exchange == 1)
-            QTest::qWait(SlowExchangeMs);
+            HoldExchange();
+        const Clock::rep now = Clock::now().time_since_epoch().count();
         if (exchange == 9)
-            pauseBetweenTicks = sinceLastExchange.elapsed();
-        sinceLastExchange.start();
+            pauseBetweenTicks = now - lastExchange;
+        lastExchange = now;
     };
+    constexpr int SlowExchangeMs = 150;
+    int eventsDuringTheHeldExchange = 0;
+    QElapsedTimer held;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!Holding)
+            return;
+        if (++eventsDuringTheHeldExchange == 1)
+            held.start();
+        if (held.elapsed() >= SlowExchangeMs && eventsDuringTheHeldExchange >= 20)
+            Release = true;
+    });
+    sampler.start(1);
     ConnectAndShow();
-    ASSERT_TRUE(WaitForExchanges(9));
-    EXPECT_FALSE(timerActiveInTick);
-    EXPECT_TRUE(Dialog.Timer1->isActive());
-    // A timer left running would have come back 400 ms after the slow tick began, some 250 ms
-    // after it ended; a coarse timer may fire 5 % early.
-    EXPECT_GT(pauseBetweenTicks, 350) << "a new period starts when the tick ends";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Inputs.Exchanges >= 9; }, TickWaitMs));
+    EXPECT_GE(eventsDuringTheHeldExchange, 20);
+    EXPECT_TRUE(Dialog.LinkPollingRunning());
+    EXPECT_FALSE(Dialog.Timer1->isActive()) << "the window's timer only serves a window without a link";
+    // A period counted from the slow tick's start would have ended before the tick did; a coarse
+    // timer may fire 5 % early.
+    EXPECT_GT(std::chrono::nanoseconds(Clock::duration(pauseBetweenTicks.load())),
+              std::chrono::milliseconds(350))
+        << "a new period starts when the tick ends";
 }
 
-TEST_F(TForm3Test, ACloseDuringATickTakesEffectWhenTheTickReturns)
+// The close stops the tick's further requests and takes effect when the exchange returns.
+TEST_F(TForm3Test, ACloseDuringATickTakesEffectWhenTheExchangeReturns)
 {
-    int exchangesWhileVisible = 0;
     Inputs.OnRequest = [&](int exchange) {
         if (exchange == 2)
-            Dialog.Button1->click();
-        if (Dialog.isVisible())
-            ++exchangesWhileVisible;
+            HoldExchange();
     };
     ConnectAndShow();
-    ASSERT_TRUE(WaitForExchanges(8));
-    EXPECT_EQ(exchangesWhileVisible, 8) << "the tick runs to its end";
-    EXPECT_FALSE(Dialog.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Holding.load(); }, TickWaitMs));
+    Dialog.Button1->click();
+    QTest::qWait(30);
+    EXPECT_TRUE(Dialog.isVisible()) << "the exchange is still running";
+    Release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, TickWaitMs));
     EXPECT_EQ(Dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(Dialog.Timer1->isActive());
-    EXPECT_EQ(Dialog.Label18->text(), QStringLiteral("0 V")) << "the finished tick still showed its values";
+    QTest::qWait(50);
+    EXPECT_EQ(Inputs.Exchanges, 2) << "no request after the close";
+    EXPECT_EQ(Dialog.Label18->text(), QString()) << "a tick cut short shows nothing";
 }
 
 TEST_F(TForm3Test, AFailedRequestKeepsTheValuesAndPollingGoesOn)
 {
     Inputs.Values.fill({0x39, 0x30, 0x00, 3});
     ConnectAndShow();
-    ASSERT_TRUE(WaitForExchanges(8));
+    ASSERT_TRUE(WaitForTicks(1));
     const QStringList shown = ValueTexts();
     ASSERT_EQ(shown.front(), QStringLiteral("12,345 V"));
 
     Inputs.Values.fill({0x01, 0x00, 0x00, 0});
     Inputs.FailingExchange = 8 + 3;
-    ASSERT_TRUE(WaitForExchanges(8 + 3));
+    ASSERT_TRUE(WaitForTicks(2));
     EXPECT_EQ(ValueTexts(), shown);
     EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Modul neodpovídá"));
-    EXPECT_TRUE(Dialog.Timer1->isActive());
+    EXPECT_TRUE(Dialog.LinkPollingRunning());
 
-    ASSERT_TRUE(WaitForExchanges(8 + 3 + 4)) << "the next tick reads the values only";
+    ASSERT_TRUE(WaitForTicks(3));
+    EXPECT_EQ(Inputs.Exchanges, 8 + 3 + 4) << "the next tick reads the values only";
     EXPECT_EQ(Dialog.Label18->text(), QStringLiteral("1 V"));
     EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Bez chyby"));
 }
@@ -200,7 +234,7 @@ TEST_F(TForm3Test, TheTrendTakesEveryTickThatReadAllValuesAndAsksTheModuleNothin
     Inputs.Ranges = {4, 4, 4, 4};
     Inputs.Values.fill({0xD2, 0x04, 0x00, 5}); // 12.34 mA
     ConnectAndShow();
-    ASSERT_TRUE(WaitForExchanges(8));
+    ASSERT_TRUE(WaitForTicks(1));
     ASSERT_EQ(Dialog.Trend().Size(), 1u);
     EXPECT_EQ(Dialog.Trend().InputCount(), 4);
     EXPECT_EQ(Dialog.Trend().InputUnits()[0], "mA");
@@ -212,9 +246,9 @@ TEST_F(TForm3Test, TheTrendTakesEveryTickThatReadAllValuesAndAsksTheModuleNothin
     EXPECT_EQ(trend->Series[0]->count(), 1) << "what was read before the window opened";
 
     Inputs.FailingExchange = 8 + 2;
-    ASSERT_TRUE(WaitForExchanges(8 + 2));
+    ASSERT_TRUE(WaitForTicks(2));
     EXPECT_EQ(Dialog.Trend().Size(), 1u) << "a failed tick leaves a gap";
-    ASSERT_TRUE(WaitForExchanges(8 + 2 + 4));
+    ASSERT_TRUE(WaitForTicks(3));
     ASSERT_EQ(Dialog.Trend().Size(), 2u);
     EXPECT_FALSE(Dialog.Trend().At(0).AfterGap);
     EXPECT_TRUE(Dialog.Trend().At(1).AfterGap);
@@ -222,6 +256,8 @@ TEST_F(TForm3Test, TheTrendTakesEveryTickThatReadAllValuesAndAsksTheModuleNothin
     ASSERT_EQ(trend->EarlierStretches[0].size(), 1u);
     EXPECT_EQ(trend->EarlierStretches[0][0]->count(), 1);
     EXPECT_EQ(Inputs.Exchanges, 8 + 2 + 4) << "the trend has no poller of its own";
+    const TLinkPolling::TCounts counts = Dialog.LinkPollingCounts();
+    EXPECT_EQ(counts.HandedOver, counts.Readings) << "each tick reaches the trend";
 
     Dialog.TrendButton->click();
     EXPECT_EQ(Dialog.TrendWindow(), trend) << "one trend window per monitor";

@@ -1,4 +1,5 @@
 #include "tests/fakes/FakeModule.h"
+#include "tests/ui/CalibrationWindowJobs.h"
 #include "tests/ui/HeldExchange.h"
 
 #include "calibration/CalibrationJournalLines.h"
@@ -24,8 +25,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,14 +99,14 @@ protected:
     {
         Dialog.ComboBox2->setCurrentIndex(input);
         Dialog.ComboBox1->setCurrentIndex(rangeItem);
-        Dialog.Button1->click();
+        Press(Dialog, Dialog.Button1);
     }
 
     // Presses "Potvrzení" with this raw reading of the calibrated input.
     void Confirm(std::int32_t raw)
     {
         Module.SetReading(static_cast<std::uint8_t>(16 + Dialog.InputIndex()), raw);
-        Dialog.Button2->click();
+        Press(Dialog, Dialog.Button2);
     }
 
     // A calibration of AIN0 in 0 - 10V (or the current range of a current-only model) brought to
@@ -240,7 +245,7 @@ TEST_F(TForm6Test, KalibraceWritesTheRangeAndEntersTheZeroStep)
         dialog.show();
         dialog.ComboBox2->setCurrentIndex(c.Input);
         dialog.ComboBox1->setCurrentIndex(c.RangeItem);
-        dialog.Button1->click();
+        Press(dialog, dialog.Button1);
 
         const std::int32_t input = c.Input;
         ASSERT_EQ(FakeDriver::CallsOf("Send").size(), 2u);
@@ -301,17 +306,25 @@ TEST_F(TForm6Test, VoltageCalibrationLogsEveryStepAndStoresTheRecord)
     EXPECT_EQ(Status(), QStringLiteral(" "));
     EXPECT_EQ(Dialog.Work().Record.Offset, -12);
 
-    std::vector<QString> statusAtFirstRecordWrite;
+    // The window's status, looked at while the module holds the first write of the record.
+    const QString writing = QStringLiteral(" Probíhá zápis kalibračních konstant.");
+    HeldExchange held;
+    std::atomic<bool> firstRecordWrite = true;
     FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &request) {
-        if (request[1] == 103 && request[2] == 30 && statusAtFirstRecordWrite.empty())
-            statusAtFirstRecordWrite.push_back(Status());
+        if (request[1] == 103 && request[2] == 30 && firstRecordWrite.exchange(false))
+            held.Hold();
         return Module.Answer(request);
+    });
+    QString statusAtFirstRecordWrite;
+    int looks = 0;
+    held.WhileHeld([&] {
+        statusAtFirstRecordWrite = Status();
+        return statusAtFirstRecordWrite == writing || ++looks > 500;
     });
     Dialog.Edit2->setText(QStringLiteral("10,0"));
     Module.Sends = 0;
     Confirm(30012);
-    EXPECT_EQ(statusAtFirstRecordWrite,
-              std::vector<QString>{QStringLiteral(" Probíhá zápis kalibračních konstant.")});
+    EXPECT_EQ(statusAtFirstRecordWrite, writing);
     EXPECT_EQ(Module.Sends, 15) << "one raw reading and seven verified bytes";
     const std::array<std::uint8_t, 7> record{0xF4, 0xFF, 0x05, 0x0D, 0x10, 0x27, 0x83};
     for (int k = 0; k < 7; ++k)
@@ -339,7 +352,7 @@ TEST_F(TForm6Test, TestPointsAreMeasuredBesideTheStepsAndChangeNoneOfThem)
         return Module.Answer(request);
     });
     Module.SetReading(0, 2, 3); // 0.002 V
-    Dialog.PointButton->click();
+    Press(Dialog, Dialog.PointButton);
     ASSERT_EQ(requests.size(), 5u) << "five readings";
     for (const auto &request : requests)
         EXPECT_EQ((std::pair{int{request[1]}, int{request[2]}}), (std::pair{0, 0}))
@@ -350,7 +363,7 @@ TEST_F(TForm6Test, TestPointsAreMeasuredBesideTheStepsAndChangeNoneOfThem)
         Dialog.PointInstruction->text(),
         QStringLiteral("Před kalibrací: přilož na vstup 2,5 V (25 % rozsahu) a stiskni tlačítko Změřit."));
     for (int skipped = 0; skipped < 4; ++skipped)
-        Dialog.SkipPointButton->click();
+        Press(Dialog, Dialog.SkipPointButton);
     EXPECT_EQ(Dialog.PointInstruction->text(), QStringLiteral("Konec kontrolních bodů."));
     EXPECT_FALSE(Dialog.PointButton->isEnabled());
     Module.Attach();
@@ -397,7 +410,7 @@ TEST_F(TForm6Test, EveryFinishedCalibrationIsJournalledWithItsCertificateNumber)
                                               CalibrationJournalMembers(certificate, certificate.Number) +
                                               "}\n");
 
-    Dialog.ReportButton->click();
+    Press(Dialog, Dialog.ReportButton);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Number, certificate.Number);
 
@@ -486,7 +499,7 @@ TEST_F(TForm6Test, ZeroStepFailuresCancelTheCalibration)
         if (c.LinkError)
             FailNextSend(1);
         Module.SetReading(17, c.Raw, c.Places);
-        Dialog.Button2->click();
+        Press(Dialog, Dialog.Button2);
         FailNextSend(0);
         EXPECT_EQ(Log(), started + c.Logged + Cancelled);
         EXPECT_EQ(Status(), QString::fromUtf8(c.Status));
@@ -496,7 +509,7 @@ TEST_F(TForm6Test, ZeroStepFailuresCancelTheCalibration)
 
     Start(1, 0);
     Module.SetReading(17, 1, 3);
-    Dialog.Button2->click();
+    Press(Dialog, Dialog.Button2);
     EXPECT_EQ(Dialog.Step(), TStep::VoltageSpan) << "a zero reading of 0.001 is a measurement";
 }
 
@@ -568,14 +581,14 @@ TEST_F(TForm6Test, TypedValueMustBeANumberWithinTheBounds)
         dialog.SetReadingWait([](std::chrono::milliseconds) {});
         dialog.show();
         dialog.ComboBox1->setCurrentIndex(c.RangeItem);
-        dialog.Button1->click();
+        Press(dialog, dialog.Button1);
         Module.SetReading(16, 10);
-        dialog.Button2->click();
+        Press(dialog, dialog.Button2);
         const QStringList beforeSpan = dialog.Memo1->toPlainText().split(QLatin1Char('\n'));
         dialog.Edit2->setText(QString::fromUtf8(c.Typed));
         Module.SetReading(16, 30010);
         Module.Sends = 0;
-        dialog.Button2->click();
+        Press(dialog, dialog.Button2);
         const QStringList logged =
             dialog.Memo1->toPlainText().split(QLatin1Char('\n')).mid(beforeSpan.size());
         if (c.Refusal.isEmpty()) {
@@ -668,8 +681,8 @@ TEST_F(TForm6Test, RecordByteReadingBackDifferentCancels)
 TEST_F(TForm6Test, PressesOutsideTheirStepsChangeNothing)
 {
     Open();
-    Dialog.Button2->click();
-    Dialog.Button4->click();
+    Press(Dialog, Dialog.Button2);
+    Press(Dialog, Dialog.Button4);
     EXPECT_EQ(Module.Sends, 0);
     EXPECT_EQ(Log(), QStringList{Choose});
     EXPECT_EQ(Dialog.Step(), TStep::Idle);
@@ -677,12 +690,12 @@ TEST_F(TForm6Test, PressesOutsideTheirStepsChangeNothing)
     Start(0, 0);
     const QStringList inZeroStep = Log();
     Module.Sends = 0;
-    Dialog.Button1->click();
+    Press(Dialog, Dialog.Button1);
     EXPECT_EQ(Dialog.Step(), TStep::VoltageZero);
     EXPECT_EQ(Log(), inZeroStep);
     EXPECT_EQ(Module.Sends, 0);
 
-    Dialog.Button4->click();
+    Press(Dialog, Dialog.Button4);
     EXPECT_EQ(Log(), inZeroStep + Cancelled);
     EXPECT_EQ(Dialog.Step(), TStep::Idle);
     EXPECT_EQ(Module.Sends, 0) << "cancelling sends nothing";
@@ -690,10 +703,10 @@ TEST_F(TForm6Test, PressesOutsideTheirStepsChangeNothing)
     ASSERT_NO_FATAL_FAILURE(ToSpanStep());
     const QStringList inSpanStep = Log();
     Module.Sends = 0;
-    Dialog.Button1->click();
+    Press(Dialog, Dialog.Button1);
     EXPECT_EQ(Log(), inSpanStep);
     EXPECT_EQ(Dialog.Step(), TStep::VoltageSpan);
-    Dialog.Button4->click();
+    Press(Dialog, Dialog.Button4);
     EXPECT_EQ(Log(), inSpanStep + Cancelled);
     EXPECT_EQ(Module.Sends, 0);
 }
@@ -706,9 +719,10 @@ TEST_F(TForm6Test, WithoutALinkEveryPressOnlyReports)
     EXPECT_EQ(Dialog.ModelName(), "");
     EXPECT_EQ(Dialog.ComboBox1->count(), 4) << "the lists keep their initial contents";
 
-    const std::function<void(TForm6 &)> presses[] = {
-        [](TForm6 &dialog) { dialog.Button1->click(); }, [](TForm6 &dialog) { dialog.Button2->click(); },
-        [](TForm6 &dialog) { dialog.Button4->click(); }, [](TForm6 &dialog) { dialog.Timer1Timer(); }};
+    const std::function<void(TForm6 &)> presses[] = {[](TForm6 &dialog) { Press(dialog, dialog.Button1); },
+                                                     [](TForm6 &dialog) { Press(dialog, dialog.Button2); },
+                                                     [](TForm6 &dialog) { Press(dialog, dialog.Button4); },
+                                                     [](TForm6 &dialog) { dialog.Timer1Timer(); }};
     for (TData *data : {&Data, static_cast<TData *>(nullptr)}) {
         for (const auto &press : presses) {
             TForm6 dialog;
@@ -726,15 +740,15 @@ TEST_F(TForm6Test, LiveReadingFollowsTheInputAndSwitchesToMilliamperesAtKalibrac
     Open("KV-232   v.1.05");
     Module.SetReading(2, 12345, 6); // 0.012345 A
     Dialog.ComboBox2->setCurrentIndex(2);
-    Dialog.Timer1Timer();
+    Tick(Dialog);
     EXPECT_EQ(SendRequest(0), (std::vector<std::int32_t>{1, 0, 2, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("0,012345")) << "amperes until Kalibrace";
     Dialog.ComboBox1->setCurrentIndex(0);
-    Dialog.Timer1Timer();
+    Tick(Dialog);
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("0,012345")) << "the range box alone changes no unit";
 
     Start(2, 0);
-    Dialog.Timer1Timer();
+    Tick(Dialog);
     EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("12,345"));
     const struct {
         std::int32_t Scaled;
@@ -749,14 +763,31 @@ TEST_F(TForm6Test, LiveReadingFollowsTheInputAndSwitchesToMilliamperesAtKalibrac
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Shown);
         Module.SetReading(2, c.Scaled, c.Places);
-        Dialog.Timer1Timer();
+        Tick(Dialog);
         EXPECT_EQ(Dialog.Edit3->text(), QString::fromUtf8(c.Shown));
     }
 
     FailNextSend(1);
-    Dialog.Timer1Timer();
+    Tick(Dialog);
     EXPECT_TRUE(Dialog.Edit3->text().isEmpty());
     EXPECT_EQ(Status(), QStringLiteral(" modul neodpovídá"));
+}
+
+// The reading goes on every 500 ms on the link's thread; the window gets only what changes.
+TEST_F(TForm6Test, OnlyAChangedLiveReadingReachesTheWindow)
+{
+    Open();
+    Module.SetReading(0, 5004, 3);
+    Tick(Dialog);
+    EXPECT_EQ(Dialog.Edit3->text(), QStringLiteral("5,004"));
+    EXPECT_TRUE(Dialog.LinkPollingRunning());
+    EXPECT_FALSE(Dialog.Timer1->isActive()) << "the timer only waits for a link";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog.LinkPollingCounts().Readings >= 3; }, JobWaitMs));
+    EXPECT_EQ(Dialog.LinkPollingCounts().HandedOver, 1u) << "the same value twice more";
+
+    Module.SetReading(0, 5010, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Dialog.Edit3->text() == QStringLiteral("5,010"); }, JobWaitMs));
+    EXPECT_EQ(Dialog.LinkPollingCounts().HandedOver, 2u);
 }
 
 TEST_F(TForm6Test, ClosingInTheSpanStepWritesNothingAndTheRangeStays)
@@ -766,43 +797,61 @@ TEST_F(TForm6Test, ClosingInTheSpanStepWritesNothingAndTheRangeStays)
     Confirm(10);
     ASSERT_EQ(Dialog.Step(), TStep::VoltageSpan);
     Module.Sends = 0;
-    Dialog.Button3->click();
+    Press(Dialog, Dialog.Button3);
     EXPECT_FALSE(Dialog.isVisible());
     EXPECT_EQ(Module.Sends, 0);
     EXPECT_EQ(Module.Memory[0], 2) << "the range written by Kalibrace stays in the module";
 }
 
-// The window waits for the module in a local event loop; here the module holds the span reading
-// back, as a silent module holds a request until its timeout.
+// The module holds an exchange back, as a silent module holds a request until its timeout, while
+// the window's thread goes on; what the link's thread sent is kept apart from the fake module.
 class TForm6WaitTest : public TForm6Test {
 protected:
-    static constexpr int WaitMs = 10000;
+    // Every exchange is traced; the one that held returns true is held.
+    void TraceAndHold(std::function<bool(const std::array<std::uint8_t, 8> &)> held)
+    {
+        FakeDriver::SetResponder([this, held = std::move(held)](const std::array<std::uint8_t, 8> &request) {
+            {
+                const std::lock_guard lock(TraceMutex);
+                Trace.push_back(request[1] == 0
+                                    ? "value " + std::to_string(request[2])
+                                    : std::to_string(request[1]) + " " + std::to_string(request[2]) + ":" +
+                                          std::to_string(request[4]));
+            }
+            if (Holding && held(request))
+                Held.Hold();
+            return Module.Answer(request);
+        });
+    }
 
     // A calibration of AIN0 in 0 - 10V at its span step, whose span reading the module holds.
     void ToHeldSpanReading()
     {
         Open();
-        FakeDriver::SetResponder([this](const std::array<std::uint8_t, 8> &request) {
-            if (Holding && request[1] == 0 && request[2] == 16)
-                Held.Hold();
-            return Module.Answer(request);
-        });
-        Module.Trace = &Trace;
+        TraceAndHold(
+            [](const std::array<std::uint8_t, 8> &request) { return request[1] == 0 && request[2] == 16; });
         ToSpanStep();
         Module.SetReading(16, 30010);
         Dialog.Edit2->setText(QStringLiteral("9,5"));
-        Trace.clear();
+        Traced();
         Holding = true;
     }
 
     bool Logged(const QString &line) const { return Dialog.Memo1->toPlainText().contains(line); }
 
+    // What was sent since the last call.
+    std::vector<std::string> Traced()
+    {
+        const std::lock_guard lock(TraceMutex);
+        return std::exchange(Trace, {});
+    }
+
     // The requests after the held span reading, leaving out the live readings of the timer.
-    std::vector<std::string> RequestsAfterTheSpanReading() const
+    static std::vector<std::string> AfterTheSpanReading(const std::vector<std::string> &trace)
     {
         std::vector<std::string> after;
         bool spanSeen = false;
-        for (const std::string &request : Trace) {
+        for (const std::string &request : trace) {
             if (spanSeen && request != "value 0")
                 after.push_back(request);
             spanSeen = spanSeen || request == "value 16";
@@ -812,57 +861,98 @@ protected:
 
     HeldExchange Held;
     std::atomic<bool> Holding = false;
+    std::mutex TraceMutex;
     std::vector<std::string> Trace;
 };
 
 const QString CancelledLine = QStringLiteral("Kalibrace vstupu zrušena !");
 
-// The settle pause before a raw reading is waited out in the event loop: a live tick that comes
-// due meanwhile must not run inside the handler, between its requests.
-TEST_F(TForm6WaitTest, NoLiveTickRunsInsideAHandlerWaitingOutTheSettlePause)
+// The settle pauses before the raw readings and between the samples of a point are waited on the
+// link's thread: a live reading that comes due meanwhile runs only after the step's last request.
+TEST_F(TForm6WaitTest, NoLiveReadingRunsInsideAStepsJob)
 {
     Open();
-    Module.Trace = &Trace;
-    ToSpanStep();
-    Dialog.SetReadingWait(PauseInEventLoop);
-    Dialog.Timer1->start(1); // due all through the pause
-    Module.SetReading(16, 30010);
-    Dialog.Edit2->setText(QStringLiteral("9,5"));
-    Trace.clear();
-    Dialog.Button2->click();
-
-    ASSERT_FALSE(Trace.empty());
-    EXPECT_EQ(Trace.front(), "value 16") << "the span reading first";
-    EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "value 0"), 0) << "no live reading inside the handler";
-    EXPECT_TRUE(Logged(QStringLiteral("Vstup zkalibrován.")));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return std::count(Trace.begin(), Trace.end(), "value 0") > 0; }, WaitMs))
-        << "the live readings go on after it";
+    std::atomic<bool> slow = false;
+    TraceAndHold([&slow](const std::array<std::uint8_t, 8> &request) {
+        // The step's first request outlasts the live reading's period.
+        if (!(request[1] == 0 && request[2] == 0) && slow.exchange(false))
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return false;
+    });
+    Holding = true;
+    Dialog.SetReadingWait(SleepFor);
+    Tick(Dialog);
+    const struct {
+        const char *What;
+        std::function<void()> Prepare;
+        QPushButton *Button;
+        std::function<bool()> Done;
+        std::size_t Requests;
+    } steps[] = {
+        {"Kalibrace", [] {}, Dialog.Button1, [this] { return Dialog.Step() == TStep::VoltageZero; }, 2},
+        {"the zero reading", [this] { Module.SetReading(16, 10); }, Dialog.Button2,
+         [this] { return Dialog.Step() == TStep::VoltageSpan; }, 1},
+        {"the span reading and the record",
+         [this] {
+             Dialog.Edit2->setText(QStringLiteral("9,5"));
+             Module.SetReading(16, 30010);
+         },
+         Dialog.Button2, [this] { return Logged(QStringLiteral("Vstup zkalibrován.")); }, 15},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Prepare();
+        Traced();
+        slow = true;
+        step.Button->click();
+        ASSERT_TRUE(QTest::qWaitFor(step.Done, JobWaitMs));
+        const std::vector<std::string> trace = Traced();
+        // A reading that ran when the step was pressed comes first.
+        const auto first =
+            std::find_if(trace.begin(), trace.end(), [](const std::string &r) { return r != "value 0"; });
+        ASSERT_GE(trace.end() - first, static_cast<std::ptrdiff_t>(step.Requests));
+        EXPECT_EQ(std::count(first, first + static_cast<std::ptrdiff_t>(step.Requests), "value 0"), 0)
+            << "no live reading between the step's requests";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<std::string> later = Traced();
+                return std::count(later.begin(), later.end(), "value 0") > 0;
+            },
+            JobWaitMs))
+            << "the live readings go on after it";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.JobRunning(); }, JobWaitMs));
+    }
 }
 
 TEST_F(TForm6WaitTest, ZrusitPressedDuringALongWaitStopsTheStepAndCancelsOnceTheExchangeReturns)
 {
     ToHeldSpanReading();
+    const QStringList before = Log();
     Dialog.Edit2->setFocus();
     bool cancelledInside = true;
+    QString typedInside;
     Held.WhileHeld([&] {
         if (!BusyCursorShown())
             return false;
         QTest::keyClick(Dialog.windowHandle(), Qt::Key_1);
+        typedInside = Dialog.Edit2->text();
+        PressAsTheUser(Dialog.Button2); // inactive: no second step
         PressAsTheUser(Dialog.Button4);
-        cancelledInside = Logged(CancelledLine) || Dialog.Edit2->text() != QStringLiteral("9,5");
+        cancelledInside = Logged(CancelledLine);
         return true;
     });
     Dialog.Button2->click();
-    EXPECT_FALSE(Logged(CancelledLine)) << "the press waits until the running handler has returned";
-    EXPECT_EQ(Dialog.Step(), TStep::VoltageSpan);
+    EXPECT_FALSE(Dialog.Button2->isEnabled());
+    EXPECT_FALSE(Dialog.ComboBox2->isEnabled());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Logged(CancelledLine); }, WaitMs));
-    EXPECT_FALSE(cancelledInside);
-    EXPECT_EQ(Dialog.Edit2->text(), QStringLiteral("9,51")) << "the key typed meanwhile is kept";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.JobRunning(); }, JobWaitMs));
+    EXPECT_FALSE(cancelledInside) << "the cancellation waits until the step's exchange has returned";
+    EXPECT_EQ(typedInside, QStringLiteral("9,51")) << "the window takes input during the step";
+    EXPECT_EQ(Log(), before + Cancelled);
     EXPECT_EQ(Dialog.Step(), TStep::Idle);
     EXPECT_TRUE(Dialog.isVisible());
-    EXPECT_TRUE(RequestsAfterTheSpanReading().empty()) << "no record written after the stop";
+    EXPECT_TRUE(Dialog.Button2->isEnabled());
+    EXPECT_TRUE(AfterTheSpanReading(Traced()).empty()) << "no record written after the stop";
     EXPECT_FALSE(Dialog.Certificate().has_value());
 
     // The stop was spent on that step: the next calibration runs to its end.
@@ -876,18 +966,181 @@ TEST_F(TForm6WaitTest, ZrusitPressedDuringALongWaitStopsTheStepAndCancelsOnceThe
 TEST_F(TForm6WaitTest, CancelPressedDuringALongWaitStopsTheStepAndClosesOnceTheExchangeReturns)
 {
     ToHeldSpanReading();
+    bool closedInside = true;
     Held.WhileHeld([&] {
         if (!BusyCursorShown())
             return false;
         PressAsTheUser(Dialog.Button3);
+        closedInside = !Dialog.isVisible();
         return true;
     });
     Dialog.Button2->click();
-    EXPECT_TRUE(Dialog.isVisible());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, JobWaitMs));
+    EXPECT_FALSE(closedInside);
     EXPECT_EQ(Dialog.result(), QDialog::Rejected);
-    EXPECT_TRUE(RequestsAfterTheSpanReading().empty());
+    EXPECT_TRUE(AfterTheSpanReading(Traced()).empty());
+}
+
+TEST_F(TForm6WaitTest, CancelPressedDuringALiveReadingClosesOnceItsExchangeReturns)
+{
+    Open();
+    TraceAndHold([](const std::array<std::uint8_t, 8> &request) { return request[1] == 0; });
+    Holding = true;
+    bool closedInside = true;
+    Held.WhileHeld([&] {
+        PressAsTheUser(Dialog.Button3);
+        closedInside = !Dialog.isVisible();
+        return true;
+    });
+    Dialog.Timer1->start(1);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, JobWaitMs));
+    EXPECT_FALSE(closedInside);
+    EXPECT_EQ(Traced(), std::vector<std::string>{"value 0"}) << "no reading after the close";
+}
+
+// The check measurement has the link to itself: the live reading asks nothing meanwhile.
+TEST_F(TForm6WaitTest, TheLiveReadingRestsWhileTheCertificateWindowIsOpen)
+{
+    Open();
+    ToSpanStep();
+    Dialog.Edit2->setText(QStringLiteral("10,0"));
+    Confirm(30010);
+    ASSERT_TRUE(Dialog.ReportButton->isEnabled());
+    TraceAndHold([](const auto &) { return false; });
+    Tick(Dialog);
+    std::vector<std::string> during{"not run"};
+    Dialog.SetCertificateWindowRunner([&](TCertificateWindow &) {
+        Traced();
+        const std::uint64_t readings = Dialog.LinkPollingCounts().Readings;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return Dialog.LinkPollingCounts().Readings >= readings + 2; }, JobWaitMs));
+        during = Traced();
+    });
+    Press(Dialog, Dialog.ReportButton);
+    EXPECT_TRUE(during.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Traced().empty(); }, JobWaitMs)) << "and goes on after it";
+}
+
+// The window's end waits for the exchange that runs, without an event loop of its own; the step
+// asks for nothing more, and what it would show goes nowhere.
+TEST_F(TForm6WaitTest, AWindowDestroyedDuringALongWaitEndsOnceTheExchangeReturns)
+{
+    Data.ModuleName = "KV-430   v.1.05";
+    Connect();
+    auto dialog = std::make_unique<TForm6>();
+    dialog->SetRecordPlace({Records.Path(), "", {}});
+    dialog->Data = &Data;
+    dialog->SetReadingWait([](std::chrono::milliseconds) {});
+    dialog->show();
+    std::atomic<bool> inHold = false;
+    std::atomic<bool> release = false;
+    TraceAndHold([&](const std::array<std::uint8_t, 8> &request) {
+        if (Holding && request[1] == 0 && request[2] == 16) {
+            inHold = true;
+            for (int k = 0; k < 10000 && !release; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    });
+    Press(*dialog, dialog->Button1);
+    Module.SetReading(16, 10);
+    Press(*dialog, dialog->Button2);
+    ASSERT_EQ(dialog->Step(), TStep::VoltageSpan);
+    dialog->Edit2->setText(QStringLiteral("9,5"));
+    Module.SetReading(16, 30010);
+    Traced();
+    Holding = true;
+    dialog->Button2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inHold && BusyCursorShown(); }, JobWaitMs));
+
+    int events = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++events; });
+    ticking.start(1);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        release = true;
+    });
+    dialog.reset();
+    EXPECT_TRUE(release) << "the end waited for the exchange";
+    EXPECT_EQ(events, 0) << "no event loop while the window ends";
+    releaser.join();
+    EXPECT_TRUE(AfterTheSpanReading(Traced()).empty()) << "no record written once the window is gone";
+    EXPECT_FALSE(BusyCursorShown());
+    QTest::qWait(50); // what the step would have shown is gone with the window
+}
+
+TEST_F(TForm6WaitTest, ZrusitPressedDuringATestPointStopsItsSamplesAndCancels)
+{
+    Dialog.SetSettingsFiles({Records.Path() / "Ostracfg.ini", Records.Path() / "Ostracfg.ini"});
+    Open();
+    Start(0, 0);
+    ASSERT_TRUE(Dialog.PointButton->isEnabled());
+    const QStringList before = Log();
+    TraceAndHold([](const std::array<std::uint8_t, 8> &request) { return request[1] == 0; });
+    Holding = true;
+    bool cancelledInside = true;
+    Held.WhileHeld([&] {
+        if (!BusyCursorShown())
+            return false;
+        PressAsTheUser(Dialog.Button4);
+        cancelledInside = Logged(CancelledLine);
+        return true;
+    });
+    Dialog.PointButton->click();
+    EXPECT_EQ(Status(), QStringLiteral(" Probíhá měření kontrolního bodu."));
+    EXPECT_FALSE(Dialog.SkipPointButton->isEnabled());
+
+    WaitForJobs(Dialog);
+    EXPECT_FALSE(cancelledInside);
+    EXPECT_EQ(Traced(), std::vector<std::string>{"value 0"}) << "no sample after the stop";
+    EXPECT_EQ(Log(), before + Cancelled);
+    EXPECT_EQ(Status(), QStringLiteral(" "));
+    EXPECT_FALSE(Dialog.Points().AsFound[0].has_value());
+    EXPECT_FALSE(Dialog.PointButton->isEnabled()) << "the points as found end with the calibration";
+}
+
+// The certificate window's check: the button rests while it runs, and a close meanwhile takes
+// effect when the sample that runs returns.
+TEST_F(TForm6WaitTest, TheCertificateWindowClosedDuringTheCheckClosesOnceTheSampleReturns)
+{
+    Data.ModuleName = "KV-430   v.1.05";
+    Connect();
+    TCertificateWindow window;
+    window.Data = &Data;
+    window.SetSettingsFiles({Records.Path() / "Ostracfg.ini", Records.Path() / "Ostracfg.ini"});
+    window.SetRecordPlace({Records.Path(), "", {}});
+    TCalibrationCertificate certificate;
+    certificate.Report.Work.AppliedValue = 10.0;
+    window.SetCertificate(certificate, Records.Path());
+    window.show();
+    Module.SetReading(0, 10);
+
+    // Undisturbed, the check takes its five samples.
+    TraceAndHold([](const std::array<std::uint8_t, 8> &request) { return request[1] == 0; });
+    Press(window, window.CheckButton);
+    EXPECT_EQ(Traced().size(), 5u);
+    ASSERT_TRUE(window.Certificate().AsLeftSpan.has_value());
+    EXPECT_DOUBLE_EQ(window.Certificate().AsLeftSpan->Reading, 10.0);
+
+    Holding = true;
+    bool closedInside = true;
+    Held.WhileHeld([&] {
+        if (!BusyCursorShown())
+            return false;
+        PressAsTheUser(window.CloseButton);
+        closedInside = !window.isVisible();
+        return true;
+    });
+    window.CheckButton->click();
+    EXPECT_FALSE(window.CheckButton->isEnabled());
+    EXPECT_EQ(window.StatusPanelText(), QStringLiteral(" Probíhá kontrolní měření."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, JobWaitMs));
+    EXPECT_FALSE(closedInside);
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_EQ(Traced(), std::vector<std::string>{"value 0"}) << "no sample after the close";
 }
 
 } // namespace

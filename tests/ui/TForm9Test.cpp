@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <initializer_list>
+#include <thread>
 
 namespace {
 
@@ -27,6 +30,13 @@ protected:
             Dialog.CheckBox(k + 1)->setChecked(false);
         for (const int k : outputs)
             Dialog.CheckBox(k + 1)->setChecked(true);
+    }
+
+    // "Zapsat" as the user presses it; the write runs on the link's thread.
+    void Write()
+    {
+        Dialog.Button1->click();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !Dialog.JobRunning(); }, 5000));
     }
 
     TForm9 Dialog;
@@ -83,7 +93,7 @@ TEST_F(TForm9Test, OnePressWritesTheWholeWord)
         TickBoxes(c.Ticked);
         FakeDriver::Reset();
         FakeDriver::SetErrorText(0, "Bez chyby");
-        Dialog.Button1->click();
+        Write();
         ASSERT_EQ(Sends(), 1u);
         std::vector<std::int32_t> expected{4, 1, 64, 0};
         expected.insert(expected.end(), c.Data.begin(), c.Data.end());
@@ -98,11 +108,11 @@ TEST_F(TForm9Test, AFailedWriteKeepsTheBoxesForAnotherPress)
     Open();
     TickBoxes({0, 9, 23});
     QueueFailure();
-    Dialog.Button1->click();
+    Write();
     EXPECT_EQ(Dialog.StatusPanelText(), ModuleLostText);
     EXPECT_TRUE(Dialog.CheckBox(10)->isChecked());
 
-    Dialog.Button1->click();
+    Write();
     EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Data zapsána"));
     ASSERT_EQ(Sends(), 2u);
     EXPECT_EQ(SendRequest(1), SendRequest(0));
@@ -121,6 +131,36 @@ TEST_F(TForm9Test, WritesOnlyWhenZapsatIsPressedOverALink)
     QTest::keyClick(Dialog.CheckBox(1), Qt::Key_Enter);
     EXPECT_EQ(Sends(), 0u);
     EXPECT_TRUE(Dialog.isVisible());
+}
+
+// The word as the boxes stood at the press; a second press and the close wait for the write.
+TEST_F(TForm9Test, DuringAWriteASecondPressWritesNothingAndTheCloseWaitsForIt)
+{
+    ConnectWithTexts();
+    std::atomic<bool> holding = false;
+    std::atomic<bool> release = false;
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &) {
+        holding = true;
+        for (int k = 0; k < 10000 && !release; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return FakeDriver::Reply{};
+    });
+    Open();
+    TickBoxes({0});
+    Dialog.Button1->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.load(); }, 5000));
+    TickBoxes({1});
+    Dialog.Button1->click();
+    Dialog.Button2->click();
+    QTest::qWait(30);
+    EXPECT_TRUE(Dialog.isVisible()) << "the write is still running";
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, 5000));
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(Dialog.StatusPanelText(), QStringLiteral(" Data zapsána"))
+        << "the write that returned is shown";
+    ASSERT_EQ(Sends(), 1u);
+    EXPECT_EQ(SendRequest(0), (std::vector<std::int32_t>{1, 1, 64, 0, 0x01, 0, 0, 0}));
 }
 
 } // namespace

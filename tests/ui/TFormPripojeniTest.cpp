@@ -4,11 +4,22 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -56,9 +67,15 @@ protected:
     {
         FakeDriver::Reset();
         Dialog.Button1Click();
+        ASSERT_TRUE(StartEnded());
     }
 
     QString Panel() const { return Dialog.Panel1->text(); }
+
+    bool StartEnded()
+    {
+        return QTest::qWaitFor([this] { return !Dialog.StartRunning(); }, 10000);
+    }
 
     TFormPripojeni Dialog;
 };
@@ -178,6 +195,7 @@ TEST_F(TFormPripojeniTest, RejectedLanParametersStopBeforeLoadingButAfterClosing
         Connect();
         ChooseLan(c.Ip, c.Port, c.Timeout);
         Dialog.Button1Click();
+        ASSERT_TRUE(StartEnded());
 
         EXPECT_EQ(Panel(), QString::fromUtf8(c.Message));
         EXPECT_EQ(CallsOf("Done").size(), 1u);
@@ -227,6 +245,7 @@ TEST_F(TFormPripojeniTest, OpenOrConfigureFailureReportsWithPrefix)
     FakeDriver::SetErrorText(5, "port nenalezen");
     FakeDriver::SetInitResult(5);
     Dialog.Button1Click();
+    ASSERT_TRUE(StartEnded());
     EXPECT_EQ(Panel(), QStringLiteral("Chyba inicializace připojení - port nenalezen"));
     EXPECT_TRUE(CallsOf("SetConfig").empty());
     EXPECT_TRUE(CallsOf("Done").empty());
@@ -237,6 +256,7 @@ TEST_F(TFormPripojeniTest, OpenOrConfigureFailureReportsWithPrefix)
     FakeDriver::SetIssuedHandle(42);
     FakeDriver::SetSetConfigResult(6);
     Dialog.Button1Click();
+    ASSERT_TRUE(StartEnded());
     EXPECT_EQ(Panel(), QStringLiteral("Chyba inicializace připojení - rychlost nepodporována"));
     EXPECT_EQ(Args("Done"), (std::vector<std::int64_t>{42}));
     EXPECT_TRUE(CallsOf("Send").empty());
@@ -257,6 +277,7 @@ TEST_F(TFormPripojeniTest, FailedIdentificationShowsTheBareTextAndClosesTheLink)
     failed.Error = 9;
     FakeDriver::QueueReply(failed);
     Dialog.Button1Click();
+    ASSERT_TRUE(StartEnded());
 
     EXPECT_EQ(Panel(), QStringLiteral("modul neodpovídá"));
     EXPECT_EQ(CallsOf("Send").size(), 2u);
@@ -276,6 +297,7 @@ TEST_F(TFormPripojeniTest, SuccessfulStartIdentifiesTheModuleAndStoresTheConnect
     FakeDriver::QueueReply(Characters(5, "30 \xE8"));
     FakeDriver::QueueReply(Characters(0, "1.05"));
     Dialog.Button1Click();
+    ASSERT_TRUE(StartEnded());
 
     std::vector<std::string> entries;
     for (const auto &call : FakeDriver::Calls()) {
@@ -407,6 +429,127 @@ TEST_F(TFormPripojeniTest, MultiCardChannelGoesIntoEntry3AndPciKindsPassOnlyTheH
     EXPECT_EQ(Args("Init"), (std::vector<std::int64_t>{1}));
     EXPECT_EQ(CallsOf("Init").at(0).Prefix, "KUSX3310");
     EXPECT_TRUE(Data.Connected);
+}
+
+// Answers the identification as a KV-430 once the test lets it.
+struct HeldModule {
+    std::atomic<bool> InExchange = false;
+    std::atomic<bool> Answer = false;
+    std::atomic<int> Sends = 0;
+
+    void Attach()
+    {
+        FakeDriver::SetResponder([this](const std::array<std::uint8_t, 8> &request) {
+            ++Sends;
+            InExchange = true;
+            while (!Answer)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const char(*const parts[])[5] = {&"KV-4", &"30  ", &"1.05"};
+            return Characters(0, *parts[request[2] % 3]);
+        });
+    }
+};
+
+std::chrono::nanoseconds ThreadCpuTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+TEST_F(TFormPripojeniTest, PressesAndACloseDuringTheStartWaitForItsResult)
+{
+    HeldModule module;
+    module.Attach();
+    Open();
+    Dialog.Button1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module.InExchange.load(); }, 5000));
+
+    EXPECT_FALSE(Dialog.Button1->isEnabled());
+    EXPECT_FALSE(Dialog.SearchButton->isEnabled());
+    Dialog.Button1Click();
+    Dialog.Button2->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(Dialog.isVisible()) << "the close waits for the start";
+    EXPECT_EQ(Panel(), QStringLiteral("Probíhá inicializace připojení"));
+
+    module.Answer = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog.isVisible(); }, 5000));
+    EXPECT_EQ(CallsOf("Init").size(), 1u) << "no second start";
+    EXPECT_EQ(module.Sends, 3);
+    EXPECT_EQ(Panel(), QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   KV-430   v.1.05"));
+    EXPECT_TRUE(Data.Connected) << "the link the start opened is kept";
+    EXPECT_NE(Data.LinkHandle, 0);
+    EXPECT_TRUE(Dialog.Button1->isEnabled());
+    EXPECT_TRUE(Dialog.SearchButton->isEnabled());
+}
+
+// The old wait spun in a loop that returned at once once the application was quitting.
+TEST_F(TFormPripojeniTest, AQuitDuringALongIdentificationEndsWhenTheExchangeReturnsWithoutSpinning)
+{
+    constexpr auto Silence = std::chrono::milliseconds(800);
+    std::atomic<bool> inExchange = false;
+    FakeDriver::SetErrorText(9, "modul neodpovídá");
+    FakeDriver::SetResponder([&](const std::array<std::uint8_t, 8> &) {
+        inExchange = true;
+        std::this_thread::sleep_for(Silence);
+        FakeDriver::Reply silent;
+        silent.Result = silent.Error = 9;
+        return silent;
+    });
+    Dialog.Data = &Data;
+    QElapsedTimer sinceQuit;
+    std::chrono::nanoseconds cpuAtQuit{};
+    QTimer quitter;
+    QObject::connect(&quitter, &QTimer::timeout, [&] {
+        if (!inExchange)
+            return;
+        quitter.stop();
+        sinceQuit.start();
+        cpuAtQuit = ThreadCpuTime();
+        QCoreApplication::quit();
+    });
+    QTimer::singleShot(0, [&] {
+        quitter.start(5);
+        Dialog.Button1Click();
+        Dialog.exec();
+    });
+    QCoreApplication::exec();
+
+    ASSERT_TRUE(sinceQuit.isValid());
+    const auto waited = std::chrono::milliseconds(sinceQuit.elapsed());
+    const auto cpu = ThreadCpuTime() - cpuAtQuit;
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_FALSE(Dialog.StartRunning());
+    EXPECT_LT(waited, Silence + std::chrono::seconds(5));
+    EXPECT_LT(cpu, waited / 2) << "the window's thread waited idle, " << cpu.count() << " ns in "
+                               << waited.count() << " ms";
+    EXPECT_EQ(Panel(), QStringLiteral("modul neodpovídá"));
+    EXPECT_EQ(CallsOf("Done").size(), 1u) << "the failed start closed its link";
+    EXPECT_FALSE(Data.Connected);
+}
+
+TEST_F(TFormPripojeniTest, ADialogGoneDuringTheStartLeavesNoLinkOpen)
+{
+    HeldModule module;
+    module.Attach();
+    auto dialog = std::make_unique<TFormPripojeni>();
+    dialog->Data = &Data;
+    dialog->show();
+    dialog->Button1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module.InExchange.load(); }, 5000));
+
+    std::thread answer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        module.Answer = true;
+    });
+    dialog.reset(); // waits for the start
+    answer.join();
+    QTest::qWait(10);
+
+    EXPECT_EQ(module.Sends, 3);
+    EXPECT_EQ(CallsOf("Done").size(), 1u) << "the link nobody took is closed";
+    EXPECT_FALSE(Data.Connected);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "platform/DecimalSeparator.h"
 #include "platform/FreeFileName.h"
 #include "printout/CertificatePdf.h"
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QCoreApplication>
@@ -80,7 +79,7 @@ QString PointsText(const TCalibrationCertificate &certificate,
 
 TCertificateWindow::TCertificateWindow(QWidget *parent)
     : TModuleWindow(tr(" Kalibrační protokol"), parent), Settings(CurrentSettingsFiles()),
-      ReadingWait(PauseInEventLoop)
+      ReadingWait(SleepFor)
 {
     setObjectName(QStringLiteral("CertificateWindow"));
 
@@ -135,7 +134,9 @@ TCertificateWindow::TCertificateWindow(QWidget *parent)
     AsFoundValue = value("AsFoundValue");
     AsLeftValue = value("AsLeftValue");
     VerdictValue = value("VerdictValue");
-    VerdictValue->setMinimumHeight(ReservedLines * VerdictValue->fontMetrics().lineSpacing());
+    // The results as left gain the check and may wrap to a second line then.
+    for (QLabel *label : {AsLeftValue, VerdictValue})
+        label->setMinimumHeight(ReservedLines * label->fontMetrics().lineSpacing());
     VerdictValue->setStyleSheet(QStringLiteral("font-weight: bold"));
 
     // Every group's labels in a column of one width, so that the fields line up.
@@ -372,14 +373,30 @@ void TCertificateWindow::CheckButtonClick()
 {
     if (ReportMissingLink())
         return;
-    SetStatus(tr(" Probíhá kontrolní měření."));
     const TCalibrationReport &report = Certificate_.Report;
-    const TCheckMeasurement check = MeasureCheckPoint(TargetOf(*Data), report.Input, report.RangeCode,
-                                                      report.Work.AppliedValue, ReadingWait);
+    // A second check does not start before this one has returned.
+    if (!StartJob(
+            [this, target = TargetOf(*Data), input = report.Input, range = report.RangeCode,
+             applied = report.Work.AppliedValue, wait = ReadingWait](const TLinkJob &job) {
+                const TCheckMeasurement check =
+                    MeasureCheckPoint(target, input, range, applied, wait, [&job] { return job.Stopped(); });
+                return [this, check, kind = target.Kind] { ShowCheck(check, kind); };
+            },
+            [this] { CheckButton->setEnabled(true); }))
+        return;
+    CheckButton->setEnabled(false);
+    SetStatus(tr(" Probíhá kontrolní měření."));
+}
+
+void TCertificateWindow::ShowCheck(const TCheckMeasurement &check, std::uint8_t interfaceKind)
+{
+    if (check.Stopped)
+        return;
     if (check.ErrorCode != 0) {
-        SetStatus(QStringLiteral(" ") + Text(LinkErrorString(Data->InterfaceKind, check.ErrorCode)));
+        SetStatus(QStringLiteral(" ") + Text(LinkErrorString(interfaceKind, check.ErrorCode)));
         return;
     }
+    const TCalibrationReport &report = Certificate_.Report;
     Certificate_.AsLeftSpan = check.Point;
     TakeDetails();
     ShowReadings();

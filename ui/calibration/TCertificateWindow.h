@@ -2,11 +2,13 @@
 
 #include "calibration/CalibrationCertificate.h"
 #include "calibration/CertificateFields.h"
+#include "calibration/CheckMeasurement.h"
 #include "calibration/RawInput.h"
 #include "core/Settings.h"
 #include "records/CalibrationJournal.h"
 #include "ui/common/TModuleWindow.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,8 +22,8 @@ class QPushButton;
 // reference instrument, the conditions, the module's tag; kept for the run, the tag per bus
 // address in the settings), takes what is fixed for the station from the settings, names a
 // missing field before anything is written, warns of a reference past its due date, makes the
-// check measurement after the record was written and saves the certificate as a PDF. Its size
-// stays the same whatever it shows.
+// check measurement after the record was written (one job on the link's thread; a close meanwhile
+// waits for it) and saves the certificate as a PDF. Its size stays the same whatever it shows.
 class TCertificateWindow : public TModuleWindow {
     Q_OBJECT
 
@@ -77,6 +79,7 @@ private:
     TCertificateInput TakeDetails();
     void ShowDueDate();
     void ShowReadings();
+    void ShowCheck(const TCheckMeasurement &check, std::uint8_t interfaceKind);
     static void ShowValue(QLabel *label, const QString &name, const QString &value);
 
     TCalibrationCertificate Certificate_;

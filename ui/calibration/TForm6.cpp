@@ -6,12 +6,10 @@
 #include "core/Settings.h"
 #include "link/LinkErrorString.h"
 #include "link/ModuleCatalogue.h"
-#include "module/ValueText.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/UserLanguage.h"
 #include "records/JournalCheck.h"
 #include "ui/calibration/TCertificateWindow.h"
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
 #include <QComboBox>
@@ -24,28 +22,49 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
 constexpr int LiveReadingIntervalMs = 500;
-constexpr int LiveReadingSignificantDigits = 10;
+
+// The job whose work runs on this thread: what the calibration says meanwhile reaches the window
+// through it, in order before the step's result, and its stop is the calibration's.
+thread_local const TLinkJob *RunningJob = nullptr;
+
+class TRunningJob {
+public:
+    explicit TRunningJob(const TLinkJob &job) : Outer(std::exchange(RunningJob, &job)) {}
+    ~TRunningJob() { RunningJob = Outer; }
+    TRunningJob(const TRunningJob &) = delete;
+    TRunningJob &operator=(const TRunningJob &) = delete;
+
+private:
+    const TLinkJob *Outer;
+};
+
+// On the window's thread at once; from a job's work, once the window's thread gets to it.
+void ShowInWindow(std::function<void()> show)
+{
+    if (RunningJob != nullptr)
+        RunningJob->Show(std::move(show));
+    else
+        show();
+}
 
 } // namespace
 
 TForm6::TForm6(QWidget *parent)
     : TModuleWindow(tr("Kalibrace vstupů"), parent),
-      Procedure({[this](const std::string &line) { Log(QString::fromStdString(line)); },
-                 [this](const std::string &text) { SetStatus(QString::fromStdString(text)); },
-                 // Closed while the span reading was waited for: the record is not written.
-                 [this] { return StopRequested(); }}),
+      Run(std::make_shared<TRun>(TRun{TCalibrationProcedure(View()), {}, {}})),
       Settings(CurrentSettingsFiles())
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowFlag(Qt::WindowMinimizeButtonHint);
-    Procedure.SetReadingWait(PauseInEventLoop);
 
     Label1 = Named(new QLabel(tr("Kalibrovaný vstup"), this), "Label1");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
@@ -132,12 +151,16 @@ TForm6::TForm6(QWidget *parent)
     connect(ReportButton, &QPushButton::clicked, this, &TForm6::ReportButtonClick);
     connect(PointButton, &QPushButton::clicked, this, &TForm6::PointButtonClick);
     connect(SkipPointButton, &QPushButton::clicked, this, &TForm6::SkipPointButtonClick);
-    StopOnPress(Button4);
-    StopOnPress(Button3);
     RunCertificateWindow = [](TCertificateWindow &window) { window.exec(); };
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm6::ComboBox2Change);
 
     StartPolling(LiveReadingIntervalMs);
+}
+
+// Ended during a step, as when closed: the step asks for no further request.
+TForm6::~TForm6()
+{
+    StopJobs();
 }
 
 QString TForm6::RangeLabel(std::uint8_t rangeCode)
@@ -148,14 +171,52 @@ QString TForm6::RangeLabel(std::uint8_t rangeCode)
 void TForm6::SetReadingWait(TWait wait)
 {
     ReadingWait = wait;
-    Procedure.SetReadingWait(std::move(wait));
+    Run->Procedure.SetReadingWait(std::move(wait));
+}
+
+TCalibrationProcedure::TView TForm6::View()
+{
+    return {[this](const std::string &line) {
+                ShowInWindow([this, text = QString::fromStdString(line)] { Log(text); });
+            },
+            [this](const std::string &text) {
+                ShowInWindow([this, text = QString::fromStdString(text)] { SetStatus(text); });
+            },
+            // Stopped while the span reading was taken: the record is not written.
+            [] { return RunningJob != nullptr && RunningJob->Stopped(); }};
+}
+
+// The controls rest before the job starts: from then on the link's thread has the calibration.
+bool TForm6::StartStep(TLinkJobs::TWork work)
+{
+    if (StepRunning)
+        return false;
+    StepRunning = true;
+    ShowStep();
+    const bool started = StartJob(
+        [work = std::move(work), run = Run, live = Live](const TLinkJob &job) {
+            const TRunningJob running(job);
+            std::function<void()> shown = work(job);
+            // The next reading, after the step on the link's thread, is in the unit of its range.
+            live.SetRange(run->Procedure.Range());
+            return shown;
+        },
+        [this] {
+            StepRunning = false;
+            ShowStep();
+        });
+    if (!started) {
+        StepRunning = false;
+        ShowStep();
+    }
+    return started;
 }
 
 // The lists as the procedure offers them on the module; before it is known, AIN0..AIN7 and the
 // four voltage ranges.
 void TForm6::FillLists()
 {
-    const TCalibrationOffer &offer = Procedure.Offer();
+    const TCalibrationOffer &offer = Run->Procedure.Offer();
     ComboBox2->clear();
     for (int input = 0; input < offer.Inputs; ++input)
         ComboBox2->addItem(QStringLiteral("AIN%1").arg(input));
@@ -174,11 +235,13 @@ void TForm6::FormShow()
     Edit3->clear();
     Memo1->clear();
     OfferReport(std::nullopt);
-    PointRun.End();
+    Run->PointRun.End();
     InputIndex_ = 0;
     const bool linked = !ReportMissingLink();
-    Procedure.Reset(linked ? Data->ModuleName : std::string());
+    Run->Procedure.Reset(linked ? Data->ModuleName : std::string());
     FillLists();
+    Live.SetInput(InputIndex_);
+    Live.SetRange(Run->Procedure.Range());
     ShowStep();
     WarnOfBrokenJournal();
 }
@@ -187,39 +250,47 @@ void TForm6::Button1Click()
 {
     if (ReportMissingLink())
         return;
-    const auto started =
-        Procedure.Start(TargetOf(*Data), ComboBox2->currentIndex(), ComboBox1->currentIndex());
-    // A new calibration replaces the last one's report.
-    if (started.Outcome == TCalibrationProcedure::TOutcome::Advanced) {
-        OfferReport(std::nullopt);
-        BeginPoints(TTestPointRun::TPhase::AsFound);
-    }
-    ShowStep();
+    StartStep([this, run = Run, target = TargetOf(*Data), input = ComboBox2->currentIndex(),
+               range = ComboBox1->currentIndex()](const TLinkJob &) -> std::function<void()> {
+        if (run->Procedure.Start(target, input, range).Outcome != TCalibrationProcedure::TOutcome::Advanced)
+            return {};
+        // A new calibration replaces the last one's report.
+        return [this] {
+            OfferReport(std::nullopt);
+            BeginPoints(TTestPointRun::TPhase::AsFound);
+        };
+    });
 }
 
 void TForm6::Button2Click()
 {
-    ForgetStopRequest();
     if (ReportMissingLink())
         return;
-    const auto confirmed =
-        Procedure.Confirm(TargetOf(*Data), Edit2->text().toStdString(), DecimalSeparator());
-    if (confirmed.Outcome == TCalibrationProcedure::TOutcome::Calibrated) {
+    StartStep([this, run = Run, target = TargetOf(*Data), typed = Edit2->text().toStdString(),
+               separator = DecimalSeparator()](const TLinkJob &) {
+        const auto confirmed = run->Procedure.Confirm(target, typed, separator);
+        return [this, outcome = confirmed.Outcome] { Confirmed(outcome); };
+    });
+}
+
+void TForm6::Confirmed(TCalibrationProcedure::TOutcome outcome)
+{
+    const TCalibrationProcedure &procedure = Run->Procedure;
+    if (outcome == TCalibrationProcedure::TOutcome::Calibrated) {
         TCalibrationCertificate certificate;
         certificate.Report =
-            MakeCalibrationReport(Data->ModuleName, Data->ModuleAddress, Procedure.Input(), Procedure.Range(),
-                                  std::chrono::system_clock::now(), Procedure.Work());
-        certificate.Points = Points_;
+            MakeCalibrationReport(Data->ModuleName, Data->ModuleAddress, procedure.Input(), procedure.Range(),
+                                  std::chrono::system_clock::now(), procedure.Work());
+        certificate.Points = Run->Points;
         certificate.Settings = StationSettings();
         certificate.Software = SoftwareIdentity();
         certificate.Details.ModuleTag = ModuleTagOf(Settings, Data->ModuleAddress);
         OfferReport(std::move(certificate));
         Journal();
         BeginPoints(TTestPointRun::TPhase::AsLeft);
-    } else if (Procedure.Step() == TStep::Idle) {
-        PointRun.End();
+    } else if (procedure.Step() == TStep::Idle) {
+        Run->PointRun.End();
     }
-    ShowStep();
 }
 
 void TForm6::Button3Click()
@@ -231,42 +302,66 @@ void TForm6::Button4Click()
 {
     if (ReportMissingLink())
         return;
-    VypisKalibraceUkoncena();
+    // The step that runs asks for no further request; its lines stand before the cancellation's.
+    if (StepRunning)
+        StopJobs([this] { VypisKalibraceUkoncena(); });
+    else
+        VypisKalibraceUkoncena();
 }
 
 void TForm6::ComboBox2Change()
 {
     const int input = ComboBox2->currentIndex();
-    if (input >= 0 && input < AnalogInputCount)
+    if (input >= 0 && input < AnalogInputCount) {
         InputIndex_ = static_cast<std::uint8_t>(input);
+        Live.SetInput(InputIndex_);
+    }
 }
 
 void TForm6::Timer1Timer()
 {
-    if (ReportMissingLink())
-        return;
-    const auto live = Procedure.LiveReading(TargetOf(*Data), InputIndex_);
-    if (live.ErrorCode != 0) {
-        Edit3->clear();
+    if (!ReportMissingLink())
+        StartReading();
+}
+
+// The timer stays for a window without a link.
+bool TForm6::StartReading()
+{
+    if (!StartLinkPolling(
+            std::chrono::milliseconds(LiveReadingIntervalMs), TLinkPolling::TPace::Period,
+            Live.Read(TargetOf(*Data), DecimalSeparator(),
+                      [this](const TLiveReadingPolling::TShown &shown) { ShowReading(shown); })))
+        return false;
+    Timer1->stop();
+    return true;
+}
+
+void TForm6::ShowReading(const TLiveReadingPolling::TShown &shown)
+{
+    if (shown.Good) {
+        Edit3->setText(QString::fromStdString(shown.Text));
         return;
     }
-    Edit3->setText(QString::fromStdString(
-        ValueText(live.Value, live.Decimals, DecimalSeparator(), LiveReadingSignificantDigits)));
+    Edit3->clear();
+    SetStatus(QString::fromStdString(shown.Text));
 }
 
 void TForm6::VypisKalibraceUkoncena()
 {
-    Procedure.Cancel();
-    if (PointRun.Phase() == TTestPointRun::TPhase::AsFound)
-        PointRun.End();
+    Run->Procedure.Cancel();
+    if (Run->PointRun.Phase() == TTestPointRun::TPhase::AsFound)
+        Run->PointRun.End();
     ShowStep();
 }
 
 void TForm6::ShowStep()
 {
-    const bool idle = Procedure.Step() == TStep::Idle;
-    ComboBox2->setEnabled(idle);
-    ComboBox1->setEnabled(idle);
+    const bool boxes = Run->Procedure.Step() == TStep::Idle && !StepRunning;
+    ComboBox2->setEnabled(boxes);
+    ComboBox1->setEnabled(boxes);
+    Button1->setEnabled(!StepRunning);
+    Button2->setEnabled(!StepRunning);
+    ReportButton->setEnabled(Certificate_.has_value() && !StepRunning);
     ShowPoint();
 }
 
@@ -283,57 +378,60 @@ void TForm6::BeginPoints(TTestPointRun::TPhase phase)
 {
     const TCertificateSettings settings = StationSettings();
     if (phase == TTestPointRun::TPhase::AsFound)
-        Points_ = TTestPointResults(settings.TestPoints);
-    PointRun.Begin(phase, Points_, Procedure.Input(), Procedure.Range(), settings.Samples);
+        Run->Points = TTestPointResults(settings.TestPoints);
+    Run->PointRun.Begin(phase, Run->Points, Run->Procedure.Input(), Run->Procedure.Range(), settings.Samples);
 }
 
 void TForm6::ShowPoint()
 {
-    const QString instruction = QString::fromStdString(PointRun.Instruction(DecimalSeparator()));
+    const QString instruction = QString::fromStdString(Run->PointRun.Instruction(DecimalSeparator()));
     PointInstruction->setText(instruction);
     PointInstruction->setAccessibleName(instruction);
-    PointButton->setEnabled(PointRun.Active());
-    SkipPointButton->setEnabled(PointRun.Active());
+    PointButton->setEnabled(Run->PointRun.Active() && !StepRunning);
+    SkipPointButton->setEnabled(Run->PointRun.Active() && !StepRunning);
 }
 
 void TForm6::PointButtonClick()
 {
-    if (ReportMissingLink() || !PointRun.Active())
+    if (ReportMissingLink() || !Run->PointRun.Active())
+        return;
+    // The samples have the link to themselves: no tick and no step runs between them.
+    if (!StartStep([this, run = Run, target = TargetOf(*Data), wait = ReadingWait,
+                    kind = Data->InterfaceKind](const TLinkJob &job) {
+            const TCheckMeasurement measured =
+                run->PointRun.MeasureNext(target, wait, [&job] { return job.Stopped(); });
+            return [this, measured, kind] {
+                // Stopped by "Zrušit": the point stays next, unless the cancellation ends the points.
+                if (measured.Stopped) {
+                    SetStatus(QStringLiteral(" "));
+                    return;
+                }
+                if (measured.ErrorCode != 0) {
+                    SetStatus(QStringLiteral(" ") +
+                              QString::fromStdString(LinkErrorString(kind, measured.ErrorCode)));
+                    return;
+                }
+                if (Certificate_)
+                    Certificate_->Points = Run->Points;
+                SetStatus(QStringLiteral(" "));
+                PointsDone();
+            };
+        }))
         return;
     SetStatus(tr(" Probíhá měření kontrolního bodu."));
-    // The samples have the link to themselves, and no step runs between them.
-    PausePolling();
-    const QList<QPushButton *> steps{Button1, Button2, Button4, PointButton, SkipPointButton, ReportButton};
-    QList<bool> enabled;
-    for (QPushButton *button : steps) {
-        enabled.push_back(button->isEnabled());
-        button->setEnabled(false);
-    }
-    const TCheckMeasurement measured = PointRun.MeasureNext(TargetOf(*Data), ReadingWait);
-    for (qsizetype b = 0; b < steps.size(); ++b)
-        steps[b]->setEnabled(enabled[b]);
-    ResumePolling();
-    if (measured.ErrorCode != 0) {
-        SetStatus(QStringLiteral(" ") +
-                  QString::fromStdString(LinkErrorString(Data->InterfaceKind, measured.ErrorCode)));
-        return;
-    }
-    if (Certificate_)
-        Certificate_->Points = Points_;
-    SetStatus(QStringLiteral(" "));
-    PointsDone();
 }
 
 void TForm6::SkipPointButtonClick()
 {
-    PointRun.Skip();
+    Run->PointRun.Skip();
     PointsDone();
 }
 
 void TForm6::PointsDone()
 {
     ShowPoint();
-    if (PointRun.Active() || PointRun.Phase() != TTestPointRun::TPhase::AsLeft || !Certificate_)
+    const TTestPointRun &pointRun = Run->PointRun;
+    if (pointRun.Active() || pointRun.Phase() != TTestPointRun::TPhase::AsLeft || !Certificate_)
         return;
     // The points as left are kept in the journal whether or not a certificate is ever saved.
     const TRecordPlace place = Records();
@@ -342,7 +440,7 @@ void TForm6::PointsDone()
         StatusBar1->setToolTip(QString::fromStdString(place.Journal().string()));
         SetStatus(tr(" Zápis do deníku kalibrací selhal: %1").arg(QString::fromStdString(error)));
     }
-    PointRun.End();
+    Run->PointRun.End();
 }
 
 void TForm6::SetSettingsFiles(const SettingsFiles &files)
@@ -353,7 +451,7 @@ void TForm6::SetSettingsFiles(const SettingsFiles &files)
 void TForm6::OfferReport(std::optional<TCalibrationCertificate> certificate)
 {
     Certificate_ = std::move(certificate);
-    ReportButton->setEnabled(Certificate_.has_value());
+    ReportButton->setEnabled(Certificate_.has_value() && !StepRunning);
 }
 
 void TForm6::Journal()
@@ -406,14 +504,14 @@ void TForm6::ReportButtonClick()
         return;
     TCertificateWindow window(this);
     window.Data = Data;
-    Certificate_->Points = Points_;
+    Certificate_->Points = Run->Points;
     const TRecordPlace place = Records();
     window.SetRecordPlace(place);
     window.SetCertificate(*Certificate_, place.Folder);
     // The check measurement has the link to itself.
-    PausePolling();
+    Live.Pause(true);
     RunCertificateWindow(window);
-    ResumePolling();
+    Live.Pause(false);
     // A certificate issued again there has a new number; the next one replaces that.
     Certificate_->Number = window.Certificate().Number;
 }

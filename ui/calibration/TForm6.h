@@ -6,12 +6,13 @@
 #include "calibration/TestPointRun.h"
 #include "core/Settings.h"
 #include "records/CalibrationJournal.h"
-#include "ui/common/EventLoopLinkWait.h"
+#include "ui/calibration/LiveReadingPolling.h"
 #include "ui/common/TModuleWindow.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -22,10 +23,12 @@ class QPushButton;
 class TCertificateWindow;
 
 // The window of the guided two-point calibration of one analog input in one range
-// (TCalibrationProcedure), with the live reading of the selected input every 500 ms.
+// (TCalibrationProcedure), with the live reading of the selected input every 500 ms on the link's
+// thread, from the timer's first tick with a link on; the timer reports a missing link until then.
 //
 // The input and range boxes are locked from "Kalibrace" until the calibration ends, so the live
-// reading follows the input being calibrated.
+// reading follows the input being calibrated. Each step's exchanges run as one job on the link's
+// thread; meanwhile the boxes and the step buttons rest, and "Zrušit" cancels once it returned.
 class TForm6 : public TModuleWindow {
     Q_OBJECT
 
@@ -33,6 +36,7 @@ public:
     using TStep = TCalibrationProcedure::TStep;
 
     explicit TForm6(QWidget *parent = nullptr);
+    ~TForm6() override;
 
     QLabel *Label1;
     QComboBox *ComboBox2; // input
@@ -69,11 +73,11 @@ public:
     void SkipPointButtonClick();
     static QString RangeLabel(std::uint8_t rangeCode);
 
-    TStep Step() const { return Procedure.Step(); }
+    TStep Step() const { return Run->Procedure.Step(); }
     std::uint8_t InputIndex() const { return InputIndex_; }
-    std::uint8_t RangeCode() const { return Procedure.Range(); }
-    const std::string &ModelName() const { return Procedure.Model(); }
-    const TCalibrationWork &Work() const { return Procedure.Work(); }
+    std::uint8_t RangeCode() const { return Run->Procedure.Range(); }
+    const std::string &ModelName() const { return Run->Procedure.Model(); }
+    const TCalibrationWork &Work() const { return Run->Procedure.Work(); }
     // The last calibration that ended with "Vstup zkalibrován.", until the next one starts: its
     // journal line is written and its certificate number taken.
     const std::optional<TCalibrationCertificate> &Certificate() const { return Certificate_; }
@@ -82,7 +86,7 @@ public:
     void SetCertificateWindowRunner(std::function<void(TCertificateWindow &)> runner);
     // The settings file of the test points in place of the tool's own.
     void SetSettingsFiles(const SettingsFiles &files);
-    const TTestPointResults &Points() const { return Points_; }
+    const TTestPointResults &Points() const { return Run->Points; }
     // The journal's folder in place of the one the settings file names.
     void SetRecordPlace(TRecordPlace place);
 
@@ -90,8 +94,23 @@ public:
     void SetReadingWait(TWait wait);
 
 private:
+    // What a step's job changes on the link's thread: the window leaves it alone until the job
+    // has ended, and a window gone meanwhile leaves it to the job.
+    struct TRun {
+        TCalibrationProcedure Procedure;
+        TTestPointResults Points;
+        TTestPointRun PointRun;
+    };
+
+    TCalibrationProcedure::TView View();
+    bool StartReading();
+    void ShowReading(const TLiveReadingPolling::TShown &shown);
+    // The step's exchanges as one job; false, with nothing started, while another one runs.
+    bool StartStep(TLinkJobs::TWork work);
     void FillLists();
-    // The boxes are locked while a calibration runs.
+    // What the window does once "Potvrzení"'s job has returned.
+    void Confirmed(TCalibrationProcedure::TOutcome outcome);
+    // The boxes are locked while a calibration runs, the steps' controls while a step's job runs.
     void ShowStep();
     void Log(const QString &line);
     void OfferReport(std::optional<TCalibrationCertificate> certificate);
@@ -106,12 +125,12 @@ private:
     // A journal whose chain is broken is named in the status line, so that it is looked at.
     void WarnOfBrokenJournal();
 
-    TCalibrationProcedure Procedure;
+    std::shared_ptr<TRun> Run;
+    bool StepRunning = false;
     std::uint8_t InputIndex_ = 0; // of the live reading
-    TTestPointResults Points_;
-    TTestPointRun PointRun;
+    TLiveReadingPolling Live;
     SettingsFiles Settings;
-    TWait ReadingWait = PauseInEventLoop;
+    TWait ReadingWait = SleepFor;
     std::optional<TCalibrationCertificate> Certificate_;
     std::optional<TRecordPlace> RecordPlace;
     std::function<void(TCertificateWindow &)> RunCertificateWindow;

@@ -1,8 +1,6 @@
 #include "ui/common/TModuleWindow.h"
 
 #include "module/LinkReady.h"
-#include "ui/common/EventLoopLinkWait.h"
-#include "ui/common/HeldInput.h"
 #include "ui/common/InitialFocus.h"
 #include "ui/common/StatusPanel.h"
 
@@ -14,11 +12,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TModuleWindow::TModuleWindow(const QString &caption, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    WaitForLinkInEventLoop();
     setWindowTitle(caption);
 
     StatusBar1 = new QStatusBar(this);
@@ -69,11 +68,6 @@ void TModuleWindow::StartPolling(int intervalMs)
     Timer1->start(intervalMs);
 }
 
-void TModuleWindow::StopOnPress(QWidget *control)
-{
-    StopOnPressDuringLongWait(control, [this] { StopAsked = true; });
-}
-
 void TModuleWindow::PausePolling()
 {
     Timer1->stop();
@@ -81,44 +75,75 @@ void TModuleWindow::PausePolling()
 
 void TModuleWindow::ResumePolling()
 {
+    if (CloseWhenIdle)
+        return;
     Timer1->start();
-    PollingResumed = true;
+}
+
+bool TModuleWindow::StartJob(TLinkJobs::TWork work, std::function<void()> finished)
+{
+    if (HandlerJob || CloseWhenIdle || !LinkReady(Data))
+        return false;
+    HandlerJob = Jobs.Start(Data->InterfaceKind, Data->LinkHandle, std::move(work),
+                            [this, finished = std::move(finished)] {
+                                if (finished)
+                                    finished();
+                                HandlerJobEnded();
+                            });
+    return HandlerJob;
+}
+
+bool TModuleWindow::StartJobAlone(TLinkJobs::TWork work, std::function<void()> finished)
+{
+    if (HandlerJob || CloseWhenIdle)
+        return false;
+    HandlerJob = true;
+    Jobs.StartAlone(std::move(work), [this, finished = std::move(finished)] {
+        if (finished)
+            finished();
+        HandlerJobEnded();
+    });
+    return true;
+}
+
+void TModuleWindow::HandlerJobEnded()
+{
+    HandlerJob = false;
+    for (const std::function<void()> &after : std::exchange(AfterJobs, {}))
+        after();
+    CloseIfIdle();
+}
+
+void TModuleWindow::AfterHandlerJob(std::function<void()> after)
+{
+    if (!HandlerJob) {
+        after();
+        return;
+    }
+    AfterJobs.push_back(std::move(after));
+}
+
+void TModuleWindow::StopJobs(std::function<void()> after)
+{
+    Jobs.Stop();
+    if (after)
+        AfterHandlerJob(std::move(after));
+}
+
+bool TModuleWindow::StartLinkPolling(std::chrono::milliseconds interval, TLinkPolling::TPace pace,
+                                     TLinkPolling::TRead read)
+{
+    if (!LinkReady(Data))
+        return false;
+    PollingStopped =
+        !LinkPolling.Start(Data->InterfaceKind, Data->LinkHandle, interval, pace, std::move(read));
+    return !PollingStopped;
 }
 
 void TModuleWindow::RunTick()
 {
-    if (InTick || WaitingInEventLoop())
-        return;
-    PollingResumed = false;
-    ForgetStopRequest();
-    TickTook.start();
-    InTick = true;
-    if (std::optional<TLinkJobs::TWork> work = TickJob();
-        work && Jobs.Start(Data->InterfaceKind, Data->LinkHandle, std::move(*work), [this] { EndTick(); }))
-        return;
-    Timer1Timer();
-    EndTick();
-}
-
-void TModuleWindow::EndTick()
-{
-    InTick = false;
-    ++TicksRun;
-    if (CloseAfterTick) {
-        const int result = *CloseAfterTick;
-        CloseAfterTick.reset();
-        done(result);
-        return;
-    }
-    // Like a timer message, which does not queue up behind a long handler: a timer left running
-    // that came due meanwhile ticks once more when the tick returns, after the events that came
-    // meanwhile, unless it fired by itself first.
-    const bool cameDue = Timer1->isActive() && !PollingResumed && TickTook.elapsed() >= Timer1->interval();
-    if (cameDue)
-        QTimer::singleShot(0, this, [this, ticks = TicksRun] {
-            if (Timer1->isActive() && TicksRun == ticks)
-                RunTick();
-        });
+    if (!HandlerJob)
+        Timer1Timer();
 }
 
 void TModuleWindow::showEvent(QShowEvent *event)
@@ -126,23 +151,34 @@ void TModuleWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    ForgetStopRequest();
     if (const QScreen *shownOn = screen())
         move(shownOn->availableGeometry().center() - rect().center());
     FormShow();
     FocusFirstInput(this);
 }
 
+// During a job the close waits for the exchange that runs; the job asks for no further one.
 void TModuleWindow::done(int result)
 {
-    if (LongLinkWaitRunning())
-        StopAsked = true;
-    if (InTick) {
-        Jobs.Stop();
-        CloseAfterTick = result;
-        return;
-    }
     if (Timer1 != nullptr)
         Timer1->stop();
+    const bool closing = CloseWhenIdle.has_value();
+    CloseWhenIdle = result;
+    if (closing)
+        return;
+    Jobs.Stop();
+    LinkPolling.Stop([this] {
+        PollingStopped = true;
+        CloseIfIdle();
+    });
+    CloseIfIdle();
+}
+
+void TModuleWindow::CloseIfIdle()
+{
+    if (!CloseWhenIdle || JobRunning() || !PollingStopped)
+        return;
+    const int result = *CloseWhenIdle;
+    CloseWhenIdle.reset();
     QDialog::done(result);
 }

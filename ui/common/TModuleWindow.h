@@ -2,12 +2,15 @@
 
 #include "core/TData.h"
 #include "ui/common/LinkJob.h"
+#include "ui/common/LinkPolling.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QStatusBar;
@@ -15,21 +18,21 @@ class QTimer;
 class QVBoxLayout;
 
 // The frame of every window that talks to the module: the window's body above a status bar of
-// one panel, the check of the link, and an optional polling timer.
+// one panel, the check of the link, an optional polling timer, and the window's jobs.
 //
-// The window's exchanges are waited for in a local event loop (EventLoopLinkWait.h), so it
-// repaints and answers while a module is silent.
+// The window never waits for the module: a handler's exchanges run as one job on the link's
+// thread (LinkJob.h), the window's tick as a reading repeated there (LinkPolling.h), and what
+// they show comes back to the window's thread. While a handler's job runs, a second one does not
+// start (StartJob is false); the readings and the handlers' jobs take turns on the link's queue,
+// so no reading runs inside a job. A close asked for during a job or a reading stops its further
+// requests and takes effect when the exchange that runs returns.
 //
-// The timer Timer1 calls Timer1Timer. It never fires inside a running tick, even when the tick
-// lets pending events run, nor while an exchange or a pause is waited for, and it stops before
-// the window closes. A close asked for during a tick takes effect when the tick returns, so the
-// window is never destroyed inside a tick. A close asked for during a long wait for an exchange,
-// or a press on a stop control then, also means that the running handler issues no further
-// request (StopRequested); any other lets the tick finish.
+// A work runs on the link's thread and may outlive the derived window's members while the window
+// is destroyed (the frame waits for it only in its own destructor): it uses copies of what it
+// needs, and hands what it changed back in the closure it returns.
 //
-// A window whose tick is one job (TickJob) runs it on the link's worker: the tick lasts until
-// its result is shown, the timer skips meanwhile, and a close asked for then takes effect when
-// the job's exchange returns.
+// The timer Timer1 calls Timer1Timer, which starts the window's reading (StartLinkPolling) once
+// the link is ready and otherwise says there is none, at the timer's rate.
 class TModuleWindow : public QDialog {
     Q_OBJECT
 
@@ -40,8 +43,11 @@ public:
     QTimer *Timer1 = nullptr; // only in the windows that poll
 
     QString StatusPanelText() const;
-    bool TickRunning() const { return InTick; }
-    bool StopRequested() const { return StopAsked; }
+    // A handler's job runs or waits to be shown (the readings are not counted).
+    bool JobRunning() const { return HandlerJob || Jobs.Running(); }
+    // The window's reading repeats on the link's thread.
+    bool LinkPollingRunning() const { return LinkPolling.Running(); }
+    TLinkPolling::TCounts LinkPollingCounts() const { return LinkPolling.Counts(); }
 
 protected:
     TModuleWindow(const QString &caption, QWidget *parent);
@@ -58,33 +64,43 @@ protected:
     void PausePolling();
     void ResumePolling();
 
-    // A press on control during a long wait asks the running handler to stop; the control's own
-    // handler runs once the wait is over, after the running one.
-    void StopOnPress(QWidget *control);
-    // For a handler that asks StopRequested: a stop asked for during an earlier one is spent.
-    void ForgetStopRequest() { StopAsked = false; }
+    // A handler's exchanges as one job on the window's link; finished runs on the window's thread
+    // after what the job shows. False, with nothing started, while another handler's job runs or
+    // there is no link.
+    bool StartJob(TLinkJobs::TWork work, std::function<void()> finished = {});
+    // The same for the job that opens the link, on a thread of the window's own.
+    bool StartJobAlone(TLinkJobs::TWork work, std::function<void()> finished = {});
+    bool HandlerJobRunning() const { return HandlerJob; }
+    // The running handler's job issues no further request; after runs once it has ended (at once
+    // when none runs). A tick goes on: only the close stops it.
+    void StopJobs(std::function<void()> after = {});
+    // Runs after now, or once the handler's job that runs has ended.
+    void AfterHandlerJob(std::function<void()> after);
+
+    // The window's reading repeated on the link's thread until the window closes.
+    bool StartLinkPolling(std::chrono::milliseconds interval, TLinkPolling::TPace pace,
+                          TLinkPolling::TRead read);
 
     // Runs each time the window is shown, once its controls are in place.
     virtual void FormShow() {}
+    // Never while a handler's job runs; it asks nothing of the module itself but starts the
+    // window's reading on the link's thread, or says there is no link.
     virtual void Timer1Timer() {}
-    // The tick as one job, when the window has one and the link is ready; otherwise the tick is
-    // Timer1Timer, run at once.
-    virtual std::optional<TLinkJobs::TWork> TickJob() { return std::nullopt; }
 
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
 
 private:
     void RunTick();
-    void EndTick();
+    void HandlerJobEnded();
+    void CloseIfIdle();
 
     QVBoxLayout *Body;
     QLabel *StatusPanel;
-    bool InTick = false;
-    std::optional<int> CloseAfterTick;
-    bool StopAsked = false;
-    std::uint64_t TicksRun = 0;
-    bool PollingResumed = false; // during the running tick
-    QElapsedTimer TickTook;
+    bool HandlerJob = false;
+    std::vector<std::function<void()>> AfterJobs;
+    std::optional<int> CloseWhenIdle; // asked for during a job
+    bool PollingStopped = true;
     TLinkJobs Jobs{this};
+    TLinkPolling LinkPolling{this};
 };

@@ -1,23 +1,19 @@
 #include "ui/config/TConfigDialog.h"
 
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <optional>
 #include <thread>
 #include <utility>
 
 namespace {
 
-void ProcessEventsAndSleep()
+void SleepBetweenExchanges()
 {
-    QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -25,7 +21,7 @@ void ProcessEventsAndSleep()
 
 TConfigDialog::TConfigDialog(const QString &caption, std::vector<TConfigStep> steps, QWidget *parent)
     : TModuleWindow(caption, parent), Steps(std::move(steps)), Working(DefaultModuleConfig()),
-      Pause(ProcessEventsAndSleep)
+      Pause(SleepBetweenExchanges)
 {
     Button1 = Named(new QPushButton(tr("Zapsat"), this), "Button1");
     Button2 = Named(new QPushButton(tr("Přečíst"), this), "Button2");
@@ -49,18 +45,6 @@ TConfigDialog::TConfigDialog(const QString &caption, std::vector<TConfigStep> st
     connect(Button4, &QPushButton::clicked, this, &TConfigDialog::Button4Click);
 }
 
-void TConfigDialog::done(int result)
-{
-    if (Busy) {
-        // Asked for during a long wait for an exchange, the close ends the transfer after that
-        // exchange; asked for otherwise it is ignored.
-        if (LongLinkWaitRunning())
-            CloseAfterTransfer = result;
-        return;
-    }
-    TModuleWindow::done(result);
-}
-
 void TConfigDialog::FormShow()
 {
     if (Data != nullptr) {
@@ -73,26 +57,25 @@ void TConfigDialog::FormShow()
 
 void TConfigDialog::Button1Click()
 {
-    if (Busy || ReportMissingLink()) {
+    if (HandlerJobRunning() || ReportMissingLink()) {
         return;
     }
     if (PrectiOkno(Working)) {
-        ZapisData(Working);
+        ZapisData();
     }
 }
 
 void TConfigDialog::Button2Click()
 {
-    if (Busy || ReportMissingLink()) {
+    if (HandlerJobRunning() || ReportMissingLink()) {
         return;
     }
-    PrectiData(Working);
-    ZapisOkno(Working);
+    PrectiData();
 }
 
 void TConfigDialog::Button3Click()
 {
-    if (Busy) {
+    if (HandlerJobRunning()) {
         return;
     }
     if (PrectiOkno(Working) && Data != nullptr) {
@@ -106,34 +89,48 @@ void TConfigDialog::Button4Click()
     reject();
 }
 
-void TConfigDialog::PrectiData(TModuleConfig &config)
+void TConfigDialog::PrectiData()
 {
-    RunTransfer([&](const TTransferUi &ui) { ReadConfiguration(Data, Steps, config, ui); });
+    RunTransfer([](const TData &link, std::span<const TConfigStep> steps, TModuleConfig &config,
+                   const TTransferUi &ui) { ReadConfiguration(&link, steps, config, ui); },
+                true);
 }
 
-void TConfigDialog::ZapisData(TModuleConfig &config)
+void TConfigDialog::ZapisData()
 {
-    RunTransfer([&](const TTransferUi &ui) { WriteConfiguration(Data, Steps, config, ui); });
+    RunTransfer([](const TData &link, std::span<const TConfigStep> steps, TModuleConfig &config,
+                   const TTransferUi &ui) { WriteConfiguration(&link, steps, config, ui); },
+                false);
 }
 
-void TConfigDialog::RunTransfer(const std::function<void(const TTransferUi &)> &transfer)
+void TConfigDialog::RunTransfer(TTransfer transfer, bool showRecord)
 {
-    if (Busy) {
+    if (Data == nullptr)
         return;
-    }
-    Busy = true;
+    // The work has copies of all it uses: the window's state stays the window's thread's.
+    auto work = [this, transfer = std::move(transfer), link = *Data, steps = Steps, config = Working,
+                 pause = Pause, showRecord](const TLinkJob &job) mutable -> std::function<void()> {
+        const TTransferUi ui{[this, &job](const std::string &text) {
+                                 job.Show([this, text = QString::fromStdString(text)] { SetStatus(text); });
+                             },
+                             pause, [&job] { return job.Stopped(); }};
+        transfer(link, steps, config, ui);
+        if (!showRecord)
+            return {};
+        return [this, config] {
+            Working = config;
+            ZapisOkno(Working);
+        };
+    };
+    if (StartJob(std::move(work), [this] { EnableButtons(true); }))
+        EnableButtons(false);
+}
+
+void TConfigDialog::EnableButtons(bool enabled)
+{
     for (QPushButton *button : {Button1, Button2, Button3, Button4}) {
-        button->setEnabled(false);
+        button->setEnabled(enabled);
     }
-    const TTransferUi ui{[this](const std::string &text) { SetStatus(QString::fromStdString(text)); }, Pause,
-                         [this] { return CloseAfterTransfer.has_value(); }};
-    transfer(ui);
-    for (QPushButton *button : {Button1, Button2, Button3, Button4}) {
-        button->setEnabled(true);
-    }
-    Busy = false;
-    if (const std::optional<int> close = std::exchange(CloseAfterTransfer, std::nullopt))
-        done(*close);
 }
 
 void TConfigDialog::SetTransferPause(std::function<void()> pause)

@@ -5,7 +5,7 @@
 #include "ui/common/TModuleWindow.h"
 
 #include <functional>
-#include <optional>
+#include <span>
 #include <vector>
 
 class QPushButton;
@@ -15,10 +15,10 @@ class QVBoxLayout;
 // buttons "Zapsat", "Přečíst", "Ok" and "Cancel". A dialog supplies its controls, its list of
 // steps, PrectiOkno and ZapisOkno.
 //
-// While a transfer runs the window keeps processing events, so the four buttons are disabled
-// and requests to close between exchanges are ignored until it ends; a handler called during a
-// transfer returns at once instead of starting a second transfer inside the first. A close asked
-// for during a long wait for an exchange ends the transfer after that exchange and then closes.
+// A read or a write runs as one job on the link's thread, its status lines shown in order. While
+// it runs the four buttons are disabled and a handler called returns at once, so no second
+// transfer starts; a close asked for ends the transfer after the exchange that runs and then
+// closes.
 class TConfigDialog : public TModuleWindow {
     Q_OBJECT
 
@@ -34,16 +34,16 @@ public:
     void Button3Click();
     void Button4Click();
 
-    void PrectiData(TModuleConfig &config);
-    void ZapisData(TModuleConfig &config);
+    // Read into the working copy and shown, or the working copy written, as one job.
+    void PrectiData();
+    void ZapisData();
     // Collects the controls into the record; on failure the status bar says why.
     virtual bool PrectiOkno(TModuleConfig &config) = 0;
     virtual void ZapisOkno(const TModuleConfig &config) = 0;
 
     const TModuleConfig &WorkingCopy() const { return Working; }
-    bool TransferRunning() const { return Busy; }
-    // Runs between the exchanges of a transfer. By default it lets the window repaint and
-    // react, then sleeps 1 ms.
+    // Runs on the link's thread between the exchanges of a transfer; by default it sleeps 1 ms.
+    // Taken by a transfer when it starts.
     void SetTransferPause(std::function<void()> pause);
 
 protected:
@@ -55,15 +55,16 @@ protected:
     // is filled, before ZapisOkno.
     virtual void AdaptToModule() {}
 
-    void done(int result) override;
-
 private:
-    void RunTransfer(const std::function<void(const TTransferUi &)> &transfer);
+    // Runs on the link's thread with copies of the window's link and working copy; the copy as it
+    // ends becomes the working copy when showRecord.
+    using TTransfer = std::function<void(const TData &link, std::span<const TConfigStep> steps,
+                                         TModuleConfig &config, const TTransferUi &ui)>;
+    void RunTransfer(TTransfer transfer, bool showRecord);
+    void EnableButtons(bool enabled);
 
     std::vector<TConfigStep> Steps;
     TModuleConfig Working;
     QVBoxLayout *Content;
     std::function<void()> Pause;
-    bool Busy = false;
-    std::optional<int> CloseAfterTransfer;
 };

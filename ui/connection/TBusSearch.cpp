@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,16 @@ std::pair<QString, QString> ModelAndVersion(const std::string &identity)
     if (mark < 0)
         return {text.trimmed(), QString()};
     return {text.left(mark).trimmed(), text.mid(mark + 3).trimmed()};
+}
+
+// The connection as the user made it: the same settings, identified again, as every link start.
+TLinkStartResult RestartedConnection(const TData &connection)
+{
+    return StartLink({connection.InterfaceKind,
+                      DriverInitBlockOf(connection.InterfaceKind, InterfaceParametersOf(connection)),
+                      static_cast<std::int32_t>(connection.BaudRate),
+                      SpeedCodeToTimeout(BaudToSpeedCode(connection.BaudRate)),
+                      ParityCodeToDriver(connection.Parity), connection.ModuleAddress});
 }
 
 } // namespace
@@ -131,6 +142,7 @@ TBusSearch::TBusSearch(TData *record, TSearchInterface link, QWidget *parent)
 TBusSearch::~TBusSearch()
 {
     StopAndWait();
+    TakeRestartedConnection();
 }
 
 TBusScanPlan TBusSearch::PlanOfWindow() const
@@ -167,7 +179,7 @@ void TBusSearch::SearchButtonClick()
         LinkClose(Data->InterfaceKind, handle);
         Data->LinkHandle = handle;
         Data->Connected = false;
-        restartConnection_ = true;
+        restartOf_ = *Data;
     }
 
     found_.clear();
@@ -208,6 +220,8 @@ void TBusSearch::Search(TBusScanPlan plan)
     const std::int32_t opened = LinkOpen(link.Kind, handle, DriverInitBlockOf(link.Kind, parameters));
     if (opened != 0) {
         const std::string text = LinkErrorString(link.Kind, opened);
+        if (restartOf_)
+            restarted_ = RestartedConnection(*restartOf_);
         post([opened, text](TBusSearch &self) { self.Finish({}, opened, text); });
         return;
     }
@@ -221,6 +235,8 @@ void TBusSearch::Search(TBusScanPlan plan)
     hooks.StopRequested = [this] { return stop_.load(); };
     const TBusScanResult result = ScanBus(link.Kind, handle, plan, hooks);
     LinkClose(link.Kind, handle);
+    if (restartOf_)
+        restarted_ = RestartedConnection(*restartOf_);
     post([result](TBusSearch &self) { self.Finish(result, 0, {}); });
 }
 
@@ -254,16 +270,12 @@ bool TBusSearch::SearchUsesTheConnectionsDevice() const
     return SameInterfaceDevice(Data->InterfaceKind, InterfaceParametersOf(*Data), Link.Kind, searched);
 }
 
-// The connection as the user made it: the same settings, identified again, as every link start.
-void TBusSearch::RestartConnection()
+void TBusSearch::TakeRestartedConnection()
 {
-    if (!restartConnection_)
+    if (!restarted_)
         return;
-    restartConnection_ = false;
-    const TLinkStartResult started = StartLink(
-        {Data->InterfaceKind, DriverInitBlockOf(Data->InterfaceKind, InterfaceParametersOf(*Data)),
-         static_cast<std::int32_t>(Data->BaudRate), SpeedCodeToTimeout(BaudToSpeedCode(Data->BaudRate)),
-         ParityCodeToDriver(Data->Parity), Data->ModuleAddress});
+    const TLinkStartResult started = *std::exchange(restarted_, std::nullopt);
+    restartOf_.reset();
     Data->Connected = started.Code == 0;
     Data->LinkHandle = started.Handle;
     if (Data->Connected)
@@ -274,7 +286,7 @@ void TBusSearch::Finish(const TBusScanResult &result, std::int32_t openCode, con
 {
     if (worker_.joinable())
         worker_.join();
-    RestartConnection();
+    TakeRestartedConnection();
     if (openCode != 0) {
         const QString hint = Plain(OpenFailureHint(openCode, Link.Device, ChooseWithPickerText()));
         StatusLabel->setText(tr("Rozhraní nelze otevřít: %1").arg(Plain(openText)) +
@@ -292,6 +304,8 @@ void TBusSearch::Finish(const TBusScanResult &result, std::int32_t openCode, con
         StatusLabel->setText(text);
     }
     EnableControls();
+    if (std::exchange(closeWhenStopped_, false))
+        QDialog::reject();
 }
 
 void TBusSearch::EnableControls()
@@ -332,7 +346,10 @@ void TBusSearch::StopAndWait()
 
 void TBusSearch::reject()
 {
-    StopAndWait();
-    RestartConnection();
+    if (Running()) {
+        StopButtonClick();
+        closeWhenStopped_ = true;
+        return;
+    }
     QDialog::reject();
 }

@@ -3,6 +3,7 @@
 #include "core/InterfaceKinds.h"
 #include "core/TData.h"
 #include "module/BusScan.h"
+#include "module/LinkStartUp.h"
 
 #include <QDialog>
 
@@ -32,7 +33,8 @@ struct TSearchInterface {
 // Searches one interface for modules whose address or speed is unknown. The search opens a link
 // of its own on a thread of its own while it runs (the window stays responsive). The user's
 // connection stays open unless it uses the device searched: then it is closed first and started
-// again once the search is over. "Připojit" hands the chosen module back to the connection dialog.
+// again on the search's thread once the search is over. A close during the search stops it and
+// takes effect when it has ended. "Připojit" hands the chosen module back to the connection dialog.
 class TBusSearch : public QDialog {
     Q_OBJECT
 
@@ -72,7 +74,8 @@ private:
     void EnableControls();
     void StopAndWait();
     bool SearchUsesTheConnectionsDevice() const;
-    void RestartConnection();
+    // Data takes the connection the search's thread started again; the thread has ended.
+    void TakeRestartedConnection();
 
     TData *Data;
     TSearchInterface Link;
@@ -80,5 +83,9 @@ private:
     std::atomic<bool> stop_{false};
     std::vector<TBusScanFound> found_;
     std::optional<TBusScanFound> chosen_;
-    bool restartConnection_ = false; // closed for the search, started again after it
+    // The user's connection as closed for the search, started again on the search's thread: only
+    // that thread touches them while it runs.
+    std::optional<TData> restartOf_;
+    std::optional<TLinkStartResult> restarted_;
+    bool closeWhenStopped_ = false;
 };

@@ -9,7 +9,6 @@
 #include "module/OpenFailureHint.h"
 #include "module/SpeedList.h"
 #include "platform/IntegerText.h"
-#include "ui/common/EventLoopLinkWait.h"
 #include "ui/common/WidgetNaming.h"
 #include "ui/connection/TDevicePicker.h"
 #include "ui/connection/TLinkDiagnostics.h"
@@ -26,8 +25,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -88,6 +90,26 @@ std::uint16_t ComPortOfEdit(const QLineEdit *edit)
     return static_cast<std::uint16_t>(EditValue(edit).value_or(DefaultComPort));
 }
 
+// A link the start opened, closed again unless the dialog took it: the dialog may be gone before
+// the start's result reaches it.
+class TUnclaimedLink {
+public:
+    TUnclaimedLink(TLinkStartResult started, std::uint8_t kind) : Started(std::move(started)), Kind(kind) {}
+    ~TUnclaimedLink()
+    {
+        if (Started.Code == 0 && Started.Handle != 0)
+            LinkClose(Kind, Started.Handle);
+    }
+    TUnclaimedLink(const TUnclaimedLink &) = delete;
+    TUnclaimedLink &operator=(const TUnclaimedLink &) = delete;
+
+    TLinkStartResult Claim() { return std::exchange(Started, {}); }
+
+private:
+    TLinkStartResult Started;
+    std::uint8_t Kind;
+};
+
 // The description of a list item; null when none is selected.
 const TInterfaceKindDescription *DescriptionOfItem(int kind)
 {
@@ -100,7 +122,6 @@ TFormPripojeni::TFormPripojeni(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
-    WaitForLinkInEventLoop();
     setObjectName(QStringLiteral("FormPripojeni"));
     setWindowTitle(tr(" Připojení modulu"));
 
@@ -325,19 +346,16 @@ void TFormPripojeni::SetPanel(const QString &text)
 
 void TFormPripojeni::Button1Click()
 {
-    if (Data == nullptr) {
+    if (Data == nullptr || Jobs.Running()) {
         return;
     }
-    std::int32_t handle = Data->LinkHandle;
-    if (Data->Connected && Data->LinkHandle != 0) {
-        LinkClose(Data->InterfaceKind, handle);
-        Data->LinkHandle = handle;
-    }
+    const bool hadLink = Data->Connected && Data->LinkHandle != 0;
+    const std::uint8_t oldKind = Data->InterfaceKind;
+    const std::int32_t oldHandle = Data->LinkHandle;
     Data->Connected = false;
     ShowDeviceHint({});
 
     SetPanel(tr("Probíhá inicializace připojení"));
-    Panel1->repaint();
 
     const auto address = static_cast<std::uint8_t>(EditValue(Edit1).value_or(0));
     Edit1->setText(QString::number(address));
@@ -348,14 +366,44 @@ void TFormPripojeni::Button1Click()
     const int channel = ComboBox4->currentIndex();
     Data->InterfaceKind = static_cast<std::uint8_t>(kind);
     Data->DriverInitBlock.fill(0);
-    if (!ReadKindParameters(kind, channel)) {
+    std::optional<TLinkStart> start;
+    if (ReadKindParameters(kind, channel)) {
+        start =
+            TLinkStart{Data->InterfaceKind,           Data->DriverInitBlock,      SpeedCodeToBaud(speedCode),
+                       SpeedCodeToTimeout(speedCode), ParityCodeToDriver(parity), address};
+    }
+    if (!hadLink && !start) {
         return;
     }
-    const std::uint8_t linkKind = Data->InterfaceKind;
 
-    const TLinkStartResult started =
-        StartLink({linkKind, Data->DriverInitBlock, SpeedCodeToBaud(speedCode), SpeedCodeToTimeout(speedCode),
-                   ParityCodeToDriver(parity), address});
+    // The Init block may point into Data's IP address text: the disabled start keeps it as it is
+    // until the job has ended.
+    EnableStart(false);
+    Jobs.StartAlone(
+        [this, hadLink, oldKind, oldHandle, start, speedCode, parity,
+         address](const TLinkJob &) -> std::function<void()> {
+            std::int32_t closed = oldHandle;
+            if (hadLink)
+                LinkClose(oldKind, closed);
+            if (!start)
+                return [this, closed] { Data->LinkHandle = closed; };
+            auto unclaimed = std::make_shared<TUnclaimedLink>(StartLink(*start), start->Kind);
+            return [this, closed, unclaimed, speedCode, parity, address] {
+                Data->LinkHandle = closed;
+                ShowStarted(unclaimed->Claim(), speedCode, parity, address);
+            };
+        },
+        [this] {
+            EnableStart(true);
+            if (const std::optional<int> close = std::exchange(CloseWhenStarted, std::nullopt))
+                done(*close);
+        });
+}
+
+void TFormPripojeni::ShowStarted(const TLinkStartResult &started, int speedCode, int parity,
+                                 std::uint8_t address)
+{
+    const std::uint8_t linkKind = Data->InterfaceKind;
     if (started.Code != 0) {
         const bool linkStage = started.Step != TStartStep::Identify;
         SetPanel((linkStage ? tr(InitFailedPrefix) : QString()) + QString::fromStdString(started.Text));
@@ -373,13 +421,27 @@ void TFormPripojeni::Button1Click()
     Data->ModuleName = started.ModuleName;
     SetPanel(tr("Připojení úspěšně inicializováno. Připojen modul   ") +
              QString::fromStdString(Data->ModuleName));
-    Panel1->repaint();
 
     Data->ModuleAddress = address;
     Data->BaudRate = static_cast<std::uint32_t>(SpeedCodeToBaud(speedCode));
     Data->Parity = static_cast<std::uint8_t>(parity);
     Data->StatusText = ConnectedStatusText;
     Data->LinkHandle = started.Handle;
+}
+
+void TFormPripojeni::EnableStart(bool enabled)
+{
+    Button1->setEnabled(enabled);
+    SearchButton->setEnabled(enabled);
+}
+
+void TFormPripojeni::done(int result)
+{
+    if (Jobs.Running()) {
+        CloseWhenStarted = result;
+        return;
+    }
+    QDialog::done(result);
 }
 
 bool TFormPripojeni::ReadKindParameters(int kind, int channel)
@@ -399,8 +461,8 @@ bool TFormPripojeni::ReadKindParameters(int kind, int channel)
     return true;
 }
 
-bool TFormPripojeni::ReadRow(TKindParameter parameter, const TInterfaceKindDescription &description, int channel,
-                             TInterfaceParameters &parameters)
+bool TFormPripojeni::ReadRow(TKindParameter parameter, const TInterfaceKindDescription &description,
+                             int channel, TInterfaceParameters &parameters)
 {
     switch (parameter) {
     case TKindParameter::ComPort: {

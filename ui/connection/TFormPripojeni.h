@@ -4,10 +4,13 @@
 #include "core/TData.h"
 #include "module/BusScan.h"
 #include "module/InterfaceDevice.h"
+#include "module/LinkStartUp.h"
+#include "ui/common/LinkJob.h"
 #include "ui/connection/TBusSearch.h"
 
 #include <QDialog>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +22,11 @@ class QRadioButton;
 
 // Chooses the interface and its parameters, starts the link and identifies the module.
 // Only a start that succeeds completely stores the new connection in Data.
+//
+// The start (the old link closed, the new one opened, configured, the module identified) runs as
+// one job on a thread of the dialog's own, so the dialog stays movable and repaints meanwhile. While
+// it runs "Inicializace připojení" and the search are disabled; a close asked for takes effect once
+// the start has ended and its result is stored.
 class TFormPripojeni : public QDialog {
     Q_OBJECT
 
@@ -63,6 +71,8 @@ public:
     void SearchButtonClick();
     // Takes a module the search found into the rows and starts the link to it.
     void ConnectToFound(const TBusScanFound &found);
+    // The start of the link runs, or its result is not yet shown.
+    bool StartRunning() const { return Jobs.Running(); }
     // The interface the rows describe, for a search; none for an unknown kind.
     std::optional<TSearchInterface> SearchInterfaceOfRows() const;
 
@@ -74,8 +84,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void done(int result) override;
 
 private:
+    void ShowStarted(const TLinkStartResult &started, int speedCode, int parity, std::uint8_t address);
+    void EnableStart(bool enabled);
     void ShowKindRows(int kind);
     void ShowRow(TKindParameter parameter);
     void SetPanel(const QString &text);
@@ -84,6 +97,10 @@ private:
     bool ReadRow(TKindParameter parameter, const TInterfaceKindDescription &description, int channel,
                  TInterfaceParameters &parameters);
     // The rows as they read now, without taking them; an IP address is copied into ipText.
-    TInterfaceParameters ParametersOfRows(const TInterfaceKindDescription &description, std::string &ipText) const;
+    TInterfaceParameters ParametersOfRows(const TInterfaceKindDescription &description,
+                                          std::string &ipText) const;
     void ShowDeviceHint(const QString &hint);
+
+    std::optional<int> CloseWhenStarted;
+    TLinkJobs Jobs{this};
 };

@@ -1,6 +1,5 @@
 #include "ui/live/TForm11.h"
 
-#include "module/WordExchange.h"
 #include "ui/common/WidgetNaming.h"
 #include "ui/live/TBitLabelGrid.h"
 
@@ -8,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace {
 
@@ -48,8 +49,26 @@ QLabel *TForm11::Label(int number) const
 
 void TForm11::FormShow()
 {
-    if (Data != nullptr)
-        ModuleAddress = Data->ModuleAddress;
+    if (Data == nullptr)
+        return;
+    ModuleAddress = Data->ModuleAddress;
+    StartReading();
+}
+
+// The timer stays for a window without a link.
+bool TForm11::StartReading()
+{
+    if (!StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::AfterReading,
+                          Polling.Read([target = Target()] { return ReadDigitalInputs(target); },
+                                       [this](const TWordRead &read) { ShowReading(read); })))
+        return false;
+    Timer1->stop();
+    return true;
+}
+
+TModuleTarget TForm11::Target() const
+{
+    return {Data->InterfaceKind, Data->LinkHandle, ModuleAddress};
 }
 
 void TForm11::Button1Click()
@@ -61,10 +80,15 @@ void TForm11::Timer1Timer()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    PausePolling();
-    const TWordRead read = ReadDigitalInputs({Data->InterfaceKind, Data->LinkHandle, ModuleAddress});
+    // The reading runs on the link's thread; without such a link the request fails at once and
+    // says why.
+    if (!StartReading())
+        ShowReading(ReadDigitalInputs(Target()));
+}
+
+void TForm11::ShowReading(const TWordRead &read)
+{
     if (read.Good)
         Grid->ShowWord(read.Word);
     SetStatus(QString::fromStdString(read.StatusText));
-    ResumePolling();
 }

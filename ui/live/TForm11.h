@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/TModuleWindow.h"
+#include "ui/live/WordPolling.h"
 
 #include <cstdint>
 
@@ -8,8 +9,9 @@ class QLabel;
 class QPushButton;
 class TBitLabelGrid;
 
-// The 32 digital inputs, read with one request every 10 ms. The timer rests during the exchange,
-// so the next reading comes 10 ms after the previous one ended, however slow the link.
+// The 32 digital inputs, read with one request every 10 ms on the link's thread. The next reading
+// comes 10 ms after the previous one ended, however slow the link. Without a link the timer says
+// so at the same rate.
 class TForm11 : public TModuleWindow {
     Q_OBJECT
 
@@ -27,5 +29,10 @@ protected:
     void FormShow() override;
 
 private:
+    TModuleTarget Target() const;
+    bool StartReading();
+    void ShowReading(const TWordRead &read);
+
     TBitLabelGrid *Grid;
+    TWordPolling Polling;
 };

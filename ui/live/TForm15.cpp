@@ -1,13 +1,15 @@
 #include "ui/live/TForm15.h"
 
-#include "module/LinkReady.h"
 #include "module/StatusBits.h"
 #include "ui/common/WidgetNaming.h"
 #include "ui/live/TBitLabelGrid.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace {
 
@@ -54,8 +56,21 @@ QLabel *TForm15::Label(int number) const
 
 void TForm15::FormShow()
 {
-    if (Data != nullptr)
-        ModuleAddress = Data->ModuleAddress;
+    if (Data == nullptr)
+        return;
+    ModuleAddress = Data->ModuleAddress;
+    StartReading();
+}
+
+// The timer stays for a window without a link.
+bool TForm15::StartReading()
+{
+    if (!StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::Period,
+                          Polling.Read([target = Target()] { return ReadStatusRegister(target); },
+                                       [this](const TWordRead &read) { ShowReading(read); })))
+        return false;
+    Timer1->stop();
+    return true;
 }
 
 TModuleTarget TForm15::Target() const
@@ -72,18 +87,10 @@ void TForm15::Timer1Timer()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    ShowReading(ReadStatusRegister(Target()));
-}
-
-// Only what the window shows comes back from the worker.
-std::optional<TLinkJobs::TWork> TForm15::TickJob()
-{
-    if (Data == nullptr || !LinkReady(Data))
-        return std::nullopt;
-    return [this, target = Target()] {
-        const TWordRead read = ReadStatusRegister(target);
-        return std::function<void()>([this, read] { ShowReading(read); });
-    };
+    // The reading runs on the link's thread; without such a link the request fails at once and
+    // says why.
+    if (!StartReading())
+        ShowReading(ReadStatusRegister(Target()));
 }
 
 void TForm15::ShowReading(const TWordRead &read)
@@ -97,6 +104,12 @@ void TForm15::Button2Click()
 {
     if (Data == nullptr || ReportMissingLink())
         return;
-    if (const auto failure = ClearStatusRegister(Target()))
-        SetStatus(QString::fromStdString(*failure));
+    // Asked for on the link's thread, so that the reading after the failure shows whatever it reads.
+    StartJob([this, target = Target(), polling = Polling](const TLinkJob &) -> std::function<void()> {
+        const std::optional<std::string> failure = ClearStatusRegister(target);
+        if (!failure)
+            return nullptr;
+        polling.ShowNextReading();
+        return [this, text = *failure] { SetStatus(QString::fromStdString(text)); };
+    });
 }

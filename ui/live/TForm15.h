@@ -3,6 +3,7 @@
 #include "module/ModuleExchange.h"
 #include "module/WordExchange.h"
 #include "ui/common/TModuleWindow.h"
+#include "ui/live/WordPolling.h"
 
 #include <cstdint>
 
@@ -10,9 +11,9 @@ class QLabel;
 class QPushButton;
 class TBitLabelGrid;
 
-// The module's 32-bit status register, read every 10 ms, and its clearing. The timer runs on
-// during a reading; when an exchange outlasts the period, one reading follows at once and the
-// missed periods are dropped.
+// The module's 32-bit status register, read every 10 ms on the link's thread, and its clearing.
+// The period runs on during a reading; when an exchange outlasts it, one reading follows at once
+// and the missed periods are dropped. Without a link the timer says so at the same rate.
 class TForm15 : public TModuleWindow {
     Q_OBJECT
 
@@ -30,11 +31,12 @@ public:
 
 protected:
     void FormShow() override;
-    std::optional<TLinkJobs::TWork> TickJob() override;
 
 private:
     TModuleTarget Target() const;
+    bool StartReading();
     void ShowReading(const TWordRead &read);
 
     TBitLabelGrid *Grid;
+    TWordPolling Polling;
 };

@@ -1,5 +1,6 @@
 #include "ui/live/TForm3.h"
 
+#include "module/LinkReady.h"
 #include "platform/DecimalSeparator.h"
 #include "ui/common/ValueLabel.h"
 #include "ui/common/WidgetNaming.h"
@@ -125,7 +126,6 @@ TForm3::TForm3(QWidget *parent) : TModuleWindow(tr("Okamžité hodnoty analogov�
     BodyLayout()->addLayout(buttonRow);
 
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
-    StopOnPress(Button1);
     connect(TrendButton, &QPushButton::clicked, this, &TForm3::TrendButtonClick);
     FormCreate();
     StartPolling(PollingIntervalMs);
@@ -175,10 +175,37 @@ std::int64_t WallClockMs()
 
 void TForm3::Timer1Timer()
 {
-    const TAnalogMonitorHooks hooks{[this] { PausePolling(); }, [this] { ResumePolling(); },
-                                    [] { QCoreApplication::processEvents(); },
-                                    [this] { return StopRequested(); }};
-    const TAnalogTickResult result = AnalogMonitorTick(Data, State, DecimalSeparator(), hooks);
+    if (LinkReady(Data) && StartReading())
+        return;
+    // Without a link the tick says so; over a handle no link answers to its request fails at once.
+    const TAnalogMonitorHooks hooks{[this] { PausePolling(); }, [this] { ResumePolling(); }, {}};
+    ShowTick(AnalogMonitorTick(Data, State, DecimalSeparator(), hooks));
+}
+
+// The reading keeps its copy of the state on the link's thread and hands it back with each tick
+// it shows. A tick cut short by the close shows nothing.
+bool TForm3::StartReading()
+{
+    auto read = [this, data = *Data, state = State,
+                 separator = DecimalSeparator()](const TLinkPolling::TStopped &stopped) mutable -> std::function<void()> {
+        const TAnalogMonitorHooks hooks{{}, {}, stopped};
+        TAnalogTickResult result = AnalogMonitorTick(&data, state, separator, hooks);
+        if (result.Outcome == TAnalogTickOutcome::NoData)
+            return nullptr;
+        return [this, result = std::move(result), state] {
+            State = state;
+            ShowTick(result);
+        };
+    };
+    if (!StartLinkPolling(std::chrono::milliseconds(PollingIntervalMs), TLinkPolling::TPace::AfterReading,
+                          std::move(read)))
+        return false;
+    Timer1->stop();
+    return true;
+}
+
+void TForm3::ShowTick(const TAnalogTickResult &result)
+{
     if (result.Outcome == TAnalogTickOutcome::NoData)
         return;
     if (result.Outcome == TAnalogTickOutcome::Completed) {

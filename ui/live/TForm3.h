@@ -5,13 +5,18 @@
 #include "ui/common/TModuleWindow.h"
 
 #include <array>
+#include <atomic>
+#include <memory>
 
 class QFrame;
 class QLabel;
 class QPushButton;
 class TTrendWindow;
 
-// Live values of the analog inputs, read every 400 ms while the window is open.
+// Live values of the analog inputs, read every 400 ms while the window is open. The reading runs
+// on the link's thread from the first tick of the timer on; the next one comes 400 ms after it
+// ended. Every tick that shows something reaches the window, since the trend takes each one.
+// Without a link the timer says so at the same rate.
 class TForm3 : public TModuleWindow {
     Q_OBJECT
 
@@ -30,6 +35,7 @@ public:
 
     // AIN0..AIN7 in input order.
     std::array<QLabel *, AnalogInputCount> ValueLabels() const;
+    // As the last tick shown left it.
     const TAnalogMonitorState &MonitorState() const { return State; }
     // Every tick that read all values, for as long as the monitor is open.
     const TTrendBuffer &Trend() const { return TrendSamples; }
@@ -45,6 +51,8 @@ protected:
 
 private:
     void FormCreate();
+    bool StartReading();
+    void ShowTick(const TAnalogTickResult &result);
     void AddTrendSample(const TAnalogTickResult &result);
 
     TAnalogMonitorState State;

@@ -58,8 +58,12 @@ void TForm9::Button1Click()
     std::array<bool, BitWordBits> ticked{};
     for (int k = 0; k < BitWordBits; ++k)
         ticked[static_cast<std::size_t>(k)] = CheckBoxes[static_cast<std::size_t>(k)]->isChecked();
-    const TModuleTarget target{Data->InterfaceKind, Data->LinkHandle, ModuleAddress};
-    SetStatus(QString::fromStdString(WriteDigitalOutputs(target, WordOfBits(ticked)).StatusText));
+    // The word as the boxes stood at the press; a press while it is written writes nothing.
+    StartJob([this, target = TModuleTarget{Data->InterfaceKind, Data->LinkHandle, ModuleAddress},
+              word = WordOfBits(ticked)](const TLinkJob &) {
+        const std::string text = WriteDigitalOutputs(target, word).StatusText;
+        return [this, text] { SetStatus(QString::fromStdString(text)); };
+    });
 }
 
 void TForm9::Button2Click()
